@@ -1,0 +1,29 @@
+#pragma once
+
+#include "util/text/Bytes.h"
+
+#include <string>
+#include <string_view>
+
+// Percent-encoding for query strings and form bodies.
+namespace tessaro::util {
+
+/// Percent-encodes bytes: zero bytes are dropped; with `keepUnreserved`,
+/// A-Z a-z 0-9 - . _ ' ( ) * are copied; a blank becomes "+"; every other byte
+/// becomes "%XX" with upper-case hex digits.
+std::string percentEncodeBytes(std::string_view bytes, bool keepUnreserved);
+
+/// Percent-encodes a program text: its UTF-8 bytes with `asUtf8`, otherwise
+/// its GB18030 bytes (the form some deal sites expect).
+std::string urlEncode(std::string_view text, bool keepUnreserved, bool asUtf8);
+
+/// Percent-decodes to raw bytes: a zero byte ends decoding; "%" with one or
+/// two hex digits gives that byte and uses up the "%" and the two characters
+/// after it; "%" without a hex digit stays; "+" gives a blank.
+Bytes urlDecodeBytes(std::string_view text);
+
+/// urlDecodeBytes taken as program text: UTF-8 when the bytes are valid UTF-8,
+/// otherwise GB18030.
+std::string urlDecode(std::string_view text);
+
+} // namespace tessaro::util

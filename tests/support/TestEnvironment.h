@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tessaro::test {
+
+// The shared conformance data beside the repository, or an empty path when
+// this clone has none (the tests that need it then skip).
+std::filesystem::path sharedTestData();
+
+// A fresh, empty directory under the system's temporary directory that lives
+// until the test process ends.
+std::filesystem::path makeTempDir(const std::string& prefix);
+
+} // namespace tessaro::test
