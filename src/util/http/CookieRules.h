@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ std::string collectReplyCookies(std::string_view headerBlock);
 /// into `cookies`.
 std::string mergeCookies(std::string& cookies, std::string_view replyCookies);
 
+/// The size of fetchBasic's header buffer: a longer header block is neither
+/// returned nor searched for cookies.
+inline constexpr std::size_t BasicHeaderBlockLimit = 5000;
+
 struct CookieOutcome {
     std::string cookies;       // the caller's variable afterwards
     std::string replyCookies;
@@ -26,12 +31,14 @@ struct CookieOutcome {
 /// Reply cookies of fetchPage: merged when `merge` and `callerCookies` is non-empty.
 CookieOutcome pageReplyCookies(std::string_view headerBlock, std::string_view callerCookies, bool merge);
 
-/// Reply cookies of fetchData: merged when `merge` and the caller passed cookies.
+/// Reply cookies of fetchData: merged when `merge` and the caller passed cookies
+/// (pass the cookie text as composeDataHeaders left it, "Cookie:" removed).
 CookieOutcome dataReplyCookies(std::string_view headerBlock,
                                const std::optional<std::string>& callerCookies, bool merge);
 
-/// Reply cookies of fetchBasic, from the header block as read (empty when it
-/// passed 5000 bytes): merged when `merge` and the caller passed cookies.
+/// Reply cookies of fetchBasic: none from a header block longer than
+/// BasicHeaderBlockLimit; the last two characters of the collected text
+/// dropped; merged when `merge` and the caller passed cookies.
 CookieOutcome basicReplyCookies(std::string_view headerBlock,
                                 const std::optional<std::string>& callerCookies, bool merge);
 

@@ -1,0 +1,91 @@
+#include "util/http/BasicUrl.h"
+
+#include <optional>
+
+namespace tessaro::util {
+
+namespace {
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A port number written in decimal, 1 to 65535; anything else names no port.
+std::optional<int> portNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+BasicUrl parseBasicUrl(std::string_view url)
+{
+    // Lower-casing ASCII keeps every byte in place, so positions found in the
+    // copy are positions in the URL as written.
+    const std::string lower = lowerAscii(url);
+    BasicUrl parsed;
+
+    std::size_t hostStart = 0;
+    if (lower.starts_with("https://")) {
+        parsed.https = true;
+        hostStart = 8;
+    } else if (lower.starts_with("http://")) {
+        hostStart = 7;
+    }
+
+    // The host part ends at the path, and also at a query or fragment that
+    // follows the host directly: "http://host?q" names the host "host".
+    auto hostEnd = lower.find_first_of("/?#", hostStart);
+    if (hostEnd == std::string::npos)
+        hostEnd = lower.size();
+    const std::string_view hostPart = std::string_view(lower).substr(hostStart, hostEnd - hostStart);
+
+    std::string_view portText;
+    const auto bracket = hostPart.starts_with('[') ? hostPart.find(']') : std::string_view::npos;
+    if (bracket != std::string_view::npos) {
+        // An IPv6 literal keeps its colons: the port follows "]:".
+        parsed.host = hostPart.substr(0, bracket + 1);
+        const auto rest = hostPart.substr(bracket + 1);
+        if (rest.starts_with(':'))
+            portText = rest.substr(1);
+    } else {
+        parsed.host = hostPart.substr(0, hostPart.find(':'));
+        const auto lastColon = hostPart.rfind(':');
+        if (lastColon != std::string_view::npos)
+            portText = hostPart.substr(lastColon + 1);
+    }
+
+    // The default port follows the scheme, so a host that merely begins with
+    // "https" is still reached over plain http on port 80.
+    parsed.port = portNumber(portText).value_or(parsed.https ? 443 : 80);
+
+    if (hostEnd == url.size())
+        parsed.path = "/";
+    else if (url[hostEnd] == '/')
+        parsed.path = url.substr(hostEnd);
+    else
+        parsed.path = "/" + std::string(url.substr(hostEnd));
+    return parsed;
+}
+
+std::string BasicUrl::toString() const
+{
+    return (https ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
+}
+
+} // namespace tessaro::util

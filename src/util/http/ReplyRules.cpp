@@ -1,0 +1,86 @@
+#include "util/http/ReplyRules.h"
+
+#include "util/text/Charset.h"
+#include "util/text/RegexMatcher.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessaro::util {
+
+namespace {
+
+constexpr std::string_view Crlf = "\r\n";
+constexpr std::size_t CharsetWindow = 1024;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// Labels of the GB family; browsers read them all as GB18030, which decodes
+// the characters GBK added to GB2312 (and the rest) that pages carry anyway.
+bool isGbLabel(std::string_view label)
+{
+    static constexpr std::array<std::string_view, 4> labels{"gb2312", "gbk", "x-gbk", "gb18030"};
+    return std::any_of(labels.begin(), labels.end(), [label](std::string_view l) { return equalNoCase(l, label); });
+}
+
+} // namespace
+
+std::string statusTextOf(std::string_view headerBlock)
+{
+    constexpr std::size_t start = 9; // the 10th character
+    if (headerBlock.size() <= start)
+        return {};
+    const auto rest = headerBlock.substr(start);
+    return std::string(rest.substr(0, rest.find(Crlf)));
+}
+
+std::string redirectTargetOf(std::string_view headerBlock)
+{
+    constexpr std::string_view prefix = "Location: ";
+    std::string target;
+    std::size_t start = 0;
+    while (start < headerBlock.size()) {
+        auto end = headerBlock.find(Crlf, start);
+        if (end == std::string_view::npos)
+            end = headerBlock.size();
+        const auto line = headerBlock.substr(start, end - start);
+        if (line.size() >= prefix.size() && equalNoCase(line.substr(0, prefix.size()), prefix))
+            target = line.substr(prefix.size());
+        start = end + Crlf.size();
+    }
+    return target;
+}
+
+std::string declaredCharset(std::string_view body)
+{
+    // One matcher per thread: it belongs to its thread, and keeping it keeps
+    // the compiled pattern across pages.
+    thread_local RegexMatcher matcher = [] {
+        RegexMatcher m;
+        m.setByteMode(true);
+        return m;
+    }();
+    const auto head = body.substr(0, std::min(body.size(), CharsetWindow));
+    if (!matcher.execute(R"(<meta.+?charset=[^\w]?([-\w]+))", head) || matcher.matchCount() < 1)
+        return {};
+    return matcher.subMatchText(1, 1);
+}
+
+std::string decodePageBody(std::string_view body)
+{
+    const auto charset = declaredCharset(body);
+    if (charset.empty())
+        return bytesToText(body);
+    if (isGbLabel(charset))
+        return fromGb18030(body);
+    // convertCharset reads a label it does not know as bytesToText does.
+    return convertCharset(body, charset);
+}
+
+} // namespace tessaro::util
