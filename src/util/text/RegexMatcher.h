@@ -45,8 +45,10 @@ public:
     std::string subMatchText(int i, int j) const;
     /// Number of capture groups of the first match (0 when none).
     int subMatchCount() const;
-    /// The last subject with every kept match replaced by `replacement`
-    /// (PCRE2 substitution syntax: $1, ${name}).
+    /// The last subject with every match replaced by `replacement` (only the
+    /// first when the last execute was not global; PCRE2 substitution syntax:
+    /// $1, ${name}, $$). The subject unchanged when the replacement names a
+    /// group the pattern lacks or is otherwise unusable.
     std::string replaceMatches(std::string_view replacement) const;
     /// The pattern of the last execute, or empty text.
     std::string currentPattern() const;
@@ -64,6 +66,7 @@ private:
     std::string subject_;
     std::vector<Match> matches_;
     bool byteMode_ = false;
+    bool global_ = true; // of the last execute, for replaceMatches
 };
 
 } // namespace tessaro::util

@@ -17,9 +17,10 @@ std::string percentEncodeBytes(std::string_view bytes, bool keepUnreserved);
 /// its GB18030 bytes (the form some deal sites expect).
 std::string urlEncode(std::string_view text, bool keepUnreserved, bool asUtf8);
 
-/// Percent-decodes to raw bytes: a zero byte ends decoding; "%" with one or
-/// two hex digits gives that byte and uses up the "%" and the two characters
-/// after it; "%" without a hex digit stays; "+" gives a blank.
+/// Percent-decodes to raw bytes: a zero byte ends decoding (a decoded "%00"
+/// too, as the text ends there); "%" with one or two hex digits gives that
+/// byte and uses up the "%" and the two characters after it; "%" without a
+/// hex digit stays; "+" gives a blank.
 Bytes urlDecodeBytes(std::string_view text);
 
 /// urlDecodeBytes taken as program text: UTF-8 when the bytes are valid UTF-8,

@@ -1,0 +1,91 @@
+#include "util/text/UrlCoding.h"
+
+#include "util/text/Charset.h"
+
+namespace tessaro::util {
+
+namespace {
+
+bool isKeptUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || (c >= 0x27 && c <= 0x2A);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string percentEncodeBytes(std::string_view bytes, bool keepUnreserved)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3 + 1);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == 0)
+            continue;
+        if (keepUnreserved && isKeptUnreserved(c)) {
+            out += ch;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string urlEncode(std::string_view text, bool keepUnreserved, bool asUtf8)
+{
+    return percentEncodeBytes(asUtf8 ? toUtf8Bytes(text) : toGb18030(text), keepUnreserved);
+}
+
+Bytes urlDecodeBytes(std::string_view text)
+{
+    Bytes out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\0')
+            break;
+        if (c == '%' && i + 1 < text.size() && hexValue(text[i + 1]) >= 0) {
+            // The two characters after "%" are read as a hexadecimal number;
+            // one digit is enough, and both are used up either way.
+            int value = hexValue(text[i + 1]);
+            if (i + 2 < text.size() && hexValue(text[i + 2]) >= 0)
+                value = value * 16 + hexValue(text[i + 2]);
+            // A decoded zero byte ends the text just as a literal one does.
+            if (value == 0)
+                break;
+            out += static_cast<char>(value);
+            // A zero byte is never used up: it still ends the decoding.
+            if (i + 2 < text.size() && text[i + 2] == '\0')
+                break;
+            i += 3;
+            continue;
+        }
+        out += (c == '+') ? ' ' : c;
+        ++i;
+    }
+    return out;
+}
+
+std::string urlDecode(std::string_view text)
+{
+    return bytesToText(urlDecodeBytes(text));
+}
+
+} // namespace tessaro::util
