@@ -1,0 +1,101 @@
+#include "search/PriceFilter.h"
+
+#include "search/AsciiText.h"
+
+#include <charconv>
+#include <limits>
+#include <optional>
+
+namespace tessaro::search {
+
+namespace {
+
+constexpr double Tolerance = 0.0000001;
+
+// The first match of "[0-9]{1,}\.?[0-9]{0,}", found by a direct scan. The scan
+// is the regular expression's leftmost match: the match can only start at a
+// digit, every quantifier after the first digit is greedy and nothing follows
+// them that could fail, so the engine takes the first digit, all digits after
+// it, then a "." and the digits after that when present. Ignoring case changes
+// nothing for digits and a dot. Scanning keeps the filter free of a pattern
+// object per worker thread.
+std::optional<std::string_view> firstPriceNumber(std::string_view text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && !isAsciiDigit(text[start]))
+        ++start;
+    if (start == text.size())
+        return std::nullopt;
+    std::size_t end = start;
+    while (end < text.size() && isAsciiDigit(text[end]))
+        ++end;
+    if (end < text.size() && text[end] == '.') {
+        ++end;
+        while (end < text.size() && isAsciiDigit(text[end]))
+            ++end;
+    }
+    return text.substr(start, end - start);
+}
+
+// Digits with an optional "." and fraction, as found by the scan above or at
+// the start of a bound. std::from_chars reads independently of the C locale,
+// which a desktop toolkit may have switched to one with a decimal comma.
+double readDecimal(std::string_view digits)
+{
+    double value = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                        std::chars_format::fixed);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too many digits for a double: huge when the whole part is not zero.
+        const std::string_view whole = digits.substr(0, digits.find('.'));
+        return whole.find_first_not_of('0') == std::string_view::npos
+            ? 0.0
+            : std::numeric_limits<double>::infinity();
+    }
+    return result.ec == std::errc{} ? value : 0.0;
+}
+
+} // namespace
+
+double numberFromText(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::size_t end = 0;
+    while (end < text.size() && isAsciiDigit(text[end]))
+        ++end;
+    const std::size_t integerDigits = end;
+    std::size_t fractionDigits = 0;
+    if (end < text.size() && text[end] == '.') {
+        ++end;
+        while (end < text.size() && isAsciiDigit(text[end])) {
+            ++end;
+            ++fractionDigits;
+        }
+    }
+    if (integerDigits == 0 && fractionDigits == 0)
+        return 0.0;
+    const double value = readDecimal(text.substr(0, end));
+    return negative ? -value : value;
+}
+
+bool passesPriceFilter(std::string_view priceText, std::string_view lower, std::string_view upper)
+{
+    const auto priceDigits = firstPriceNumber(priceText);
+    if (!priceDigits)
+        return true;
+    const double price = readDecimal(*priceDigits);
+    // An empty lower bound reads as 0 anyway.
+    if (price - numberFromText(lower) < -Tolerance)
+        return false;
+    if (!upper.empty() && price - numberFromText(upper) > Tolerance)
+        return false;
+    return true;
+}
+
+} // namespace tessaro::search
