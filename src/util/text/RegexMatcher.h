@@ -8,7 +8,9 @@
 namespace tessaro::util {
 
 /// Regular expressions with Perl syntax on PCRE2, in UTF mode over program
-/// text. One object belongs to the thread that made it. The compiled pattern
+/// text (\w, \d and \s stay ASCII classes). A dot matches no line break, and
+/// CR, LF and CR LF all count as line breaks for ^ and $. Groups count from 1
+/// by their opening bracket. One object belongs to the thread that made it. The compiled pattern
 /// is kept and reused while the pattern and switches stay the same, so a
 /// scraper running one pattern over many entries compiles it once. Matching
 /// runs under match and depth limits (and JIT where available), so a hostile

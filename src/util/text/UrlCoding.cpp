@@ -28,22 +28,24 @@ int hexValue(char c)
 std::string percentEncodeBytes(std::string_view bytes, bool keepUnreserved)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 3 + 1);
+    // Sized once for the worst case (every byte escaped), then cut to length.
+    std::string out(bytes.size() * 3 + 1, '\0');
+    char* o = out.data();
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == 0)
             continue;
         if (keepUnreserved && isKeptUnreserved(c)) {
-            out += ch;
+            *o++ = ch;
         } else if (c == ' ') {
-            out += '+';
+            *o++ = '+';
         } else {
-            out += '%';
-            out += Hex[c >> 4];
-            out += Hex[c & 0x0F];
+            *o++ = '%';
+            *o++ = Hex[c >> 4];
+            *o++ = Hex[c & 0x0F];
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
