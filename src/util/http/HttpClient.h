@@ -36,6 +36,8 @@ struct PageOptions {
 struct PageReply {
     std::string text;            // decoded body; empty on any failure
     std::string statusText;      // "200 OK", or a "7xx …" failure message
+    std::string readFailure;     // "713 读取数据失败!" when the body broke off or passed the
+                                 // size cap; the reply read so far is then returned as usual
     std::string replyHeaders;    // status line and header lines, CR LF separated
     std::string redirectTarget;  // the Location header's value
     std::string cookies;         // the caller's cookies, rewritten by the merge
@@ -45,6 +47,7 @@ struct PageReply {
 
 /// A request object that keeps its settings and connection between fetchData
 /// calls that pass it; made empty, filled by the first call that uses it.
+/// One call at a time may use it.
 class ReusableRequest {
 public:
     ReusableRequest();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <openssl/x509.h>
+
+#include <memory>
+#include <string>
+
+// The certificate authorities every HTTPS exchange trusts: the system's
+// default locations plus an optional extra authority file. The store is
+// parsed once and shared by all calls (OpenSSL stores are reference counted
+// and safe to share between threads); changing the extra file builds a new
+// one, while calls in flight keep the store they started with.
+namespace tessaro::util {
+
+struct X509StoreDeleter {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using X509StoreRef = std::unique_ptr<X509_STORE, X509StoreDeleter>;
+
+class TlsTrust {
+public:
+    // A reference to the current store (built on first use); null only when
+    // OpenSSL could not allocate one.
+    static X509StoreRef currentStore();
+
+    static void setExtraCaFile(const std::string& path);
+    static std::string extraCaFile();
+};
+
+} // namespace tessaro::util

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tessaro::test {
+
+// A real proxy from the system, started on a free loopback port for one test
+// and stopped when the object goes: tinyproxy as an HTTP proxy (forwarding
+// and CONNECT, optionally with basic credentials) or microsocks as a SOCKS5
+// proxy. When the program is missing or does not come up, running() is false
+// and unavailableReason() says why, for GTEST_SKIP.
+class ProxyProcess {
+public:
+    enum class Kind { Http, Socks5 };
+
+    struct Options {
+        std::string user, password;    // required credentials when the user is non-empty
+        std::vector<int> connectPorts; // tinyproxy: CONNECT allowed to these only; empty: any
+    };
+
+    ProxyProcess(Kind kind, const Options& options);
+    explicit ProxyProcess(Kind kind) : ProxyProcess(kind, Options{}) {}
+    ~ProxyProcess();
+    ProxyProcess(const ProxyProcess&) = delete;
+    ProxyProcess& operator=(const ProxyProcess&) = delete;
+
+    bool running() const { return pid_ > 0 && port_ > 0; }
+    const std::string& unavailableReason() const { return reason_; }
+    int port() const { return port_; }
+    // "127.0.0.1:PORT", the form the request operations take.
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // What the proxy wrote to its log, for failure messages.
+    std::string log() const;
+
+private:
+    bool launch(const std::vector<std::string>& arguments);
+    bool waitUntilAccepting();
+
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    int port_ = -1;
+    std::string reason_;
+};
+
+} // namespace tessaro::test

@@ -1,0 +1,180 @@
+#include "support/RawServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace tessaro::test {
+
+namespace {
+
+// Waits until `fd` is readable or the server is stopping; false when stopping.
+bool waitReadable(int fd, int wake)
+{
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    while (true) {
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            return false;
+        if (fds[0].revents)
+            return true;
+    }
+}
+
+std::size_t contentLength(const std::string& head)
+{
+    std::string lower(head);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos)
+        return 0;
+    return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+void writeAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+RawServer::RawServer(std::string bytes, bool holdOpen)
+    : RawServer([reply = Reply{std::move(bytes), holdOpen}](const std::string&) { return reply; })
+{
+}
+
+RawServer::RawServer(Script script)
+    : script_(std::move(script))
+{
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0)
+        return;
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 64) != 0
+        || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+RawServer::~RawServer()
+{
+    if (wakeWrite_ >= 0)
+        close(wakeWrite_);
+    if (acceptor_.joinable())
+        acceptor_.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard guard(lock_);
+        connections.swap(connections_);
+    }
+    for (std::thread& connection : connections)
+        connection.join();
+    if (listener_ >= 0)
+        close(listener_);
+    if (wakeRead_ >= 0)
+        close(wakeRead_);
+}
+
+void RawServer::acceptLoop()
+{
+    while (waitReadable(listener_, wakeRead_)) {
+        const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        std::lock_guard guard(lock_);
+        connections_.emplace_back([this, connection] { serve(connection); });
+    }
+}
+
+void RawServer::serve(int connection)
+{
+    std::string request;
+    std::size_t wanted = std::string::npos;  // known once the header block is whole
+    char buffer[16384];
+    while (wanted == std::string::npos || request.size() < wanted) {
+        if (!waitReadable(connection, wakeRead_)) {
+            close(connection);
+            return;
+        }
+        const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        request.append(buffer, static_cast<std::size_t>(n));
+        if (wanted == std::string::npos) {
+            const auto end = request.find("\r\n\r\n");
+            if (end != std::string::npos)
+                wanted = end + 4 + contentLength(request.substr(0, end + 2));
+        }
+    }
+    {
+        std::lock_guard guard(lock_);
+        requests_.push_back(request);
+    }
+    const Reply reply = script_(request);
+    writeAll(connection, reply.bytes);
+    if (reply.holdOpen) {
+        // Until the client gives up or the server stops.
+        while (waitReadable(connection, wakeRead_) && recv(connection, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+    close(connection);
+}
+
+std::string rawHttpReply(const std::string& statusLine, const std::vector<std::string>& headerLines,
+                         const std::string& body)
+{
+    auto names = [&](const std::string& name) {
+        return std::any_of(headerLines.begin(), headerLines.end(), [&](const std::string& line) {
+            return line.size() > name.size() && line[name.size()] == ':'
+                && std::equal(name.begin(), name.end(), line.begin(),
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a))
+                                                       == std::tolower(static_cast<unsigned char>(b)); });
+        });
+    };
+    std::string reply = statusLine + "\r\n";
+    for (const std::string& line : headerLines)
+        reply += line + "\r\n";
+    if (!names("Content-Length") && !names("Transfer-Encoding"))
+        reply += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!names("Connection"))
+        reply += "Connection: close\r\n";
+    return reply + "\r\n" + body;
+}
+
+std::vector<std::string> RawServer::requests() const
+{
+    std::lock_guard guard(lock_);
+    return requests_;
+}
+
+std::string RawServer::lastRequest() const
+{
+    std::lock_guard guard(lock_);
+    return requests_.empty() ? std::string() : requests_.back();
+}
+
+} // namespace tessaro::test
