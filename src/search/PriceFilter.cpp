@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <limits>
-#include <optional>
 
 namespace tessaro::search {
 
@@ -12,33 +11,8 @@ namespace {
 
 constexpr double Tolerance = 0.0000001;
 
-// The first match of "[0-9]{1,}\.?[0-9]{0,}", found by a direct scan. The scan
-// is the regular expression's leftmost match: the match can only start at a
-// digit, every quantifier after the first digit is greedy and nothing follows
-// them that could fail, so the engine takes the first digit, all digits after
-// it, then a "." and the digits after that when present. Ignoring case changes
-// nothing for digits and a dot. Scanning keeps the filter free of a pattern
-// object per worker thread.
-std::optional<std::string_view> firstPriceNumber(std::string_view text)
-{
-    std::size_t start = 0;
-    while (start < text.size() && !isAsciiDigit(text[start]))
-        ++start;
-    if (start == text.size())
-        return std::nullopt;
-    std::size_t end = start;
-    while (end < text.size() && isAsciiDigit(text[end]))
-        ++end;
-    if (end < text.size() && text[end] == '.') {
-        ++end;
-        while (end < text.size() && isAsciiDigit(text[end]))
-            ++end;
-    }
-    return text.substr(start, end - start);
-}
-
-// Digits with an optional "." and fraction, as found by the scan above or at
-// the start of a bound. std::from_chars reads independently of the C locale,
+// Digits with an optional "." and fraction, as firstPriceNumber finds them or
+// as a bound starts. std::from_chars reads independently of the C locale,
 // which a desktop toolkit may have switched to one with a decimal comma.
 double readDecimal(std::string_view digits)
 {
@@ -56,6 +30,30 @@ double readDecimal(std::string_view digits)
 }
 
 } // namespace
+
+// A direct scan that is the regular expression's leftmost match: the match can only start at a
+// digit, every quantifier after the first digit is greedy and nothing follows
+// them that could fail, so the engine takes the first digit, all digits after
+// it, then a "." and the digits after that when present. Ignoring case changes
+// nothing for digits and a dot. Scanning keeps the filter free of a pattern
+// object per worker thread.
+std::string_view firstPriceNumber(std::string_view priceText)
+{
+    std::size_t start = 0;
+    while (start < priceText.size() && !isAsciiDigit(priceText[start]))
+        ++start;
+    if (start == priceText.size())
+        return {};
+    std::size_t end = start;
+    while (end < priceText.size() && isAsciiDigit(priceText[end]))
+        ++end;
+    if (end < priceText.size() && priceText[end] == '.') {
+        ++end;
+        while (end < priceText.size() && isAsciiDigit(priceText[end]))
+            ++end;
+    }
+    return priceText.substr(start, end - start);
+}
 
 double numberFromText(std::string_view text)
 {
@@ -86,10 +84,10 @@ double numberFromText(std::string_view text)
 
 bool passesPriceFilter(std::string_view priceText, std::string_view lower, std::string_view upper)
 {
-    const auto priceDigits = firstPriceNumber(priceText);
-    if (!priceDigits)
+    const std::string_view priceDigits = firstPriceNumber(priceText);
+    if (priceDigits.empty())
         return true;
-    const double price = readDecimal(*priceDigits);
+    const double price = readDecimal(priceDigits);
     // An empty lower bound reads as 0 anyway.
     if (price - numberFromText(lower) < -Tolerance)
         return false;

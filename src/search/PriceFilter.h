@@ -13,6 +13,10 @@ namespace tessaro::search {
 /// a text-to-number conversion does: see numberFromText.
 bool passesPriceFilter(std::string_view priceText, std::string_view lower, std::string_view upper);
 
+/// The price a text shows: the first match of "[0-9]{1,}\.?[0-9]{0,}" in it
+/// ("¥12.50起" → "12.50"); empty when the text holds no ASCII digit.
+std::string_view firstPriceNumber(std::string_view priceText);
+
 /// The number at the start of `text`, after leading ASCII blanks: an optional
 /// "+" or "-", digits with an optional "." and fraction (".5" too); whatever
 /// follows is ignored ("12abc" → 12, " 5" → 5, "1e3" → 1). Text that does not

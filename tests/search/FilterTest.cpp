@@ -1,9 +1,12 @@
 #include "app/ControlState.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
+#include "util/text/RegexMatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <set>
 #include <string>
 
@@ -58,6 +61,26 @@ INSTANTIATE_TEST_SUITE_P(
         PriceCase{"BoundExponentIgnored", "2", "", "1e3", false},
         PriceCase{"HugePriceAboveAnyBound", std::string(400, '9'), "", "1e300", false}),
     [](const testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.name); });
+
+// The price scan must find exactly what the price pattern finds.
+TEST(FirstPriceNumber, MatchesThePricePattern)
+{
+    const std::array<std::string, 14> pieces{"0", "7", "9", ".", ",", "¥", "元", "a", " ", "-",
+                                             "\u0661", "９", "..", "\n"};
+    std::mt19937 random(20230814);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    util::RegexMatcher matcher;
+    for (int round = 0; round < 3000; ++round) {
+        std::string subject;
+        for (int n = length(random); n > 0; --n)
+            subject += pieces[pick(random)];
+        ASSERT_TRUE(matcher.execute("[0-9]{1,}\\.?[0-9]{0,}", subject, false, true, false));
+        const std::string expected = matcher.matchCount() > 0 ? matcher.matchText(1) : std::string();
+        ASSERT_EQ(firstPriceNumber(subject), expected) << subject;
+    }
+    EXPECT_EQ(firstPriceNumber("¥12.50起"), "12.50");
+}
 
 TEST(NumberFromText, ReadsTheLeadingNumber)
 {
