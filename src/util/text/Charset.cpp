@@ -156,7 +156,7 @@ std::string utf16ToUtf8(std::string_view bytes)
 // The cache is bounded because page-declared labels are outside input.
 class ConverterCache {
 public:
-    // The converter between two iconv names, or null when iconv knows either not.
+    // The converter between two iconv names, or null when iconv does not know one of them.
     IconvHandle* find(const std::string& to, const std::string& from)
     {
         const std::string key = from + '>' + to;
@@ -180,8 +180,8 @@ IconvHandle* converter(const std::string& to, const std::string& from)
     return cache.find(to, from);
 }
 
-// Bytes in the charset with iconv name `name` as program text; nullopt-like
-// false when iconv does not know the charset.
+// Bytes in the charset with iconv name `name` as program text; false when
+// iconv does not know the charset.
 bool decodeNamed(std::string_view bytes, const std::string& name, std::string& out)
 {
     if (name == Utf8Name) {

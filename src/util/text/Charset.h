@@ -43,7 +43,7 @@ Bytes toUtf16(std::string_view text, bool dropTerminator = false);
 /// UTF-16LE bytes in the given code page, without terminator; the input ends
 /// at its first zero code unit. Code page 936 (the default) gives program
 /// text; 65001 UTF-8; 54936 GB18030; any other number n is the charset
-/// "CP<n>" (or iconv's name for it), and program text when iconv knows it not.
+/// "CP<n>" (or iconv's name for it), and program text when iconv does not know it.
 /// Characters without a form become "?".
 Bytes fromUtf16(std::string_view utf16le, int codePage = CodePageGbk);
 

@@ -14,7 +14,7 @@ class IconvHandle {
 public:
     IconvHandle() = default;
     // Opens a converter from charset `from` to charset `to` (iconv names);
-    // isOpen() is false when iconv knows either name not.
+    // isOpen() is false when iconv does not know one of the names.
     IconvHandle(const char* to, const char* from);
     ~IconvHandle();
     IconvHandle(const IconvHandle&) = delete;

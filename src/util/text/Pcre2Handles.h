@@ -22,10 +22,14 @@ struct Pcre2MatchContextFree {
 struct Pcre2CompileContextFree {
     void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
 };
+struct Pcre2JitStackFree {
+    void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
+};
 
 using Pcre2Code = std::unique_ptr<pcre2_code, Pcre2CodeFree>;
 using Pcre2MatchData = std::unique_ptr<pcre2_match_data, Pcre2MatchDataFree>;
 using Pcre2MatchContext = std::unique_ptr<pcre2_match_context, Pcre2MatchContextFree>;
 using Pcre2CompileContext = std::unique_ptr<pcre2_compile_context, Pcre2CompileContextFree>;
+using Pcre2JitStack = std::unique_ptr<pcre2_jit_stack, Pcre2JitStackFree>;
 
 } // namespace tessaro::util

@@ -12,11 +12,27 @@ namespace {
 constexpr std::string_view QuoteMarker = "#引号";
 
 // Bounds for one match attempt. A scraper pattern over a 300 KB page stays
-// far below them; a pattern that backtracks catastrophically hits them and
-// ends the run within a fraction of a second.
+// far below them (a group repeated over a whole page included); a pattern
+// that backtracks catastrophically hits them and ends the run within a
+// fraction of a second.
 constexpr std::uint32_t MatchLimit = 5'000'000;
 constexpr std::uint32_t DepthLimit = 1'000'000;
-constexpr std::uint32_t HeapLimitKiB = 64 * 1024;
+constexpr std::uint32_t HeapLimitKiB = 128 * 1024;
+// JIT code keeps its backtracking state on a stack of its own; the default
+// 32 KiB is too small for a group repeated over a page. The memory is
+// reserved, not used, until a match needs it.
+constexpr std::size_t JitStackStart = 32 * 1024;
+constexpr std::size_t JitStackMax = 16 * 1024 * 1024;
+
+// The JIT stack of the calling thread, made at its first match. A match
+// context may be shared by copies of a matcher on different threads, so the
+// stack is chosen per call rather than fixed in the context. Null (no memory)
+// makes PCRE2 use its small built-in stack.
+pcre2_jit_stack* threadJitStack(void*)
+{
+    thread_local Pcre2JitStack stack(pcre2_jit_stack_create(JitStackStart, JitStackMax, nullptr));
+    return stack.get();
+}
 
 std::string expandQuoteMarker(std::string_view pattern)
 {
@@ -74,6 +90,7 @@ struct RegexMatcher::Compiled {
         pcre2_set_match_limit(context.get(), MatchLimit);
         pcre2_set_depth_limit(context.get(), DepthLimit);
         pcre2_set_heap_limit(context.get(), HeapLimitKiB);
+        pcre2_jit_stack_assign(context.get(), threadJitStack, nullptr);
 
         auto compiled = std::make_shared<Compiled>();
         compiled->pattern = std::move(pattern);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::util {
@@ -80,6 +81,9 @@ TEST(RegexMatcherTest, MultiLineAndDot)
     // A dot stops at a line break of either kind.
     ASSERT_TRUE(matcher.execute("a.*", "a1\r\na2\nb"));
     EXPECT_EQ(allMatches(matcher), (std::vector<std::string>{"a1", "a2"}));
+    // Word characters are ASCII ones; Chinese text is matched by literals or dots.
+    ASSERT_TRUE(matcher.execute("\\w+", "尿abc不"));
+    EXPECT_EQ(allMatches(matcher), std::vector<std::string>{"abc"});
     // A dot takes a whole character, never one byte of it.
     ASSERT_TRUE(matcher.execute("^.$", "尿"));
     EXPECT_EQ(matcher.matchText(1), "尿");
@@ -134,6 +138,21 @@ TEST(RegexMatcherTest, CatastrophicBacktrackingEndsWithoutAMatch)
     // The object is still usable afterwards.
     ASSERT_TRUE(matcher.execute("(a+)+$", "aaa"));
     EXPECT_EQ(matcher.matchText(1), "aaa");
+}
+
+TEST(RegexMatcherTest, LimitsLeaveRoomForAWholePage)
+{
+    // A repeated group over 300 KB needs deep backtracking state; the limits
+    // must not cut such an ordinary run short.
+    std::string page;
+    for (int i = 0; i < 150'000; ++i)
+        page += "ab";
+    page += "c";
+    RegexMatcher matcher;
+    ASSERT_TRUE(matcher.execute("((?:a|b))*c", page));
+    ASSERT_EQ(matcher.matchCount(), 1);
+    EXPECT_EQ(matcher.matchText(1).size(), page.size());
+    EXPECT_EQ(matcher.subMatchText(1, 1), "b");
 }
 
 TEST(RegexMatcherTest, LimitKeepsEarlierMatches)
@@ -198,6 +217,27 @@ TEST(RegexMatcherTest, CopySharesPatternAndKeepsMatches)
     EXPECT_EQ(moved.matchText(1), "9");
     matcher = moved;
     EXPECT_EQ(matcher.matchText(1), "9");
+}
+
+TEST(RegexMatcherTest, CopiesRunOnOtherThreads)
+{
+    // Copies share the compiled pattern; each thread runs its own copy.
+    RegexMatcher original;
+    ASSERT_TRUE(original.execute("¥([0-9.]+)", ""));
+    std::vector<std::thread> threads;
+    std::vector<int> found(4, 0);
+    for (std::size_t t = 0; t < found.size(); ++t) {
+        threads.emplace_back([&found, t, copy = original]() mutable {
+            for (int round = 0; round < 200; ++round) {
+                copy.execute("¥([0-9.]+)", "¥1.5 ¥" + std::to_string(t) + " ¥3");
+                if (copy.matchCount() == 3 && copy.subMatchText(2, 1) == std::to_string(t))
+                    ++found[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(found, std::vector<int>(4, 200));
 }
 
 TEST(RegexMatcherTest, ReusedPatternWithChangedSwitchesRecompiles)
