@@ -13,7 +13,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -96,8 +96,7 @@ ProxyProcess::ProxyProcess(Kind kind, const Options& options)
             << "Timeout 30\n"
             << "MaxClients 32\n"
             << "LogFile \"" << (dir_ / "proxy.log").string() << "\"\n"
-            << "LogLevel Info\n"
-            << "DisableViaHeader Yes\n";
+            << "LogLevel Info\n";
         if (!options.user.empty())
             out << "BasicAuth " << options.user << " " << options.password << "\n";
         for (int connectPort : options.connectPorts)
@@ -175,12 +174,12 @@ ProxyProcess::~ProxyProcess()
 
 std::string ProxyProcess::log() const
 {
-    std::ostringstream text;
+    std::string text;
     for (const char* name : {"output.log", "proxy.log"}) {
-        std::ifstream in(dir_ / name);
-        text << in.rdbuf();
+        std::ifstream in(dir_ / name, std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    return text.str();
+    return text;
 }
 
 } // namespace tessaro::test

@@ -1,8 +1,10 @@
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifndef TESSARO_SHARED_TESTDATA
 #define TESSARO_SHARED_TESTDATA ""
@@ -21,14 +23,47 @@ std::filesystem::path sharedTestData()
     return {};
 }
 
+namespace {
+
+// Removes the directories handed out when the test process ends normally.
+class TempDirRegistry {
+public:
+    void add(const std::filesystem::path& dir)
+    {
+        std::lock_guard guard(lock_);
+        dirs_.push_back(dir);
+    }
+    ~TempDirRegistry()
+    {
+        std::error_code ec;
+        for (const auto& dir : dirs_)
+            std::filesystem::remove_all(dir, ec);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::filesystem::path> dirs_;
+};
+
+TempDirRegistry& tempDirs()
+{
+    static TempDirRegistry registry;
+    return registry;
+}
+
+} // namespace
+
 std::filesystem::path makeTempDir(const std::string& prefix)
 {
+    TempDirRegistry& registry = tempDirs();
     std::random_device rd;
     std::error_code ec;
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto dir = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(rd()));
-        if (std::filesystem::create_directory(dir, ec))
+        if (std::filesystem::create_directory(dir, ec)) {
+            registry.add(dir);
             return dir;
+        }
     }
     return {};
 }

@@ -32,6 +32,9 @@ FailedStage failedStage(const TransferReply& reply)
         return FailedStage::Reply;
     if (reply.bodyCapped)
         return FailedStage::Read;
+    // A proxy that refused the tunnel: the request never went out.
+    if (reply.proxyConnectCode >= 300)
+        return FailedStage::Send;
     switch (reply.code) {
     // The request never reached a server that could answer it: name
     // resolution, connecting, the proxy, TLS and certificates, and a

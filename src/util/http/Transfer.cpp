@@ -350,6 +350,7 @@ TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& reque
     curl_multi_remove_handle(multi, easy);
 
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.statusCode);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &reply.proxyConnectCode);
     reply.bodyCapped = collector.capped;
     reply.replyBegan = collector.replyBegan;
     reply.headerBlock = std::move(collector.headerBlock);

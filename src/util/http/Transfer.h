@@ -40,6 +40,7 @@ struct TransferReply {
     std::string headerBlock;    // final response: status line and header lines, each ending CR LF
     Bytes body;                 // the final response's body, as far as it was read
     long statusCode = 0;
+    long proxyConnectCode = 0;  // the proxy's reply to CONNECT, when a tunnel was asked for
 
     bool complete() const { return !stopped && code == CURLE_OK; }
 };
