@@ -49,8 +49,10 @@ void ScriptWatchdog::run(std::stop_token stop)
             wake_.wait(lock, stop, [this] { return armed_; });
             continue;
         }
+        // Copies: the wait reads its deadline while the lock is released.
         const std::uint64_t generation = generation_;
-        const bool ended = wake_.wait_until(lock, stop, deadline_,
+        const auto deadline = deadline_;
+        const bool ended = wake_.wait_until(lock, stop, deadline,
                                             [&] { return generation_ != generation || !armed_; });
         if (ended || stop.stop_requested()) {
             continue;
