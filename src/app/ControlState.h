@@ -32,7 +32,8 @@ public:
     virtual bool hasControl(std::string_view name) const = 0;
 
     /// The text of an edit box, the caption of a label, button or check box,
-    /// or the text of the status bar.
+    /// or the text of the status bar. Line breaks inside a text are CR LF, as
+    /// the stored and shared texts carry them.
     virtual std::string text(std::string_view name) const = 0;
     virtual void setText(std::string_view name, std::string_view text) = 0;
 

@@ -1,0 +1,287 @@
+#include "app/ConfigStore.h"
+
+#include "app/AtomicFile.h"
+#include "app/DataDirectory.h"
+#include "app/IniDocument.h"
+#include "util/text/TextCutting.h"
+
+#include <array>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tessaro::app {
+
+namespace {
+
+constexpr std::string_view LoadMode = "读";
+constexpr std::string_view MainLineBreak = "#主换行符#";
+constexpr std::string_view CellLineBreak = "#子换行符#";
+constexpr std::string_view FieldSeparator = "|-|";
+constexpr std::string_view Ticked = "真";
+constexpr std::string_view Unticked = "假";
+constexpr std::string_view CrLf = "\r\n";
+constexpr std::string_view FullWidthBlank = "\u3000";
+
+// The kinds in the order they are handled; a control's kind is the first
+// whose word occurs in its name.
+enum class StoredKind { EditBox, ComboBox, CheckBox, RadioButton, ReportList };
+constexpr std::array<std::pair<StoredKind, std::string_view>, 5> KindWords{{
+    {StoredKind::EditBox, "编辑框"},
+    {StoredKind::ComboBox, "组合框"},
+    {StoredKind::CheckBox, "选择框"},
+    {StoredKind::RadioButton, "单选框"},
+    {StoredKind::ReportList, "超级列表框"},
+}};
+
+std::optional<StoredKind> storedKind(std::string_view name)
+{
+    for (const auto& [kind, word] : KindWords) {
+        if (name.find(word) != std::string_view::npos)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (auto hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
+        result.append(text, start, hit - start);
+        result += to;
+        start = hit + from.size();
+    }
+    result.append(text, start);
+    return result;
+}
+
+// A stored value must stay on one line. Besides CR LF, a lone CR or LF (text
+// from the clipboard or a multi-line widget) would end the line early and let
+// the rest be read as keys of its own, so it becomes the marker too; it loads
+// back as CR LF.
+std::string markLineBreaks(std::string_view text, std::string_view marker)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            result += marker;
+            ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            result += marker;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// Half-width and full-width blanks at both ends, as the edit-box rule counts them.
+std::string trimBlanks(std::string_view text)
+{
+    for (;;) {
+        if (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        else if (text.starts_with(FullWidthBlank))
+            text.remove_prefix(FullWidthBlank.size());
+        else
+            break;
+    }
+    for (;;) {
+        if (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        else if (text.ends_with(FullWidthBlank))
+            text.remove_suffix(FullWidthBlank.size());
+        else
+            break;
+    }
+    return std::string(text);
+}
+
+// The leading whole number of a text (blanks, a sign, digits), 0 when there
+// is none; out-of-range numbers are clamped.
+int toInteger(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::string reportListValue(const std::vector<ReportRow>& rows)
+{
+    std::string value;
+    for (const ReportRow& row : rows) {
+        value += std::to_string(row.stateImage);
+        value += FieldSeparator;
+        for (const std::string& cell : row.cells) {
+            value += markLineBreaks(cell, CellLineBreak);
+            value += FieldSeparator;
+        }
+        value += MainLineBreak;
+    }
+    return value;
+}
+
+void appendStoredRows(ControlState& state, const std::string& name, std::string_view value)
+{
+    std::string text = replaceAll(value, MainLineBreak, CrLf);
+    for (const std::string& line : util::splitText(text, CrLf)) {
+        std::vector<std::string> fields = util::splitText(line, FieldSeparator);
+        if (fields.empty())
+            continue;
+        ReportRow row;
+        row.stateImage = toInteger(fields.front());
+        for (std::size_t k = 1; k < fields.size(); ++k)
+            row.cells.push_back(replaceAll(fields[k], CellLineBreak, CrLf));
+        state.appendRow(name, row);
+    }
+}
+
+void loadControl(ControlState& state, StoredKind kind, const std::string& name,
+                 const std::optional<std::string>& value)
+{
+    switch (kind) {
+    case StoredKind::EditBox:
+        state.setText(name, value ? trimBlanks(replaceAll(*value, MainLineBreak, CrLf)) : std::string());
+        break;
+    case StoredKind::ComboBox:
+        state.setSelection(name, value ? toInteger(*value) : 0);
+        break;
+    case StoredKind::CheckBox:
+    case StoredKind::RadioButton:
+        // Anything but the two words (a missing key, a hand-edited "1")
+        // leaves the box as it is.
+        if (value == Ticked)
+            state.setChecked(name, true);
+        else if (value == Unticked)
+            state.setChecked(name, false);
+        break;
+    case StoredKind::ReportList:
+        if (value)
+            appendStoredRows(state, name, *value);
+        break;
+    }
+}
+
+std::string savedValue(const ControlState& state, StoredKind kind, const std::string& name)
+{
+    switch (kind) {
+    case StoredKind::EditBox:
+        return markLineBreaks(trimBlanks(state.text(name)), MainLineBreak);
+    case StoredKind::ComboBox:
+        return std::to_string(state.selection(name));
+    case StoredKind::CheckBox:
+    case StoredKind::RadioButton:
+        return std::string(state.isChecked(name) ? Ticked : Unticked);
+    case StoredKind::ReportList:
+        return reportListValue(state.rows(name));
+    }
+    return {};
+}
+
+struct StoredControl {
+    StoredKind kind;
+    std::string name;
+};
+
+// The stored controls, kind by kind and within a kind in control order.
+std::vector<StoredControl> collectControls(const ControlState& state, std::string_view exclusions)
+{
+    std::vector<StoredControl> collected;
+    const std::vector<std::string> names = state.controlNames();
+    for (const auto& [kind, word] : KindWords) {
+        (void)word;
+        for (const std::string& name : names) {
+            if (!exclusions.empty() && exclusions.find("[" + name + "]") != std::string_view::npos)
+                continue;
+            if (storedKind(name) == kind)
+                collected.push_back({kind, name});
+        }
+    }
+    return collected;
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+ReadResult readFile(const std::filesystem::path& path, std::string& bytes)
+{
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return ReadResult::Missing;
+    if (ec || !std::filesystem::is_regular_file(status))
+        return ReadResult::Failed;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ReadResult::Failed;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? ReadResult::Failed : ReadResult::Read;
+}
+
+} // namespace
+
+ConfigStore::ConfigStore(std::filesystem::path filePath, FileWriter writer)
+    : filePath_(filePath.empty() ? dataDirectory() / "Config.data" : std::move(filePath))
+    , writer_(writer ? std::move(writer) : FileWriter(writeFileAtomically))
+{
+}
+
+bool ConfigStore::fileExists() const
+{
+    std::error_code ec;
+    return std::filesystem::exists(filePath_, ec);
+}
+
+bool ConfigStore::persistControls(ControlState& state, std::string_view mode,
+                                  std::string_view exclusions) const
+{
+    const bool loading = mode == LoadMode;
+    std::string bytes;
+    ReadResult read = readFile(filePath_, bytes);
+    if (read == ReadResult::Failed)
+        return false;
+    if (loading && read == ReadResult::Missing)
+        return true;
+
+    IniDocument document = IniDocument::parse(bytes, IniDocument::Encoding::Gb18030);
+    bytes.clear();
+    const std::vector<StoredControl> controls = collectControls(state, exclusions);
+    if (loading) {
+        for (const StoredControl& control : controls)
+            loadControl(state, control.kind, control.name, document.value(Section, control.name));
+        return true;
+    }
+    for (const StoredControl& control : controls)
+        document.setValue(Section, control.name, savedValue(state, control.kind, control.name));
+    return writer_(filePath_, document.serialize());
+}
+
+bool persistControls(ControlState& state, std::string_view mode, std::string_view exclusions,
+                     const std::filesystem::path& filePath)
+{
+    return ConfigStore(filePath).persistControls(state, mode, exclusions);
+}
+
+} // namespace tessaro::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/ControlState.h"
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace tessaro::app {
+
+/// Keeps the states of a window's controls in Config.data between runs: an
+/// INI file in GB18030 with CR LF line ends, section "Set", one key per
+/// control named as the control. What is stored depends on the kind word in
+/// the control's name ("编辑框", "组合框", "选择框", "单选框", "超级列表框");
+/// controls without one are not stored.
+class ConfigStore {
+public:
+    /// Writes the file's new bytes in place of the old ones; false on failure.
+    using FileWriter = std::function<bool(const std::filesystem::path&, std::string_view bytes)>;
+
+    /// The section of a window whose tag is empty, as the main window's is.
+    static constexpr std::string_view Section = "Set";
+
+    /// `filePath` empty: Config.data in the data directory. `writer` empty:
+    /// writeFileAtomically, so a failed save leaves the old file whole.
+    explicit ConfigStore(std::filesystem::path filePath = {}, FileWriter writer = {});
+
+    const std::filesystem::path& filePath() const { return filePath_; }
+    /// False before the first save of a first start.
+    bool fileExists() const;
+
+    /// Loads the stored states into `state` when `mode` is "读" and saves them
+    /// otherwise. `exclusions` lists names to skip, each in square brackets
+    /// ("[超级列表框1]"). Loading a missing file changes nothing. The result is
+    /// false when an existing file cannot be read, or the new file cannot be
+    /// written (the old one then stays as it was); true otherwise.
+    bool persistControls(ControlState& state, std::string_view mode, std::string_view exclusions) const;
+
+private:
+    std::filesystem::path filePath_;
+    FileWriter writer_;
+};
+
+/// ConfigStore(filePath).persistControls(state, mode, exclusions).
+bool persistControls(ControlState& state, std::string_view mode, std::string_view exclusions,
+                     const std::filesystem::path& filePath = {});
+
+} // namespace tessaro::app

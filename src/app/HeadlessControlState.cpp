@@ -1,0 +1,172 @@
+#include "app/HeadlessControlState.h"
+
+#include "app/MainWindowLayout.h"
+
+namespace tessaro::app {
+
+HeadlessControlState::HeadlessControlState()
+    : HeadlessControlState(mainWindowControls())
+{
+}
+
+HeadlessControlState::HeadlessControlState(const std::vector<ControlSpec>& controls)
+{
+    controls_.reserve(controls.size());
+    for (const ControlSpec& spec : controls) {
+        if (indexByName_.contains(spec.name))
+            continue;
+        indexByName_.emplace(spec.name, controls_.size());
+        Control control;
+        control.name = spec.name;
+        control.kind = spec.kind;
+        control.text = spec.text;
+        control.visible = spec.visible;
+        control.enabled = spec.enabled;
+        control.left = spec.left;
+        controls_.push_back(std::move(control));
+    }
+}
+
+HeadlessControlState::Control* HeadlessControlState::find(std::string_view name)
+{
+    auto it = indexByName_.find(name);
+    return it == indexByName_.end() ? nullptr : &controls_[it->second];
+}
+
+const HeadlessControlState::Control* HeadlessControlState::find(std::string_view name) const
+{
+    auto it = indexByName_.find(name);
+    return it == indexByName_.end() ? nullptr : &controls_[it->second];
+}
+
+std::optional<ControlKind> HeadlessControlState::kind(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    if (!control)
+        return std::nullopt;
+    return control->kind;
+}
+
+std::vector<std::string> HeadlessControlState::controlNames() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    names.reserve(controls_.size());
+    for (const Control& control : controls_)
+        names.push_back(control.name);
+    return names;
+}
+
+bool HeadlessControlState::hasControl(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    return find(name) != nullptr;
+}
+
+std::string HeadlessControlState::text(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control ? control->text : std::string();
+}
+
+void HeadlessControlState::setText(std::string_view name, std::string_view text)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->text = text;
+}
+
+bool HeadlessControlState::isChecked(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control && control->checked;
+}
+
+void HeadlessControlState::setChecked(std::string_view name, bool checked)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->checked = checked;
+}
+
+int HeadlessControlState::selection(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control ? control->selection : 0;
+}
+
+void HeadlessControlState::setSelection(std::string_view name, int index)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->selection = index;
+}
+
+std::vector<ReportRow> HeadlessControlState::rows(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control ? control->rows : std::vector<ReportRow>();
+}
+
+void HeadlessControlState::appendRow(std::string_view name, const ReportRow& row)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->rows.push_back(row);
+}
+
+void HeadlessControlState::clearRows(std::string_view name)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->rows.clear();
+}
+
+bool HeadlessControlState::isVisible(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control && control->visible;
+}
+
+void HeadlessControlState::setVisible(std::string_view name, bool visible)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->visible = visible;
+}
+
+bool HeadlessControlState::isEnabled(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control && control->enabled;
+}
+
+void HeadlessControlState::setEnabled(std::string_view name, bool enabled)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->enabled = enabled;
+}
+
+int HeadlessControlState::left(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    const Control* control = find(name);
+    return control ? control->left : 0;
+}
+
+void HeadlessControlState::setLeft(std::string_view name, int x)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        control->left = x;
+}
+
+} // namespace tessaro::app

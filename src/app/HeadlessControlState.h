@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/ControlKind.h"
+#include "app/ControlSpec.h"
+#include "app/ControlState.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::app {
+
+/// The control states of a window kept in memory, for the front end without a
+/// window and for tests. Every access takes one mutex, so workers and the
+/// caller's thread may use it at the same time.
+class HeadlessControlState final : public ControlState {
+public:
+    /// The main window's controls in their designed states.
+    HeadlessControlState();
+    /// The given controls in the given states, in the given order; a name that
+    /// repeats keeps its first entry.
+    explicit HeadlessControlState(const std::vector<ControlSpec>& controls);
+
+    HeadlessControlState(const HeadlessControlState&) = delete;
+    HeadlessControlState& operator=(const HeadlessControlState&) = delete;
+
+    /// The kind of a control; nothing for a name this state does not hold.
+    std::optional<ControlKind> kind(std::string_view name) const;
+
+    std::vector<std::string> controlNames() const override;
+    bool hasControl(std::string_view name) const override;
+
+    std::string text(std::string_view name) const override;
+    void setText(std::string_view name, std::string_view text) override;
+
+    bool isChecked(std::string_view name) const override;
+    void setChecked(std::string_view name, bool checked) override;
+
+    int selection(std::string_view name) const override;
+    void setSelection(std::string_view name, int index) override;
+
+    std::vector<ReportRow> rows(std::string_view name) const override;
+    void appendRow(std::string_view name, const ReportRow& row) override;
+    void clearRows(std::string_view name) override;
+
+    bool isVisible(std::string_view name) const override;
+    void setVisible(std::string_view name, bool visible) override;
+    bool isEnabled(std::string_view name) const override;
+    void setEnabled(std::string_view name, bool enabled) override;
+    int left(std::string_view name) const override;
+    void setLeft(std::string_view name, int x) override;
+
+private:
+    struct Control {
+        std::string name;
+        ControlKind kind = ControlKind::Label;
+        std::string text;
+        bool checked = false;
+        int selection = 0;
+        std::vector<ReportRow> rows;
+        bool visible = true;
+        bool enabled = true;
+        int left = 0;
+    };
+
+    // Callers hold mutex_.
+    Control* find(std::string_view name);
+    const Control* find(std::string_view name) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Control> controls_;
+    std::map<std::string, std::size_t, std::less<>> indexByName_;
+};
+
+} // namespace tessaro::app

@@ -1,0 +1,175 @@
+#include "app/Settings.h"
+
+#include "app/DataDirectory.h"
+#include "app/IniDocument.h"
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace tessaro::app {
+
+namespace {
+
+constexpr std::string_view SectionName = "Settings";
+
+struct SettingDefault {
+    std::string_view key;
+    std::string_view value;
+    // The scheme a bare host of this setting is reached over; empty for a
+    // setting that is no host.
+    std::string_view scheme;
+};
+
+// Defaults marked "unchecked" are the best public knowledge at the time of
+// writing and could not be confirmed from here; Settings.ini overrides them.
+constexpr std::array<SettingDefault, 21> Defaults{{
+    // The maker's service is deployed separately; these reserved names fail
+    // fast until Settings.ini gives the real addresses.
+    {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
+    {"BackupHost", "https://backup.tessaro.invalid", "https"},     // placeholder
+    {"FeedbackHost", "https://feedback.tessaro.invalid", "https"}, // placeholder
+    {"BackupUploadPort", "668", ""},
+    // Push services: 息知 and WxPusher over TLS, 即时达 without.
+    {"XizhiBaseAddress", "https://xizhi.qqoq.net", "https"},          // unchecked
+    {"JishidaBaseAddress", "http://push.ijingniu.cn", "http"},        // unchecked
+    {"WxPusherBaseAddress", "https://wxpusher.zjiecode.com", "https"}, // unchecked
+    // The token belongs to the WxPusher application of whoever deploys the
+    // program, so there is no usable default.
+    {"WxPusherAppToken", "", ""},
+    {"HelpDocumentAddress", "https://help.tessaro.invalid/", ""}, // placeholder
+    {"SiteDomainStems",
+     "白菜哦=baicaio.com,慢慢买=manmanbuy.com,值值值=zhizhizhi.com,聚超值=juchaozhi.c,什么值得买=smzdm",
+     ""}, // unchecked
+    {"ShopDomainStems", "taobao.c,jd.c,yangkeduo.c,tmall.c,vip.c,suning.c", ""}, // unchecked
+    {"TaobaoItemPageBase", "https://item.taobao.com", "https"},               // unchecked
+    {"ProbeTestLink", "https://go.smzdm.com/", ""}, // placeholder: any redirect link of that site
+    {"TlsCaFile", "", ""},
+    // Deal sites and the suggestion service; 慢慢买's search is plain http.
+    {"ShenmezhidemaiHost", "search.smzdm.com", "https"}, // unchecked
+    {"BaicaioHost", "www.baicaio.com", "https"},         // unchecked
+    {"MeidebiHost", "www.meidebi.com", "https"},         // unchecked
+    {"ManmanbuyHost", "s.manmanbuy.com", "http"},        // unchecked
+    {"ZhizhizhiHost", "www.zhizhizhi.com", "https"},     // unchecked
+    {"JuchaozhiHost", "www.juchaozhi.cn", "https"},      // unchecked
+    {"SuggestionHost", "suggest.taobao.com", "https"},   // unchecked
+}};
+
+const SettingDefault* findDefault(std::string_view key)
+{
+    for (const SettingDefault& entry : Defaults) {
+        if (entry.key == key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string> splitList(std::string_view list)
+{
+    std::vector<std::string> items;
+    while (!list.empty()) {
+        auto comma = list.find(',');
+        std::string_view item = trimmed(list.substr(0, comma));
+        if (!item.empty())
+            items.emplace_back(item);
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    return items;
+}
+
+} // namespace
+
+Settings::Settings()
+{
+    for (const SettingDefault& entry : Defaults)
+        values_.emplace(entry.key, entry.value);
+}
+
+std::filesystem::path Settings::settingsFilePath()
+{
+    if (const char* named = std::getenv("TESSARO_SETTINGS"); named && *named)
+        return named;
+    return dataDirectory() / "Settings.ini";
+}
+
+Settings Settings::load()
+{
+    return loadFile(settingsFilePath());
+}
+
+Settings Settings::loadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Settings();
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse(text);
+}
+
+Settings Settings::parse(std::string_view iniText)
+{
+    Settings settings;
+    IniDocument document = IniDocument::parse(iniText, IniDocument::Encoding::Utf8);
+    for (const SettingDefault& entry : Defaults) {
+        if (auto value = document.value(SectionName, entry.key))
+            settings.values_[std::string(entry.key)] = *value;
+    }
+    return settings;
+}
+
+std::string Settings::value(std::string_view key) const
+{
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string() : it->second;
+}
+
+SiteAddress Settings::address(std::string_view key) const
+{
+    const SettingDefault* entry = findDefault(key);
+    if (!entry || entry->scheme.empty())
+        return {};
+    if (auto set = SiteAddress::parse(value(key), entry->scheme))
+        return *set;
+    return SiteAddress::parse(entry->value, entry->scheme).value_or(SiteAddress{});
+}
+
+int Settings::backupUploadPort() const
+{
+    const std::string text(trimmed(value("BackupUploadPort")));
+    char* end = nullptr;
+    long port = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || port < 1 || port > 65535)
+        return 668;
+    return static_cast<int>(port);
+}
+
+std::string Settings::siteDomainStem(std::string_view siteName) const
+{
+    for (const std::string& pair : splitList(value("SiteDomainStems"))) {
+        auto equals = pair.find('=');
+        if (equals == std::string::npos)
+            continue;
+        if (trimmed(std::string_view(pair).substr(0, equals)) == siteName)
+            return std::string(trimmed(std::string_view(pair).substr(equals + 1)));
+    }
+    return {};
+}
+
+std::vector<std::string> Settings::shopDomainStems() const
+{
+    return splitList(value("ShopDomainStems"));
+}
+
+} // namespace tessaro::app

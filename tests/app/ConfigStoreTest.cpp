@@ -1,0 +1,403 @@
+#include "app/ConfigStore.h"
+#include "app/HeadlessControlState.h"
+#include "support/TestEnvironment.h"
+#include "util/text/Charset.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace tessaro::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view Load = "读";
+constexpr std::string_view Save = "写";
+constexpr std::string_view ExcludeResults = "[超级列表框1]";
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// A file written as the program writes Config.data: GB18030, CR LF.
+void writeConfig(const fs::path& path, std::string_view utf8Lines)
+{
+    std::string crlf;
+    for (char c : utf8Lines) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    writeBytes(path, util::toGb18030(crlf));
+}
+
+bool contains(std::string_view haystack, std::string_view needle)
+{
+    return haystack.find(needle) != std::string_view::npos;
+}
+
+// The GB18030 bytes of one stored line, line end included.
+std::string storedLine(std::string_view key, std::string_view value)
+{
+    return util::toGb18030(std::string(key) + "=" + std::string(value) + "\r\n");
+}
+
+class ConfigStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = test::makeTempDir("tessaro-config");
+        ASSERT_FALSE(dir.empty());
+        path = dir / "Config.data";
+    }
+
+    bool save(ControlState& state, std::string_view exclusions = ExcludeResults)
+    {
+        return ConfigStore(path).persistControls(state, Save, exclusions);
+    }
+    bool load(ControlState& state, std::string_view exclusions = ExcludeResults)
+    {
+        return ConfigStore(path).persistControls(state, Load, exclusions);
+    }
+
+    fs::path dir;
+    fs::path path;
+};
+
+struct EditBoxCase {
+    const char* label;
+    std::string text;
+    std::string stored;
+    std::string loaded;
+};
+
+class EditBoxRoundTrip : public ConfigStoreTest, public ::testing::WithParamInterface<EditBoxCase> {};
+
+TEST_P(EditBoxRoundTrip, StoresAndLoadsBack)
+{
+    const EditBoxCase& c = GetParam();
+    HeadlessControlState before;
+    before.setText("编辑框搜索词", c.text);
+    ASSERT_TRUE(save(before));
+    EXPECT_TRUE(contains(readBytes(path), storedLine("编辑框搜索词", c.stored)))
+        << "stored as: " << readBytes(path);
+
+    HeadlessControlState after;
+    ASSERT_TRUE(load(after));
+    EXPECT_EQ(after.text("编辑框搜索词"), c.loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditBoxRoundTrip,
+    ::testing::Values(
+        EditBoxCase{"TwoLines", "a\r\nb", "a#主换行符#b", "a\r\nb"},
+        EditBoxCase{"BlanksTrimmed", " \u3000尿不湿 \u3000 ", "尿不湿", "尿不湿"},
+        EditBoxCase{"Empty", "", "", ""},
+        EditBoxCase{"OutsideGbk", "奶粉\U0001F600\U00020000", "奶粉\U0001F600\U00020000",
+                    "奶粉\U0001F600\U00020000"},
+        // A reader drops one pair of enclosing quotes, so such a text is
+        // written inside one more pair.
+        EditBoxCase{"EnclosingQuotes", "\"a b\"", "\"\"a b\"\"", "\"a b\""},
+        EditBoxCase{"EnclosingSingleQuotes", "'x'", "\"'x'\"", "'x'"},
+        // A lone line break must not end the stored line.
+        EditBoxCase{"LoneLineFeed", "a\nb\rc", "a#主换行符#b#主换行符#c", "a\r\nb\r\nc"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ConfigStoreTest, FileIsGb18030WithCrLfLineEnds)
+{
+    HeadlessControlState state;
+    state.setChecked("选择框淘宝", true);
+    state.setText("编辑框监控关键词", "\U0001F600");
+    ASSERT_TRUE(save(state));
+    const std::string bytes = readBytes(path);
+
+    EXPECT_TRUE(bytes.starts_with("[Set]\r\n"));
+    // 编辑框搜索词=尿不湿, 选择框淘宝=真 and the emoji, byte by byte.
+    EXPECT_TRUE(contains(bytes, "\xb1\xe0\xbc\xad\xbf\xf2\xcb\xd1\xcb\xf7\xb4\xca=\xc4\xf2\xb2\xbb\xca\xaa\r\n"));
+    EXPECT_TRUE(contains(bytes, "=\xd5\xe6\r\n"));
+    EXPECT_TRUE(contains(bytes, "=\x94\x39\xfc\x36\r\n"));
+    EXPECT_TRUE(bytes.ends_with("\r\n"));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at " << i;
+        }
+    }
+    EXPECT_FALSE(util::isValidUtf8(bytes));
+}
+
+TEST_F(ConfigStoreTest, StoresEveryKindOnlyForNamedControls)
+{
+    HeadlessControlState state;
+    state.appendRow("超级列表框1", ReportRow{0, {"result"}});
+    ASSERT_TRUE(save(state));
+    const std::string text = util::fromGb18030(readBytes(path));
+
+    for (const char* key : {"编辑框链接", "编辑框识别id", "编辑框自动更新提示次数", "选择框开始监控",
+                            "选择框什么值得买", "超级列表框2"})
+        EXPECT_TRUE(contains(text, std::string("\r\n") + key + "=")) << key;
+    for (const char* key : {"超级列表框1", "列表框提示词", "标签监控平台", "按钮搜索", "状态条1"})
+        EXPECT_FALSE(contains(text, std::string("\r\n") + key + "=")) << key;
+    // Kind by kind: edit boxes, then check boxes, then report lists.
+    EXPECT_LT(text.find("编辑框链接="), text.find("选择框聚超值="));
+    EXPECT_LT(text.find("选择框开始监控="), text.find("超级列表框2="));
+}
+
+struct CheckBoxCase {
+    const char* label;
+    std::optional<std::string> stored; // nothing: no key in the file
+    bool before;
+    bool after;
+};
+
+class CheckBoxLoad : public ConfigStoreTest, public ::testing::WithParamInterface<CheckBoxCase> {};
+
+TEST_P(CheckBoxLoad, OnlyTheTwoWordsChangeTheBox)
+{
+    const CheckBoxCase& c = GetParam();
+    writeConfig(path, c.stored ? "[Set]\n选择框京东=" + *c.stored + "\n" : std::string("[Set]\n"));
+    HeadlessControlState state;
+    state.setChecked("选择框京东", c.before);
+    ASSERT_TRUE(load(state));
+    EXPECT_EQ(state.isChecked("选择框京东"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckBoxLoad,
+    ::testing::Values(CheckBoxCase{"TrueTicks", "真", false, true},
+                      CheckBoxCase{"FalseUnticks", "假", true, false},
+                      CheckBoxCase{"HandEditedOneLeavesTicked", "1", true, true},
+                      CheckBoxCase{"HandEditedOneLeavesUnticked", "1", false, false},
+                      CheckBoxCase{"MissingKeyLeaves", std::nullopt, true, true},
+                      CheckBoxCase{"BlanksAroundValue", "  真\t", false, true},
+                      CheckBoxCase{"QuotedValue", "\"假\"", true, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ConfigStoreTest, CheckBoxRoundTrip)
+{
+    HeadlessControlState before;
+    before.setChecked("选择框开始监控", true);
+    ASSERT_TRUE(save(before));
+    const std::string bytes = readBytes(path);
+    EXPECT_TRUE(contains(bytes, storedLine("选择框开始监控", "真")));
+    EXPECT_TRUE(contains(bytes, storedLine("选择框京东", "假")));
+
+    HeadlessControlState after;
+    after.setChecked("选择框京东", true);
+    ASSERT_TRUE(load(after));
+    EXPECT_TRUE(after.isChecked("选择框开始监控"));
+    EXPECT_FALSE(after.isChecked("选择框京东"));
+}
+
+TEST_F(ConfigStoreTest, MonitorListRowsAreStoredWithMarkers)
+{
+    HeadlessControlState before;
+    before.appendRow("超级列表框2", ReportRow{1, {"x", "y"}});
+    ASSERT_TRUE(save(before));
+    EXPECT_TRUE(contains(readBytes(path), storedLine("超级列表框2", "1|-|x|-|y|-|#主换行符#")));
+
+    before.appendRow("超级列表框2", ReportRow{0, {"第一行\r\n第二行", ""}});
+    ASSERT_TRUE(save(before));
+    EXPECT_TRUE(contains(readBytes(path),
+                         storedLine("超级列表框2",
+                                    "1|-|x|-|y|-|#主换行符#0|-|第一行#子换行符#第二行|-||-|#主换行符#")));
+
+    HeadlessControlState after;
+    ASSERT_TRUE(load(after));
+    EXPECT_EQ(after.rows("超级列表框2"), before.rows("超级列表框2"));
+}
+
+TEST_F(ConfigStoreTest, LoadingAppendsRowsWithoutEmptyingTheList)
+{
+    writeConfig(path, "[Set]\n超级列表框2=1|-|x|-|y|-|#主换行符#\n");
+    HeadlessControlState state;
+    state.appendRow("超级列表框2", ReportRow{0, {"kept", "row"}});
+    ASSERT_TRUE(load(state));
+    ASSERT_TRUE(load(state));
+    EXPECT_EQ(state.rows("超级列表框2"),
+              (std::vector<ReportRow>{{0, {"kept", "row"}}, {1, {"x", "y"}}, {1, {"x", "y"}}}));
+}
+
+TEST_F(ConfigStoreTest, MalformedRowLines)
+{
+    // A line without "|-|" gives a row of its leading number and no cells;
+    // empty lines give nothing; a last row without its closing "|-|" still
+    // keeps its cell.
+    writeConfig(path, "[Set]\n超级列表框2=7abc#主换行符##主换行符#x#主换行符#-3|-|p|-|#主换行符#2|-|q\n");
+    HeadlessControlState state;
+    ASSERT_TRUE(load(state));
+    EXPECT_EQ(state.rows("超级列表框2"),
+              (std::vector<ReportRow>{{7, {}}, {0, {}}, {-3, {"p"}}, {2, {"q"}}}));
+}
+
+TEST_F(ConfigStoreTest, EmptyListIsStoredAsEmptyValueAndLoadsNothing)
+{
+    HeadlessControlState before;
+    ASSERT_TRUE(save(before));
+    EXPECT_TRUE(contains(readBytes(path), storedLine("超级列表框2", "")));
+    HeadlessControlState after;
+    ASSERT_TRUE(load(after));
+    EXPECT_TRUE(after.rows("超级列表框2").empty());
+}
+
+TEST_F(ConfigStoreTest, ValuesBeyondTenKilobytesRoundTrip)
+{
+    HeadlessControlState before;
+    for (int i = 0; i < 300; ++i)
+        before.appendRow("超级列表框2", ReportRow{i % 2, {"监控词" + std::to_string(i), "过滤词", "0", "99999",
+                                                           "什么值得买,白菜哦", "淘宝,京东", "key-" + std::to_string(i)}});
+    const std::string longText(20000, 'k');
+    before.setText("编辑框监控推送key", longText);
+    ASSERT_TRUE(save(before));
+    ASSERT_GT(readBytes(path).size(), 2u * 10240u);
+
+    HeadlessControlState after;
+    ASSERT_TRUE(load(after));
+    EXPECT_EQ(after.rows("超级列表框2"), before.rows("超级列表框2"));
+    EXPECT_EQ(after.text("编辑框监控推送key"), longText);
+}
+
+TEST_F(ConfigStoreTest, ExcludedListIsNeitherSavedNorLoaded)
+{
+    HeadlessControlState before;
+    before.appendRow("超级列表框1", ReportRow{0, {"deal"}});
+    ASSERT_TRUE(save(before));
+    EXPECT_FALSE(contains(util::fromGb18030(readBytes(path)), "超级列表框1"));
+
+    writeConfig(path, "[Set]\n超级列表框1=0|-|stale|-|#主换行符#\n超级列表框2=1|-|m|-|#主换行符#\n");
+    HeadlessControlState after;
+    ASSERT_TRUE(load(after));
+    EXPECT_TRUE(after.rows("超级列表框1").empty());
+    EXPECT_EQ(after.rows("超级列表框2").size(), 1u);
+
+    // Without exclusions the same file fills it.
+    HeadlessControlState unfiltered;
+    ASSERT_TRUE(load(unfiltered, ""));
+    EXPECT_EQ(unfiltered.rows("超级列表框1"), (std::vector<ReportRow>{{0, {"stale"}}}));
+}
+
+TEST_F(ConfigStoreTest, MissingFileLoadsNothing)
+{
+    HeadlessControlState state;
+    state.setChecked("选择框淘宝", true);
+    EXPECT_TRUE(load(state));
+    EXPECT_EQ(state.text("编辑框搜索词"), "尿不湿");
+    EXPECT_EQ(state.text("编辑框监控频率"), "1");
+    EXPECT_TRUE(state.isChecked("选择框淘宝"));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ConfigStoreTest, MissingKeysEmptyEditBoxesAndSelectFirstItem)
+{
+    const std::vector<ControlSpec> controls{
+        {"编辑框甲", ControlKind::EditBox, "designed"}, {"编辑框乙", ControlKind::EditBox, "designed"},
+        {"组合框甲", ControlKind::ComboBox},           {"组合框乙", ControlKind::ComboBox},
+        {"选择框甲", ControlKind::CheckBox},           {"单选框甲", ControlKind::RadioButton},
+        {"超级列表框甲", ControlKind::ReportList}};
+    writeConfig(path, "[Set]\n编辑框乙=stored\n组合框乙=3\n单选框甲=真\n");
+    HeadlessControlState state(controls);
+    state.setSelection("组合框甲", 5);
+    state.setChecked("选择框甲", true);
+    state.appendRow("超级列表框甲", ReportRow{1, {"r"}});
+    ASSERT_TRUE(load(state));
+
+    EXPECT_EQ(state.text("编辑框甲"), "");
+    EXPECT_EQ(state.text("编辑框乙"), "stored");
+    EXPECT_EQ(state.selection("组合框甲"), 0);
+    EXPECT_EQ(state.selection("组合框乙"), 3);
+    EXPECT_TRUE(state.isChecked("选择框甲"));
+    EXPECT_TRUE(state.isChecked("单选框甲"));
+    EXPECT_EQ(state.rows("超级列表框甲").size(), 1u);
+}
+
+TEST_F(ConfigStoreTest, KindIsTheFirstKindWordInTheName)
+{
+    // "编辑框" is tested before "超级列表框", "组合框" before "选择框".
+    const std::vector<ControlSpec> controls{{"超级列表框编辑框", ControlKind::ReportList},
+                                            {"选择框组合框", ControlKind::CheckBox},
+                                            {"单选框乙", ControlKind::RadioButton}};
+    HeadlessControlState state(controls);
+    state.setText("超级列表框编辑框", "as text");
+    state.setSelection("选择框组合框", 2);
+    state.setChecked("单选框乙", true);
+    ASSERT_TRUE(save(state, ""));
+    const std::string bytes = readBytes(path);
+    EXPECT_TRUE(contains(bytes, storedLine("超级列表框编辑框", "as text")));
+    EXPECT_TRUE(contains(bytes, storedLine("选择框组合框", "2")));
+    EXPECT_TRUE(contains(bytes, storedLine("单选框乙", "真")));
+}
+
+TEST_F(ConfigStoreTest, SaveKeepsEverythingThatIsNoControl)
+{
+    // Comments, other sections, unknown keys and even bytes that are no
+    // valid GB18030 stay as they were; only the controls' keys change.
+    const std::string before = util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
+        + "raw=\xff\xfe\x80\r\n" + util::toGb18030("编辑框搜索词=旧\r\n[尾]\r\nz=1\r\n");
+    writeBytes(path, before);
+    const std::vector<ControlSpec> controls{{"编辑框搜索词", ControlKind::EditBox, "新"},
+                                            {"选择框甲", ControlKind::CheckBox}};
+    HeadlessControlState state(controls);
+    ASSERT_TRUE(save(state));
+
+    const std::string expected = util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
+        + "raw=\xff\xfe\x80\r\n" + util::toGb18030("编辑框搜索词=新\r\n选择框甲=假\r\n[尾]\r\nz=1\r\n");
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+TEST_F(ConfigStoreTest, EveryModeButLoadSaves)
+{
+    for (std::string_view mode : {"写", "", "load"}) {
+        fs::remove(path);
+        HeadlessControlState state;
+        EXPECT_TRUE(ConfigStore(path).persistControls(state, mode, ExcludeResults)) << mode;
+        EXPECT_TRUE(fs::exists(path)) << mode;
+    }
+}
+
+TEST_F(ConfigStoreTest, FailedSaveLeavesOldFileWhole)
+{
+    writeConfig(path, "[Set]\n编辑框搜索词=旧\n");
+    const std::string old = readBytes(path);
+    bool writerCalled = false;
+    ConfigStore store(path, [&](const fs::path&, std::string_view) {
+        writerCalled = true;
+        return false;
+    });
+    HeadlessControlState state;
+    EXPECT_FALSE(store.persistControls(state, Save, ExcludeResults));
+    EXPECT_TRUE(writerCalled);
+    EXPECT_EQ(readBytes(path), old);
+}
+
+TEST_F(ConfigStoreTest, UnreadableFileIsNeitherLoadedNorOverwritten)
+{
+    // A folder where the file should be: nothing can be read from it, and a
+    // save must not replace what it cannot read.
+    fs::create_directory(path);
+    HeadlessControlState state;
+    EXPECT_FALSE(load(state));
+    EXPECT_FALSE(save(state));
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(state.text("编辑框搜索词"), "尿不湿");
+}
+
+TEST_F(ConfigStoreTest, DefaultPathIsInTheDataDirectory)
+{
+    ASSERT_NE(std::getenv("TESSARO_HOME"), nullptr);
+    EXPECT_EQ(ConfigStore().filePath(), fs::path(std::getenv("TESSARO_HOME")) / "Config.data");
+}
+
+} // namespace
+} // namespace tessaro::app
