@@ -66,7 +66,7 @@ std::filesystem::path dataDirectory(const DataDirectoryInputs& inputs)
         return ensureDirectory(inputs.tessaroHome);
     if (isWritableDirectory(inputs.executableDir))
         return inputs.executableDir;
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
     std::filesystem::path base = inputs.xdgDataHome;
     if (base.empty() || base.is_relative())
         base = std::filesystem::path(inputs.home) / ".local" / "share";

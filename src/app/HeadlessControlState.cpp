@@ -12,17 +12,17 @@ HeadlessControlState::HeadlessControlState()
 HeadlessControlState::HeadlessControlState(const std::vector<ControlSpec>& controls)
 {
     controls_.reserve(controls.size());
-    for (const ControlSpec& spec : controls) {
-        if (indexByName_.contains(spec.name))
+    for (const ControlSpec& designed : controls) {
+        if (indexByName_.contains(designed.name))
             continue;
-        indexByName_.emplace(spec.name, controls_.size());
+        indexByName_.emplace(designed.name, controls_.size());
         Control control;
-        control.name = spec.name;
-        control.kind = spec.kind;
-        control.text = spec.text;
-        control.visible = spec.visible;
-        control.enabled = spec.enabled;
-        control.left = spec.left;
+        control.name = designed.name;
+        control.kind = designed.kind;
+        control.text = designed.text;
+        control.visible = designed.visible;
+        control.enabled = designed.enabled;
+        control.left = designed.left;
         controls_.push_back(std::move(control));
     }
 }
