@@ -20,25 +20,25 @@ char* hostArgv[] = {hostProgramName, nullptr};
 
 void ensureCoreApplication()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (QCoreApplication::instance()) {
-            return;
+    static std::mutex creating;
+    std::lock_guard lock(creating);
+    if (QCoreApplication::instance()) {
+        return;
+    }
+    // The object belongs to a thread that never ends, so it outlives every
+    // evaluator whichever short-lived worker made the first one. It is never
+    // destroyed: the process ends around it. The promise moves into the thread
+    // so that nothing here is touched after the waiter goes on.
+    std::promise<void> created;
+    std::future<void> ready = created.get_future();
+    std::thread([created = std::move(created)]() mutable {
+        new QCoreApplication(hostArgc, hostArgv);
+        created.set_value();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(24));
         }
-        // The object belongs to a thread that never ends, so it outlives every
-        // evaluator whichever short-lived worker made the first one. It is
-        // never destroyed: the process ends around it.
-        std::promise<void> created;
-        std::future<void> ready = created.get_future();
-        std::thread([&created] {
-            new QCoreApplication(hostArgc, hostArgv);
-            created.set_value();
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::hours(24));
-            }
-        }).detach();
-        ready.wait();
-    });
+    }).detach();
+    ready.wait();
 }
 
 } // namespace tessaro::util

@@ -32,7 +32,8 @@ enum class JsonType : int {
 ///
 /// Texts in and out are program text (UTF-8). Nothing here throws. Nesting
 /// deeper than MaxJsonNesting (JsonNesting.h) is refused. A document is used
-/// only on the thread that created it.
+/// only on the thread that created it; a moved-from document may only be
+/// assigned to or destroyed.
 class JsonDoc {
 public:
     /// An empty document: the root is an empty object.

@@ -14,7 +14,8 @@ namespace tessaro::util {
 /// objects, no files, network or other programs. Every run is interrupted
 /// when it passes the time limit (2 s unless set). Texts in and out are
 /// program text (UTF-8). An evaluator is used only on the thread that
-/// created it; evaluators on different threads share nothing.
+/// created it; evaluators on different threads share nothing. A moved-from
+/// evaluator may only be assigned to or destroyed.
 class ScriptEvaluator {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout{2000};
