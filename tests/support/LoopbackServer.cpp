@@ -59,6 +59,9 @@ void LoopbackServer::start(bool tls)
         requests_.push_back(std::move(record));
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // Replies go out in several writes; with Nagle on, a kept connection would
+    // wait for the client's delayed acknowledgement between them.
+    server_->set_tcp_nodelay(true);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         return;

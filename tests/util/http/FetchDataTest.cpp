@@ -189,6 +189,26 @@ TEST(FetchData, ReusableRequestKeepsItsConnection)
     EXPECT_NE(requests[2].remotePort, requests[3].remotePort);
 }
 
+// Calls share nothing, so they run side by side on any threads.
+TEST(FetchData, CallsRunInParallel)
+{
+    LoopbackServer server;
+    server.route("/n/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.matches[1].str(), "text/plain");
+    });
+    std::vector<std::string> bodies(32);
+    {
+        std::vector<std::jthread> workers;
+        for (int worker = 0; worker < 4; ++worker)
+            workers.emplace_back([&, worker] {
+                for (int i = worker; i < 32; i += 4)
+                    bodies[i] = fetchData(server.url("/n/" + std::to_string(i))).body;
+            });
+    }
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(bodies[i], std::to_string(i));
+}
+
 // A proxy that answers every request itself, recording what reached it.
 std::string proxiedReply()
 {

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"MinusOneIsGet", -1, "", "", DefaultLines, "", "GET"},
         WireCase{"GetCarriesBodyText", Get, "x=1", "", DefaultLines, "x=1", "GET"},
         WireCase{"Delete", Delete, "", "", DefaultLines, "", "DELETE"},
+        WireCase{"Head", Head, "", "", DefaultLines, "", "HEAD"},
         WireCase{"CallerLinesFirstKeepAliveDropped", Get, "",
                  "user-agent: X\r\nConnection: keep-alive\r\nX-requested-with: y",
                  "User-Agent: X\r\nX-Requested-With: y\r\n"
@@ -119,6 +120,31 @@ TEST(FetchPage, SendsAndMergesCookies)
     const PageReply unmerged = fetchPage(server.url("/"), options);
     EXPECT_EQ(unmerged.replyCookies, "b=3; c=deleted");
     EXPECT_EQ(unmerged.cookies, "a=1; b=2");
+}
+
+// With cookies given, cookies that a followed redirect sets go on to the next
+// request of the same call; without, none do. Nothing survives the call.
+TEST(FetchPage, CarriesRedirectCookiesOnlyWhenGivenCookies)
+{
+    LoopbackServer server;
+    server.reply("/login", 302, "", "text/html", {{"Location", "/home"}, {"Set-Cookie", "session=7; Path=/"}});
+    server.reply("/home", 200, "home");
+    auto cookiesAtHome = [&] {
+        std::string all;
+        for (const auto& [name, value] : server.lastRequest().headers)
+            if (name == "Cookie")
+                all += value + ";";
+        return all;
+    };
+
+    PageOptions options;
+    options.cookies = "a=1";
+    EXPECT_EQ(fetchPage(server.url("/login"), options).text, "home");
+    EXPECT_NE(cookiesAtHome().find("session=7"), std::string::npos) << cookiesAtHome();
+    EXPECT_NE(cookiesAtHome().find("a=1"), std::string::npos) << cookiesAtHome();
+
+    EXPECT_EQ(fetchPage(server.url("/login")).text, "home");
+    EXPECT_EQ(cookiesAtHome(), "");
 }
 
 TEST(FetchPage, RejectsUrlsThatAreNotHttp)
