@@ -107,8 +107,18 @@ struct BasicReply {
     std::string replyCookies;
 };
 
+/// A web page as program text, decoded from the charset it declares. Only
+/// http and https URLs; a failure leaves text empty and puts its "7xx"
+/// message in statusText (701 bad URL, 711 request not sent, 712 no reply).
 PageReply fetchPage(const std::string& url, const PageOptions& options = {}, std::stop_token stop = {});
+
+/// Reply bytes with the numeric status; a failed exchange gives an empty
+/// body, status 0 and no headers. Without a proxy option the environment's
+/// proxy settings apply.
 DataReply fetchData(const std::string& url, const DataOptions& options = {}, std::stop_token stop = {});
+
+/// Reply bytes of a plain exchange without time-outs; a URL without scheme is
+/// taken as http. Empty when no connection could be made.
 BasicReply fetchBasic(const std::string& url, const BasicOptions& options = {}, std::stop_token stop = {});
 
 /// Names an extra certificate authority (a PEM file) to trust besides the

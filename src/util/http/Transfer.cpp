@@ -48,17 +48,18 @@ using Clock = std::chrono::steady_clock;
 // (100 Continue, a proxy's CONNECT reply, redirects that are followed) are
 // dropped: each status line starts the block afresh.
 //
-// It also watches for a stalled exchange. Connecting (name resolution, TCP,
-// TLS, a proxy tunnel) is bounded by libcurl's connect time-out; from the
-// moment a connection is ready until the reply is read, the exchange ends
-// when no byte has moved for the time-out, however long a live download
-// takes. A whole-transfer limit would cut such downloads short.
+// It also watches for a stalled exchange. The first connection (name
+// resolution, TCP, TLS, a proxy tunnel) is bounded by libcurl's connect
+// time-out; once it is ready the exchange ends when no byte has moved for
+// the time-out, however long a live download takes (a whole-transfer limit
+// would cut such downloads short). The watch stays on across redirects, so
+// a redirect whose body never comes cannot hang the call.
 struct Collector {
     CURL* easy = nullptr;
     bool followRedirects = true;
     std::size_t cap = DefaultReplyBodyCap;
     Clock::duration stallLimit{};  // zero: no watch
-    bool connected = false;        // between a ready connection and the end of its reply
+    bool watching = false;         // from the first ready connection on
     Clock::time_point lastActivity{};
     curl_off_t lastUploaded = 0, lastDownloaded = 0;
 
@@ -73,7 +74,7 @@ struct Collector {
 
     void onConnectionReady()
     {
-        connected = true;
+        watching = true;
         touch();
     }
 
@@ -87,13 +88,13 @@ struct Collector {
 
     bool stalled(Clock::time_point now) const
     {
-        return stallLimit > Clock::duration::zero() && connected && now - lastActivity >= stallLimit;
+        return stallLimit > Clock::duration::zero() && watching && now - lastActivity >= stallLimit;
     }
 
     // How long the loop may sleep before the stall watch must look again.
     long pollMilliseconds(Clock::time_point now) const
     {
-        if (stallLimit <= Clock::duration::zero() || !connected)
+        if (stallLimit <= Clock::duration::zero() || !watching)
             return 1000;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity + stallLimit - now);
         return std::clamp<long>(static_cast<long>(left.count()) + 1, 1, 1000);
@@ -125,8 +126,6 @@ struct Collector {
         const bool interim = code < 200;
         const bool followed = followRedirects && hasLocation && code >= 300 && code < 400 && code != 304;
         replyBegan = !interim && !followed;
-        if (followed)
-            connected = false;  // the next hop connects under the connect time-out
     }
 
     bool onBody(const char* data, std::size_t size)
@@ -196,7 +195,7 @@ void applyMethodAndBody(CURL* easy, const TransferRequest& request)
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         attachBody();
         break;
-    case 2:  // HEAD
+    case 2:  // HEAD: no body either way
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         break;
     default: {
