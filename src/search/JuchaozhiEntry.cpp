@@ -1,0 +1,62 @@
+#include "search/JuchaozhiEntry.h"
+
+#include "search/SiteId.h"
+#include "util/text/TextCutting.h"
+#include "util/text/UrlCoding.h"
+
+namespace tessaro::search {
+
+namespace {
+
+constexpr std::string_view SearchPath = "/index_search.jsp/index_search.jsp?pageSize=20&section=0&q=";
+
+constexpr std::string_view RegionStart = "art-list box-cont";
+constexpr std::string_view RegionEnd = "爆料列表 end";
+// The closing quote keeps the list's own class ("art-list") from counting as an entry.
+constexpr std::string_view EntryMarker = "<div class=\"art\"";
+
+} // namespace
+
+std::string juchaozhiSearchUrl(std::string_view siteRoot, std::string_view keyword)
+{
+    const std::string encoded = util::urlEncode(keyword, false, true);
+    std::string url;
+    url.reserve(siteRoot.size() + SearchPath.size() + encoded.size());
+    url.append(siteRoot).append(SearchPath).append(encoded);
+    return url;
+}
+
+JuchaozhiEntry cutJuchaozhiEntry(std::string_view piece)
+{
+    JuchaozhiEntry entry;
+    DealItem& deal = entry.deal;
+
+    deal.dealLink = "https:" + util::textBetween(piece, "href=\"", "\"");
+    deal.title = util::textBetween(piece, "\"txt\">", "<");
+    deal.pictureUrl = "https:" + util::textBetween(piece, "src=\"", "\"");
+    deal.priceText = util::removeBlanks(util::textBetween(piece, "\"red\">", "<"));
+    deal.description = util::removeBlanks(util::textBetween(piece, "<body>", "</body>"));
+    entry.timeText = util::textBetween(piece, "\"time\">", "<");
+    // The shop name is the link text after the class attribute and whatever
+    // markup follows it.
+    deal.platformText = util::textRightOf(util::removeBlanks(util::textBetween(piece, "\"fc-blue\"", "</a>")), ">") +
+                        std::string(siteInfo(SiteId::Juchaozhi).platformSuffix);
+    deal.directLink = deal.dealLink;
+    return entry;
+}
+
+std::vector<JuchaozhiEntry> cutJuchaozhiPage(std::string_view page)
+{
+    const std::string region = util::textBetween(page, RegionStart, RegionEnd);
+    const std::vector<std::string> pieces = util::splitText(region, EntryMarker);
+    std::vector<JuchaozhiEntry> entries;
+    if (pieces.size() < 2)
+        return entries;
+    entries.reserve(pieces.size() - 1);
+    // The first piece precedes the first entry.
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        entries.push_back(cutJuchaozhiEntry(pieces[i]));
+    return entries;
+}
+
+} // namespace tessaro::search

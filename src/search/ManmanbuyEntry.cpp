@@ -1,0 +1,81 @@
+#include "search/ManmanbuyEntry.h"
+
+#include "search/SiteId.h"
+#include "util/text/RegexMatcher.h"
+#include "util/text/TextCutting.h"
+#include "util/text/UrlCoding.h"
+
+namespace tessaro::search {
+
+namespace {
+
+constexpr std::string_view SearchPath = "/Default.aspx?key=";
+// "搜索" in GBK, sent as it stands: the site's own search button.
+constexpr std::string_view SearchButton = "&btnSearch=%CB%D1%CB%F7";
+
+constexpr std::string_view RegionStart = "查看是否有货";
+constexpr std::string_view RegionEnd = "您的联系方式";
+constexpr std::string_view EntryMarker = "<div class=\"clear";
+
+// The entry's script call carries the deal's fields as single-quoted
+// arguments; group 1 is an argument without its quotes.
+constexpr std::string_view CallMarker = "uploadEvent";
+constexpr std::string_view ArgumentPattern = "'(.*?)'";
+constexpr int TitleArgument = 1;
+constexpr int ShopArgument = 3;
+constexpr int PriceArgument = 6;
+
+} // namespace
+
+std::string manmanbuySearchUrl(std::string_view siteRoot, std::string_view keyword)
+{
+    const std::string encoded = util::urlEncode(keyword, false, false);
+    std::string url;
+    url.reserve(siteRoot.size() + SearchPath.size() + encoded.size() + SearchButton.size());
+    url.append(siteRoot).append(SearchPath).append(encoded).append(SearchButton);
+    return url;
+}
+
+ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRoot, util::RegexMatcher& matcher)
+{
+    ManmanbuyEntry entry;
+    DealItem& deal = entry.deal;
+
+    deal.dealLink = std::string(siteRoot) + util::textBetween(piece, "href=\"", "\"");
+
+    matcher.execute(ArgumentPattern, util::textRightOf(piece, CallMarker));
+    const int arguments = matcher.matchCount();
+    // A lone argument is not taken for a title: a deal call has several.
+    if (arguments >= 2)
+        deal.title = matcher.subMatchText(TitleArgument, 1);
+
+    deal.pictureUrl = util::textBetween(piece, " src=\"", "\"");
+    if (deal.pictureUrl.find("http") == std::string::npos)
+        deal.pictureUrl.insert(0, "https:");
+
+    if (arguments >= PriceArgument)
+        deal.priceText = matcher.subMatchText(PriceArgument, 1);
+    entry.timeText = util::textBetween(piece, "<p class=\"t\">", "<");
+    if (arguments >= ShopArgument)
+        deal.platformText = matcher.subMatchText(ShopArgument, 1) + std::string(siteInfo(SiteId::Manmanbuy).platformSuffix);
+
+    deal.directLink = deal.dealLink;
+    return entry;
+}
+
+std::vector<ManmanbuyEntry> cutManmanbuyPage(std::string_view page, std::string_view siteRoot,
+                                             util::RegexMatcher& matcher)
+{
+    const std::string region = util::textBetween(page, RegionStart, RegionEnd);
+    const std::vector<std::string> pieces = util::splitText(region, EntryMarker);
+    std::vector<ManmanbuyEntry> entries;
+    if (pieces.size() < 3)
+        return entries;
+    entries.reserve(pieces.size() - 2);
+    // The first piece precedes the list; the last one follows it.
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+        entries.push_back(cutManmanbuyEntry(pieces[i], siteRoot, matcher));
+    return entries;
+}
+
+} // namespace tessaro::search
