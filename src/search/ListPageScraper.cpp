@@ -1,0 +1,111 @@
+#include "search/ListPageScraper.h"
+
+#include "app/ControlState.h"
+#include "app/Settings.h"
+#include "search/PlatformFilter.h"
+#include "search/PriceFilter.h"
+#include "search/UpdateTime.h"
+#include "util/http/HttpClient.h"
+#include "util/text/TextCutting.h"
+#include "util/text/UrlCoding.h"
+
+#include <utility>
+
+namespace tessaro::search {
+
+namespace {
+
+constexpr std::string_view KeywordBox = "编辑框搜索词";
+constexpr std::string_view PriceSwitch = "选择框筛选价格";
+constexpr std::string_view LowerPriceBox = "编辑框价格1";
+constexpr std::string_view UpperPriceBox = "编辑框价格2";
+
+struct PriceBounds {
+    std::string lower;
+    std::string upper;
+};
+
+PriceBounds readBounds(const app::ControlState& controls)
+{
+    return {controls.text(LowerPriceBox), controls.text(UpperPriceBox)};
+}
+
+// The bounds as they stand when a deal reaches the filter. An empty lower
+// bound is written back as "0" so the user sees what the deal was held to.
+PriceBounds readBoundsForDeal(ScrapeContext& context)
+{
+    PriceBounds bounds;
+    bounds.lower = context.controls.text(LowerPriceBox);
+    if (bounds.lower.empty()) {
+        context.writableControls.setText(LowerPriceBox, "0");
+        bounds.lower.push_back('0'); // (assigning "0" trips a false -Wrestrict in GCC 12)
+    }
+    bounds.upper = context.controls.text(UpperPriceBox);
+    return bounds;
+}
+
+} // namespace
+
+std::string ListPageScraper::searchUrl(std::string_view siteRoot, std::string_view encodedKeyword) const
+{
+    std::string url;
+    url.reserve(siteRoot.size() + layout_.searchPath.size() + encodedKeyword.size());
+    url.append(siteRoot).append(layout_.searchPath).append(encodedKeyword);
+    return url;
+}
+
+std::vector<ListEntry> ListPageScraper::cutResultPage(std::string_view page, std::string_view siteRoot) const
+{
+    const std::string region = util::textBetween(page, layout_.regionStart, layout_.regionEnd);
+    const std::vector<std::string> pieces = util::splitText(region, layout_.entryMarker);
+    std::vector<ListEntry> entries;
+    if (pieces.size() > 1)
+        entries.reserve(pieces.size() - 1);
+    // The first piece is whatever precedes the first entry marker.
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        entries.push_back(cutEntry(pieces[i], siteRoot));
+    return entries;
+}
+
+void ListPageScraper::run(ScrapeContext& context)
+{
+    const std::string siteRoot = context.settings.address(layout_.hostKey).root();
+    const std::string keyword = util::urlEncode(context.controls.text(KeywordBox), false, true);
+    PriceBounds boundsAtStart;
+    if (layout_.boundsRead == PriceBoundsRead::AtStart)
+        boundsAtStart = readBounds(context.controls);
+
+    if (context.stop.stop_requested())
+        return;
+    const util::PageReply reply = util::fetchPage(searchUrl(siteRoot, keyword), {}, context.stop);
+    std::vector<ListEntry> entries = cutResultPage(reply.text, siteRoot);
+
+    for (ListEntry& entry : entries) {
+        if (context.stop.stop_requested())
+            return;
+        // Filters run before any request is made for the entry.
+        if (context.controls.isChecked(PriceSwitch)) {
+            const PriceBounds bounds = layout_.boundsRead == PriceBoundsRead::AtStart
+                                           ? boundsAtStart
+                                           : readBoundsForDeal(context);
+            if (!passesPriceFilter(entry.deal.priceText, bounds.lower, bounds.upper))
+                continue;
+        }
+        if (!passesPlatformFilter(entry.deal.platformText, context.controls))
+            continue;
+
+        entry.deal.pictureBytes = util::fetchData(entry.deal.pictureUrl, {}, context.stop).body;
+        if (context.stop.stop_requested())
+            return;
+
+        DealHandOver handOver;
+        handOver.deal = std::move(entry.deal);
+        handOver.completeUnderLock = [timeText = std::move(entry.timeText)](DealItem& deal) {
+            deal.updateTime = parseUpdateTime(timeText);
+        };
+        if (!context.sink.handOver(std::move(handOver)))
+            return;
+    }
+}
+
+} // namespace tessaro::search
