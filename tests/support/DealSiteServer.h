@@ -42,6 +42,8 @@ public:
     bool running() const { return tls_.running() && plain_.running(); }
     LoopbackServer& tls() { return tls_; }
     LoopbackServer& plain() { return plain_; }
+    const LoopbackServer& tls() const { return tls_; }
+    const LoopbackServer& plain() const { return plain_; }
 
     std::string host() const;      // "127.0.0.1:PORT" of the TLS server
     std::string httpHost() const;  // "127.0.0.1:PORT" of the plain server
