@@ -1,0 +1,70 @@
+#include "app/HeadlessUiDispatcher.h"
+
+#include <utility>
+
+namespace tessaro::app {
+
+namespace {
+
+bool offers(MessageBoxButtons buttons, MessageBoxAnswer answer)
+{
+    switch (buttons) {
+    case MessageBoxButtons::Ok:
+        return answer == MessageBoxAnswer::Ok;
+    case MessageBoxButtons::OkCancel:
+        return answer == MessageBoxAnswer::Ok || answer == MessageBoxAnswer::Cancel;
+    case MessageBoxButtons::YesNoCancel:
+        return answer != MessageBoxAnswer::Ok;
+    }
+    return false;
+}
+
+} // namespace
+
+HeadlessUiDispatcher::HeadlessUiDispatcher(std::ostream& out, Options options)
+    : out_(out), options_(std::move(options))
+{
+}
+
+void HeadlessUiDispatcher::addDealCard(DealCardSlot& slot, std::uint64_t generation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (const DealCard* card = slot.cardFor(generation); card && options_.onCard)
+            options_.onCard(*card);
+    }
+    // Always acknowledged, so the worker goes on even when the card was dropped.
+    slot.acknowledge();
+}
+
+void HeadlessUiDispatcher::clearCards()
+{
+    std::lock_guard lock(mutex_);
+    if (options_.onClearCards)
+        options_.onClearCards();
+}
+
+MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::string_view title,
+                                                  MessageBoxButtons buttons)
+{
+    MessageBoxAnswer answer = options_.answer;
+    if (!offers(buttons, answer))
+        answer = buttons == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+
+    std::lock_guard lock(mutex_);
+    // Several outcomes are shown as a title over an empty text.
+    out_ << title;
+    if (!title.empty() && !text.empty())
+        out_ << ": ";
+    out_ << text << '\n' << std::flush;
+    messageBoxes_.push_back({std::string(text), std::string(title), buttons, answer});
+    return answer;
+}
+
+std::vector<HeadlessUiDispatcher::MessageBoxRecord> HeadlessUiDispatcher::messageBoxes() const
+{
+    std::lock_guard lock(mutex_);
+    return messageBoxes_;
+}
+
+} // namespace tessaro::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "util/text/Bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessaro::app {
+
+/// The buttons a message box offers.
+enum class MessageBoxButtons { Ok, OkCancel, YesNoCancel };
+
+/// The button the user answered a message box with.
+enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
+
+/// What the addDealCard job shows of one new result row.
+struct DealCard {
+    int rowIndex = -1;       ///< the row's index in the result table; -1 puts the card at the top
+    std::string updateTime;  ///< the row's update-time column: decimal seconds or a date-and-time text
+    std::string title;
+    std::string description;
+    std::string priceText;
+    std::string platformText;
+    std::array<std::string, 4> couponText; ///< empty texts for the links a deal lacks
+    util::Bytes pictureBytes;              ///< empty when the download failed
+};
+
+/// The hand-over record as the addDealCard job sees it. A worker fills it,
+/// asks for the job and waits until the job acknowledges; nothing rewrites
+/// the record before that.
+class DealCardSlot {
+public:
+    /// The card to build for a request made in search generation
+    /// `generation`; null when that search is over (the result table has been
+    /// cleared since), and the job then only acknowledges.
+    virtual const DealCard* cardFor(std::uint64_t generation) const = 0;
+    /// Sets the acknowledgement flag, releasing the worker that waits for it.
+    /// The job calls it exactly once, when its card is complete or dropped.
+    virtual void acknowledge() = 0;
+
+protected:
+    ~DealCardSlot() = default;
+};
+
+/// The way the core has the UI thread run its named jobs and show message
+/// boxes. The desktop implementation posts the jobs to the window's event
+/// loop; the headless one runs them on the calling thread.
+class UiDispatcher {
+public:
+    virtual ~UiDispatcher() = default;
+
+    /// Asks the UI thread to run the addDealCard job (label 标签添加列表框) for
+    /// the row in `slot`, which belongs to search generation `generation`.
+    /// Returns without waiting for the job; the job reads the card through
+    /// slot.cardFor(generation), builds it and then calls slot.acknowledge(),
+    /// also when it drops a card of a finished search.
+    virtual void addDealCard(DealCardSlot& slot, std::uint64_t generation) = 0;
+
+    /// Removes every card; called on the UI thread when the result table is
+    /// cleared for a new search.
+    virtual void clearCards() = 0;
+
+    /// Shows a message box owned by the main window and returns the answer.
+    /// Called on the UI thread.
+    virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
+                                        MessageBoxButtons buttons) = 0;
+};
+
+} // namespace tessaro::app

@@ -1,0 +1,288 @@
+#include "search/SearchController.h"
+
+#include "app/ControlState.h"
+#include "app/UiDispatcher.h"
+#include "search/DealRow.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessaro::search {
+
+namespace {
+
+constexpr std::string_view SearchButton = "按钮搜索";
+constexpr std::string_view KeywordBox = "编辑框搜索词";
+constexpr std::string_view StatusBar = "状态条1";
+constexpr std::string_view LoadingPicture = "图片框载入中";
+constexpr std::string_view SuggestionList = "列表框提示词";
+constexpr std::string_view MonitorKeywordBox = "编辑框监控关键词";
+
+constexpr std::string_view StartCaption = "搜索";
+constexpr std::string_view StopCaption = "停止";
+
+std::size_t slotOf(SiteId site)
+{
+    return static_cast<std::size_t>(site);
+}
+
+std::string searchingText(SiteId site)
+{
+    return std::string(siteInfo(site).name) + "搜索中...";
+}
+
+// Ends in two blanks, so the joined texts stay apart in the status bar.
+std::string finishedText(SiteId site)
+{
+    return std::string(siteInfo(site).name) + "搜索完毕  ";
+}
+
+} // namespace
+
+// The sink one worker hands its deals to; it carries the search the worker
+// belongs to.
+class SearchController::WorkerSink final : public DealSink {
+public:
+    WorkerSink(SearchController& controller, ResultTable::Generation generation, Run run,
+               std::stop_token stop)
+        : controller_(controller), generation_(generation), run_(run), stop_(std::move(stop))
+    {
+    }
+
+    bool handOver(DealHandOver&& handOver) override
+    {
+        return controller_.acceptDeal(std::move(handOver), generation_, run_, stop_);
+    }
+
+private:
+    SearchController& controller_;
+    ResultTable::Generation generation_;
+    Run run_;
+    std::stop_token stop_;
+};
+
+SearchController::SearchController(app::ControlState& controls, const app::Settings& settings,
+                                   app::UiDispatcher& ui, ResultTable& table, HandoverSlot& handover,
+                                   ScraperFactory scraperFactory)
+    : controls_(controls), settings_(settings), ui_(ui), table_(table), handover_(handover),
+      scraperFactory_(std::move(scraperFactory))
+{
+}
+
+SearchController::~SearchController()
+{
+    stopWorkers();
+    reaper_.joinAll();
+}
+
+void SearchController::pressSearchButton()
+{
+    if (controls_.text(SearchButton) == StartCaption)
+        startSearch();
+    else
+        stopSearch();
+}
+
+void SearchController::startSearch()
+{
+    controls_.setVisible(SuggestionList, false);
+    const std::string keyword = controls_.text(KeywordBox);
+    if (keyword.empty()) {
+        ui_.messageBox("请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok);
+        return;
+    }
+    controls_.setEnabled(SearchButton, false);
+    {
+        std::lock_guard lock(mutex_);
+        siteStatus_.fill({});
+        // A worker of the previous search that ends from here on no longer
+        // writes its finished text into this search's status.
+        ++run_;
+    }
+    controls_.setText(StatusBar, "搜索中，请稍后");
+    const ResultTable::Generation generation = table_.clear();
+    ui_.clearCards();
+    controls_.setVisible(LoadingPicture, true);
+    stopWorkers();
+    controls_.setText(MonitorKeywordBox, keyword);
+
+    std::vector<SiteId> ticked;
+    for (const SiteInfo& info : siteTable)
+        if (controls_.isChecked(info.checkBoxName))
+            ticked.push_back(info.id);
+
+    // Every ticked site reads as searching, and the button as 停止, before
+    // the first worker starts: a worker that ends at once must find the
+    // texts of all the others, and its completion check must leave the
+    // caption at 搜索.
+    Run run = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (SiteId site : ticked)
+            siteStatus_[slotOf(site)] = searchingText(site);
+        searching_ = true;
+        run = run_;
+    }
+    controls_.setEnabled(SearchButton, true);
+    controls_.setText(SearchButton, StopCaption);
+
+    std::lock_guard lock(mutex_);
+    // A worker that ends at once waits for mutex_ in finishWorker until its
+    // handle is recorded here.
+    for (SiteId site : ticked)
+        workerHandle_[slotOf(site)] = std::jthread([this, site, generation, run](std::stop_token stop) {
+            runWorker(site, generation, run, std::move(stop));
+        });
+}
+
+void SearchController::stopSearch()
+{
+    stopWorkers();
+    controls_.setEnabled(SearchButton, true);
+    controls_.setText(SearchButton, StartCaption);
+    if (abandonLinkResolution_)
+        abandonLinkResolution_();
+    controls_.setText(StatusBar, "已停止搜索");
+    {
+        std::lock_guard lock(mutex_);
+        searching_ = false;
+    }
+    idle_.notify_all();
+}
+
+void SearchController::setAbandonLinkResolution(std::function<void()> abandon)
+{
+    abandonLinkResolution_ = std::move(abandon);
+}
+
+std::string SearchController::siteStatus(SiteId site) const
+{
+    std::lock_guard lock(mutex_);
+    return siteStatus_[slotOf(site)];
+}
+
+bool SearchController::isSearching() const
+{
+    std::lock_guard lock(mutex_);
+    return searching_;
+}
+
+bool SearchController::waitUntilIdle(std::stop_token stop)
+{
+    std::unique_lock lock(mutex_);
+    return idle_.wait(lock, stop, [this] { return !searching_; });
+}
+
+void SearchController::stopWorkers()
+{
+    std::lock_guard lock(mutex_);
+    ++run_;
+    for (std::jthread& worker : workerHandle_) {
+        worker.request_stop();
+        // Joined off this thread: the worker may be waiting for the UI thread.
+        reaper_.reap(std::move(worker));
+    }
+}
+
+void SearchController::runWorker(SiteId site, ResultTable::Generation generation, Run run,
+                                 std::stop_token stop)
+{
+    // Made on the worker's thread: a scraper keeps per-thread state (its
+    // pattern matcher).
+    if (std::unique_ptr<SiteScraper> scraper = scraperFactory_ ? scraperFactory_(site) : nullptr) {
+        WorkerSink sink(*this, generation, run, stop);
+        ScrapeContext context{site, stop, controls_, controls_, settings_, sink};
+        scraper->run(context);
+    }
+    finishWorker(site, run);
+}
+
+bool SearchController::acceptDeal(DealHandOver&& handOver, ResultTable::Generation generation, Run run,
+                                  std::stop_token stop)
+{
+    if (stop.stop_requested())
+        return false;
+    const HandoverSlot::Lock held = handover_.lockResults(stop);
+    if (!held.owns_lock())
+        return false;
+
+    DealItem& deal = handOver.deal;
+    if (handOver.completeUnderLock)
+        handOver.completeUnderLock(deal);
+    std::string cardDescription;
+    if (handOver.descriptionOnCardOnly)
+        cardDescription = std::exchange(deal.description, {});
+
+    std::optional<int> row;
+    {
+        std::lock_guard lock(mutex_);
+        // Under the mutex the stop command holds, so no row of a stopped
+        // worker is inserted once that command has run. A cleared table
+        // refuses the row by its generation as well.
+        if (run != run_)
+            return false;
+        row = insertDealRow(table_, deal, generation);
+    }
+    if (!row)
+        return false;
+
+    app::DealCard card = dealCard(*row, std::move(deal));
+    if (handOver.descriptionOnCardOnly)
+        card.description = std::move(cardDescription);
+    // resultLock stays held across the wait on purpose: the next row is
+    // inserted only after this row's card exists.
+    return handover_.handOverDeal(held, std::move(card), generation, stop);
+}
+
+void SearchController::finishWorker(SiteId site, Run run)
+{
+    {
+        std::lock_guard lock(mutex_);
+        // A stopped worker ends without its finished text.
+        if (run != run_)
+            return;
+        // The thread cannot join itself; the reaper joins it once it returns.
+        reaper_.reap(std::move(workerHandle_[slotOf(site)]));
+        siteStatus_[slotOf(site)] = finishedText(site);
+    }
+    checkSearchDone(run);
+}
+
+void SearchController::checkSearchDone(Run run)
+{
+    // Held from reading the status texts to writing the status bar, so the
+    // texts of a worker that read earlier never land over those of one that
+    // read later. The UI thread never takes it.
+    std::lock_guard reporting(reportMutex_);
+    std::string joined;
+    bool stillSearching = false;
+    {
+        std::lock_guard lock(mutex_);
+        // Over when stopped, restarted, or already reported by a worker that
+        // ended at the same moment (it showed the same text).
+        if (run != run_ || !searching_)
+            return;
+        for (const SiteInfo& info : siteTable) {
+            const std::string& status = siteStatus_[slotOf(info.id)];
+            joined += status;
+            stillSearching = stillSearching || status == searchingText(info.id);
+        }
+    }
+    controls_.setText(StatusBar, joined);
+    if (stillSearching)
+        return;
+
+    controls_.setText(SearchButton, StartCaption);
+    controls_.setText(StatusBar, "搜索完毕，共找到" + std::to_string(table_.rowCount()) + "条信息");
+    {
+        std::lock_guard lock(mutex_);
+        if (run != run_)
+            return;
+        searching_ = false;
+    }
+    idle_.notify_all();
+}
+
+} // namespace tessaro::search

@@ -1,0 +1,96 @@
+#include "app/HeadlessUiDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaro::app {
+namespace {
+
+using Answer = MessageBoxAnswer;
+using Buttons = MessageBoxButtons;
+
+struct AnswerCase {
+    const char* name;
+    Answer preset;
+    Buttons buttons;
+    Answer expected;
+};
+
+class HeadlessMessageBoxAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HeadlessMessageBoxAnswer, IsThePresetWhenTheBoxOffersIt)
+{
+    const AnswerCase& c = GetParam();
+    std::ostringstream out;
+    HeadlessUiDispatcher ui(out, {c.preset, {}, {}});
+    EXPECT_EQ(ui.messageBox("text", "title", c.buttons), c.expected);
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].answer, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlessMessageBoxAnswer,
+    ::testing::Values(AnswerCase{"OkOnOk", Answer::Ok, Buttons::Ok, Answer::Ok},
+                      AnswerCase{"YesOnOkOnly", Answer::Yes, Buttons::Ok, Answer::Ok},
+                      AnswerCase{"CancelOnOkOnly", Answer::Cancel, Buttons::Ok, Answer::Ok},
+                      AnswerCase{"OkOnOkCancel", Answer::Ok, Buttons::OkCancel, Answer::Ok},
+                      AnswerCase{"YesOnOkCancel", Answer::Yes, Buttons::OkCancel, Answer::Cancel},
+                      AnswerCase{"NoOnYesNoCancel", Answer::No, Buttons::YesNoCancel, Answer::No},
+                      AnswerCase{"OkOnYesNoCancel", Answer::Ok, Buttons::YesNoCancel, Answer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeadlessUiDispatcher, PrintsAndRecordsEveryMessageBox)
+{
+    std::ostringstream out;
+    HeadlessUiDispatcher ui(out, {});
+    ui.messageBox("请先输入想要搜索的关键词", "注意", Buttons::Ok);
+    ui.messageBox("", "复制成功", Buttons::Ok); // an outcome shown as a title alone
+    ui.messageBox("只有正文", "", Buttons::OkCancel);
+
+    EXPECT_EQ(out.str(), "注意: 请先输入想要搜索的关键词\n复制成功\n只有正文\n");
+    using Record = HeadlessUiDispatcher::MessageBoxRecord;
+    EXPECT_EQ(ui.messageBoxes(), (std::vector<Record>{{"请先输入想要搜索的关键词", "注意", Buttons::Ok, Answer::Ok},
+                                                      {"", "复制成功", Buttons::Ok, Answer::Ok},
+                                                      {"只有正文", "", Buttons::OkCancel, Answer::Ok}}));
+}
+
+// A slot holding one card for one generation.
+class OneCardSlot final : public DealCardSlot {
+public:
+    explicit OneCardSlot(std::uint64_t generation) : generation_(generation) { card_.title = "好价"; }
+    const DealCard* cardFor(std::uint64_t generation) const override
+    {
+        return generation == generation_ ? &card_ : nullptr;
+    }
+    void acknowledge() override { ++acknowledged; }
+    int acknowledged = 0;
+
+private:
+    std::uint64_t generation_;
+    DealCard card_;
+};
+
+TEST(HeadlessUiDispatcher, HandsCurrentCardsToTheConsumerAndAcknowledgesEveryJob)
+{
+    std::ostringstream out;
+    std::vector<std::string> shown;
+    int cleared = 0;
+    HeadlessUiDispatcher ui(out, {Answer::Ok, [&](const DealCard& card) { shown.push_back(card.title); },
+                                  [&] { ++cleared; }});
+    OneCardSlot slot(7);
+
+    ui.addDealCard(slot, 7);
+    ui.addDealCard(slot, 6); // a job of an earlier search: dropped
+    ui.clearCards();
+
+    EXPECT_EQ(shown, std::vector<std::string>{"好价"});
+    EXPECT_EQ(slot.acknowledged, 2);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(out.str(), "");
+}
+
+} // namespace
+} // namespace tessaro::app
