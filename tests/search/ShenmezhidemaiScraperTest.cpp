@@ -445,10 +445,12 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     ASSERT_EQ(sink.deals.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         // The relative time is read against the clock at the hand-over.
-        if (i == 2)
-            EXPECT_NEAR(static_cast<double>(sink.deals[i].updateTime), static_cast<double>(expected[i].updateTime), 60);
-        else
+        if (i == 2) {
+            EXPECT_NEAR(static_cast<double>(sink.deals[i].updateTime),
+                        static_cast<double>(expected[i].updateTime), 60);
+        } else {
             EXPECT_EQ(sink.deals[i].updateTime, expected[i].updateTime) << i;
+        }
         DealItem got = sink.deals[i];
         got.updateTime = expected[i].updateTime;
         EXPECT_EQ(got, expected[i]) << "deal " << i << ": " << got.title;
@@ -567,7 +569,8 @@ TEST_P(ShenmezhidemaiBrokenPages, YieldNoDealAndTheNextPageIsTried)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShenmezhidemaiBrokenPages,
     testing::Values(
-        BrokenPage{"NoRegionMarkers", [](const std::string&) { return test::loadFixture("shenmezhidemai/results-none.html"); }},
+        BrokenPage{"NoRegionMarkers",
+                   [](const std::string&) { return test::loadFixture("shenmezhidemai/results-none.html"); }},
         // Cut inside an entry: the region never ends.
         BrokenPage{"Truncated", [](const std::string& good) { return good.substr(0, good.find("尤妮佳")); }},
         BrokenPage{"Binary",
@@ -580,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         BrokenPage{"Empty", [](const std::string&) { return std::string(); }}));
 
-TEST_F(ShenmezhidemaiScraperTest, CutsAFiveMegabytePage)
+TEST_F(ShenmezhidemaiScraperTest, CutsFiveMegabytePages)
 {
     // 2,600 entries of a platform not ticked, then one deal.
     std::vector<Entry> entries = entriesFrom(10000, 2600, "拼多多");
@@ -588,10 +591,19 @@ TEST_F(ShenmezhidemaiScraperTest, CutsAFiveMegabytePage)
     const std::string huge = generatedPage(sites.substitutions(), entries);
     ASSERT_GT(huge.size(), 5'000'000u);
     resultPages = {{"1", huge}};
+    // Its own page: a description of one 5 MB line of anchors.
+    std::string anchors;
+    while (anchors.size() < 5'000'000)
+        anchors += "<a href=\"https://h.test/go/x/\">文字</a> ";
+    anyDealPage = "<html><body><div>爆料原文：" + anchors + "</div><!--编辑器输出内容end--></body></html>";
     run();
+
     EXPECT_EQ(targets(), (std::vector<std::string>{page(1), "/p/99999/", "/pic/99999.jpg", page(2), page(3)}));
     ASSERT_EQ(sink.deals.size(), 1u);
     EXPECT_EQ(sink.deals[0].title, "纸尿裤 99999");
+    EXPECT_EQ(sink.deals[0].couponUrl[3], "https://h.test/go/x/");
+    EXPECT_EQ(sink.deals[0].couponText[3], "文字");
+    EXPECT_TRUE(sink.deals[0].description.starts_with(" 文字  文字 "));
 }
 
 TEST_F(ShenmezhidemaiScraperTest, EndsNormallyWhenEveryRequestFails)
@@ -644,3 +656,4 @@ TEST_F(ShenmezhidemaiScraperTest, EndsAtOnceWhenTheSinkRefusesADeal)
 
 } // namespace
 } // namespace tessaro::search
+
