@@ -1,19 +1,12 @@
 #include "util/http/BasicUrl.h"
 
+#include "util/text/AsciiText.h"
+
 #include <optional>
 
 namespace tessaro::util {
 
 namespace {
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // A port number written in decimal, 1 to 65535; anything else names no port.
 std::optional<int> portNumber(std::string_view text)

@@ -1,5 +1,7 @@
 #include "util/http/CookieRules.h"
 
+#include "util/text/AsciiText.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -10,15 +12,6 @@ namespace {
 
 constexpr std::string_view Crlf = "\r\n";
 constexpr std::string_view ItemSeparator = "; ";
-
-std::string_view trimmed(std::string_view s)
-{
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 // The pieces between separators; an empty text has none and a trailing
 // separator adds no empty last piece.
@@ -42,7 +35,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 // splits off, then cut into items.
 std::vector<std::string_view> cookieItems(std::string_view text, std::string& storage)
 {
-    storage = trimmed(text);
+    storage = trimAscii(text);
     if (storage.ends_with(';'))
         storage += ' ';
     return split(storage, ItemSeparator);
@@ -51,7 +44,7 @@ std::vector<std::string_view> cookieItems(std::string_view text, std::string& st
 std::string_view cookieName(std::string_view item)
 {
     const auto eq = item.find('=');
-    return eq == std::string_view::npos ? item : trimmed(item.substr(0, eq));
+    return eq == std::string_view::npos ? item : trimAscii(item.substr(0, eq));
 }
 
 std::string withoutTrailingSeparator(std::string text)
@@ -74,7 +67,7 @@ std::string collectReplyCookies(std::string_view headerBlock)
         // The line begins with "Set-Cookie: ", so what follows the name's colon
         // up to the first ";" (or the line's end) is the cookie.
         const auto value = line.substr(marker.size());
-        cookies += trimmed(value.substr(0, value.find(';')));
+        cookies += trimAscii(value.substr(0, value.find(';')));
         cookies += ItemSeparator;
     }
     return cookies;

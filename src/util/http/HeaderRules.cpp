@@ -1,5 +1,6 @@
 #include "util/http/HeaderRules.h"
 
+#include "util/text/AsciiText.h"
 #include "util/text/TextCutting.h"
 
 #include <array>
@@ -12,43 +13,6 @@ constexpr std::string_view Crlf = "\r\n";
 constexpr int PostCode = 1; // the method code that adds a form Content-Type
 constexpr std::string_view ContentTypeLine = "Content-Type: application/x-www-form-urlencoded";
 constexpr std::string_view BasicDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-std::size_t findNoCase(std::string_view text, std::string_view key)
-{
-    if (key.size() > text.size())
-        return std::string_view::npos;
-    for (std::size_t i = 0; i + key.size() <= text.size(); ++i)
-        if (equalNoCase(text.substr(i, key.size()), key))
-            return i;
-    return std::string_view::npos;
-}
-
-bool containsNoCase(std::string_view text, std::string_view key)
-{
-    return findNoCase(text, key) != std::string_view::npos;
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 // Calls `f` with each piece of `text` between CR LF pairs; an empty text has
 // no piece and a final CR LF adds no empty last piece.
@@ -144,12 +108,12 @@ std::string basicUserAgent(std::string_view headerText)
 
     std::string withEnd(headerText);
     withEnd += Crlf;
-    std::string exact(trimmed(textBetween(withEnd, "User-Agent:", "\r\n")));
+    std::string exact(trimAscii(textBetween(withEnd, "User-Agent:", "\r\n")));
     if (!exact.empty())
         return exact;
 
     auto rest = headerText.substr(at + std::string_view("User-Agent:").size());
-    return std::string(trimmed(rest.substr(0, rest.find(Crlf))));
+    return std::string(trimAscii(rest.substr(0, rest.find(Crlf))));
 }
 
 } // namespace
@@ -181,11 +145,11 @@ std::vector<HeaderLine> splitHeaderLines(std::string_view headerText)
         const auto colon = line.find(':');
         if (colon == std::string_view::npos)
             return;
-        const auto name = trimmed(line.substr(0, colon));
+        const auto name = trimAscii(line.substr(0, colon));
         // A line without a name cannot go out as a header.
         if (name.empty())
             return;
-        lines.emplace_back(std::string(name), std::string(trimmed(line.substr(colon + 1))));
+        lines.emplace_back(std::string(name), std::string(trimAscii(line.substr(colon + 1))));
     });
     return lines;
 }
@@ -276,7 +240,7 @@ DataHeaders composeDataHeaders(std::string_view extraHeaders, std::string_view u
     // line of the caller's own replaces it.
     if (cookies) {
         headers.cookies = withoutAllNoCase(*cookies, "Cookie:");
-        setHeader(headers.lines, "Cookie", std::string(trimmed(*headers.cookies)));
+        setHeader(headers.lines, "Cookie", std::string(trimAscii(*headers.cookies)));
     }
     for (auto& [name, value] : splitHeaderLines(text)) {
         if (name == "Connection" && value == "keep-alive")

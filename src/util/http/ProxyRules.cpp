@@ -1,5 +1,6 @@
 #include "util/http/ProxyRules.h"
 
+#include "util/text/AsciiText.h"
 #include "util/text/Charset.h"
 
 #include <openssl/evp.h>
@@ -9,15 +10,6 @@
 namespace tessaro::util {
 
 namespace {
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool isHttpsUrl(std::string_view url)
 {

@@ -1,5 +1,6 @@
 #include "util/http/ReplyRules.h"
 
+#include "util/text/AsciiText.h"
 #include "util/text/Charset.h"
 #include "util/text/RegexMatcher.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 constexpr std::string_view Crlf = "\r\n";
 constexpr std::size_t CharsetWindow = 1024;
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
 
 // Labels of the GB family; browsers read them all as GB18030, which decodes
 // the characters GBK added to GB2312 (and the rest) that pages carry anyway.

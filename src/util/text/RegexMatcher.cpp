@@ -2,6 +2,7 @@
 
 #include "util/text/Charset.h"
 #include "util/text/Pcre2Handles.h"
+#include "util/text/TextCutting.h"
 
 #include <cstdint>
 
@@ -9,7 +10,6 @@ namespace tessaro::util {
 
 namespace {
 
-constexpr std::string_view QuoteMarker = "#引号";
 
 // Bounds for one match attempt. A scraper pattern over a 300 KB page stays
 // far below them (a group repeated over a whole page included); a pattern
@@ -34,22 +34,6 @@ pcre2_jit_stack* threadJitStack(void*)
     return stack.get();
 }
 
-std::string expandQuoteMarker(std::string_view pattern)
-{
-    std::string out;
-    out.reserve(pattern.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = pattern.find(QuoteMarker, pos);
-        if (hit == std::string_view::npos)
-            break;
-        out.append(pattern.substr(pos, hit - pos));
-        out += '"';
-        pos = hit + QuoteMarker.size();
-    }
-    out.append(pattern.substr(pos));
-    return out;
-}
 
 PCRE2_SPTR codeUnits(std::string_view text)
 {

@@ -1,5 +1,7 @@
 #include "util/text/TextCutting.h"
 
+#include "util/text/AsciiText.h"
+
 #include <algorithm>
 
 namespace tessaro::util {
@@ -9,7 +11,8 @@ namespace {
 constexpr std::string_view QuoteMarker = "#引号";
 constexpr std::string_view FullWidthBlank = "\xE3\x80\x80"; // U+3000
 
-// A marker with every "#引号" written as the double quote it stands for.
+} // namespace
+
 std::string expandQuoteMarker(std::string_view marker)
 {
     std::string out;
@@ -27,20 +30,6 @@ std::string expandQuoteMarker(std::string_view marker)
     return out;
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLowerCopy(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
-    return out;
-}
-
-} // namespace
-
 std::string textBetween(std::string_view text, std::string_view start, std::string_view end,
                         std::size_t startPosition, bool ignoreCase)
 {
@@ -55,10 +44,10 @@ std::string textBetween(std::string_view text, std::string_view start, std::stri
     std::string loweredText;
     std::string_view haystack = text;
     if (ignoreCase) {
-        loweredText = asciiLowerCopy(text);
+        loweredText = lowerAscii(text);
         haystack = loweredText;
-        startMarker = asciiLowerCopy(startMarker);
-        endMarker = asciiLowerCopy(endMarker);
+        startMarker = lowerAscii(startMarker);
+        endMarker = lowerAscii(endMarker);
     }
 
     const std::size_t startHit = haystack.find(startMarker, from);

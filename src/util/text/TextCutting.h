@@ -11,6 +11,9 @@
 // starts inside a character.
 namespace tessaro::util {
 
+/// `marker` with every "#引号" written as the double quote it stands for.
+std::string expandQuoteMarker(std::string_view marker);
+
 /// The text between the first occurrence of `start` (searched from the 1-based
 /// `startPosition`) and the first occurrence of `end` after it; empty when
 /// either is missing (an empty marker never occurs). Every "#引号" in both
