@@ -36,7 +36,8 @@ public:
     /// waited for its card may have left the card's job queued; the record is
     /// free when that job has run, so the UI thread never reads a record that
     /// is being rewritten. Returns a lock that owns nothing when `stop` is
-    /// set first.
+    /// set while the record is still taken; a caller that got the lock checks
+    /// its own stop before it inserts.
     Lock lockResults(std::stop_token stop);
 
     /// Step by step, with `held` from lockResults owning resultLock: fills the
