@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace tessaro::cli {
+
+/// The overview of every command, for `tessaro-cli --help` and a command line
+/// that names no known command.
+std::string programUsage();
+
+/// The full help of `tessaro-cli search`.
+std::string searchHelp();
+
+} // namespace tessaro::cli

@@ -1,0 +1,121 @@
+#include "cli/SearchCommand.h"
+
+#include "app/ConfigStore.h"
+#include "app/FirstStartDefaults.h"
+#include "app/HeadlessControlState.h"
+#include "app/HeadlessUiDispatcher.h"
+#include "app/Settings.h"
+#include "cli/CardRecorder.h"
+#include "cli/CliUsage.h"
+#include "cli/InterruptWatcher.h"
+#include "cli/ProgressPrinter.h"
+#include "cli/SearchCommandParser.h"
+#include "cli/SearchCriteria.h"
+#include "cli/SearchReport.h"
+#include "cli/StatusReportingControls.h"
+#include "search/HandoverSlot.h"
+#include "search/ResultTable.h"
+#include "search/SearchController.h"
+#include "util/http/HttpClient.h"
+
+#include <mutex>
+#include <vector>
+
+namespace tessaro::cli {
+
+namespace {
+
+constexpr std::string_view Command = "tessaro-cli search: ";
+
+// The window's saved choices, or the choices of a first start. The result
+// list is never stored, so it is skipped as the window skips it.
+void loadControls(app::ControlState& controls, std::ostream& err)
+{
+    const app::ConfigStore store;
+    if (!store.fileExists()) {
+        app::applyFirstStartDefaults(controls);
+        return;
+    }
+    if (!store.persistControls(controls, "读", "[超级列表框1]"))
+        err << Command << "could not read " << store.filePath().string() << "; searching with what was read\n";
+}
+
+struct Snapshot {
+    std::vector<search::ResultRow> rows;
+    std::vector<CardRecord> cards;
+};
+
+// Rows and card records as one consistent picture: a row and its card are
+// made while resultLock is held, so holding it here never sees a row whose
+// card is still being made.
+Snapshot takeSnapshot(search::HandoverSlot& handover, const search::ResultTable& table, const CardRecorder& cards)
+{
+    std::lock_guard lock(handover.resultLock());
+    Snapshot snapshot;
+    const int count = table.rowCount();
+    for (int i = 0; i < count; ++i)
+        if (auto row = table.row(i))
+            snapshot.rows.push_back(std::move(*row));
+    snapshot.cards = cards.records();
+    return snapshot;
+}
+
+} // namespace
+
+int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    const ParsedSearchCommand parsed = parseSearchCommand(args);
+    if (!parsed.ok()) {
+        err << Command << parsed.error << '\n';
+        return ExitUsage;
+    }
+    if (parsed.options.help) {
+        out << searchHelp();
+        return ExitDone;
+    }
+
+    const app::Settings settings = app::Settings::load();
+    if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
+        util::setExtraCaFile(caFile);
+
+    app::HeadlessControlState state;
+    loadControls(state, err);
+    applySearchOptions(state, parsed.options);
+    if (!anySiteTicked(state)) {
+        // The window would wait for a stop that no one can give here.
+        err << Command << "no deal site is ticked; name one with --site (" << acceptedSiteNames() << ")\n";
+        return ExitUsage;
+    }
+
+    ProgressPrinter progress(err);
+    CardRecorder cards;
+    app::HeadlessUiDispatcher::Options uiOptions;
+    uiOptions.onCard = [&](const app::DealCard& card) {
+        cards.add(card);
+        progress.card(card);
+    };
+    uiOptions.onClearCards = [&] { cards.clear(); };
+    app::HeadlessUiDispatcher ui(err, std::move(uiOptions));
+    StatusReportingControls controls(state, [&](const std::string& text) { progress.status(text); });
+    search::ResultTable table;
+    search::HandoverSlot handover(table, ui);
+    InterruptWatcher interrupt;
+    // Declared last, so its workers are joined before anything they use goes.
+    search::SearchController controller(controls, settings, ui, table, handover);
+
+    controller.startSearch();
+    // The start command refuses an empty keyword with a message box, which
+    // the headless dispatcher has printed.
+    if (!ui.messageBoxes().empty())
+        return ExitUsage;
+
+    const bool completed = controller.waitUntilIdle(interrupt.interrupted());
+    if (!completed)
+        controller.stopSearch();
+
+    const Snapshot snapshot = takeSnapshot(handover, table, cards);
+    out << searchReportJson(state.text("状态条1"), snapshot.rows, snapshot.cards) << std::flush;
+    return completed ? ExitDone : ExitInterrupted;
+}
+
+} // namespace tessaro::cli

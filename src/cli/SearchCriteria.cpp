@@ -1,0 +1,32 @@
+#include "cli/SearchCriteria.h"
+
+#include <algorithm>
+
+namespace tessaro::cli {
+
+void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options)
+{
+    const auto named = [](const auto& list, auto id) { return std::find(list.begin(), list.end(), id) != list.end(); };
+    if (!options.sites.empty()) {
+        for (const search::SiteInfo& info : search::siteTable)
+            controls.setChecked(info.checkBoxName, named(options.sites, info.id));
+    }
+    if (!options.platforms.empty()) {
+        for (const search::ShopPlatformInfo& info : search::shopPlatformTable)
+            controls.setChecked(info.checkBoxName, named(options.platforms, info.id));
+    }
+    if (options.price) {
+        controls.setChecked("选择框筛选价格", true);
+        controls.setText("编辑框价格1", options.price->lower);
+        controls.setText("编辑框价格2", options.price->upper);
+    }
+    controls.setText("编辑框搜索词", options.keyword);
+}
+
+bool anySiteTicked(const app::ControlState& controls)
+{
+    return std::any_of(search::siteTable.begin(), search::siteTable.end(),
+                       [&](const search::SiteInfo& info) { return controls.isChecked(info.checkBoxName); });
+}
+
+} // namespace tessaro::cli

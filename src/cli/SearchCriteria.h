@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/ControlState.h"
+#include "cli/SearchCommandOptions.h"
+
+namespace tessaro::cli {
+
+/// Puts the options into the window's controls the way a user would tick and
+/// type them: named sites or platforms tick exactly those boxes, a price range
+/// ticks 选择框筛选价格 and fills both bounds, the keyword fills 编辑框搜索词.
+/// What the options do not name stays as loaded.
+void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options);
+
+/// True when at least one of the six site boxes is ticked.
+bool anySiteTicked(const app::ControlState& controls);
+
+} // namespace tessaro::cli

@@ -1,0 +1,29 @@
+// tessaro-cli: the core of Tessaro without a window, for servers, scripts and
+// end-to-end tests. One command per first argument.
+#include "cli/CliUsage.h"
+#include "cli/SearchCommand.h"
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char* argv[])
+{
+    using namespace tessaro::cli;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << programUsage();
+        return ExitUsage;
+    }
+    const std::string_view command = args.front();
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << programUsage();
+        return ExitDone;
+    }
+    if (command == "search")
+        return runSearchCommand(std::span(args).subspan(1), std::cout, std::cerr);
+
+    // monitor, rules and resolve are still to come.
+    std::cerr << "tessaro-cli: unknown or unavailable command '" << command << "'\n\n" << programUsage();
+    return ExitUsage;
+}
