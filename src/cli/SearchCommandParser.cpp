@@ -37,7 +37,6 @@ std::optional<PriceRange> parsePriceRange(std::string_view text)
 struct ValueOption {
     std::string_view name;
     std::string_view value;
-    bool present = false;
 };
 
 } // namespace
