@@ -1,21 +1,16 @@
-// Desktop program entry. The full main window arrives with the desktop work;
-// until then this shows the window shell with its caption and status text.
+// The desktop program: the main window and its event loop. It reads no
+// command line.
+#include "app/ui/MainWindow.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MainWindow"));
-    window.setWindowTitle(QStringLiteral("Tessaro v1.0"));
-    window.resize(833, 832);
-    auto* placeholder = new QLabel(QStringLiteral("Tessaro"), &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(placeholder);
-    window.statusBar()->showMessage(QStringLiteral("欢迎使用"));
-    window.show();
+    QApplication application(argc, argv);
+    // The window ends the program itself when it is closed, also while it
+    // waits hidden in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    tessaro::app::ui::MainWindow window;
+    window.startUp();
     return QApplication::exec();
 }

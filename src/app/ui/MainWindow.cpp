@@ -1,0 +1,248 @@
+#include "app/ui/MainWindow.h"
+
+#include "app/ConfigStore.h"
+#include "app/DataDirectory.h"
+#include "app/FirstStartDefaults.h"
+#include "app/MainWindowLayout.h"
+#include "app/ui/ControlFactory.h"
+#include "app/ui/ControlPlaces.h"
+#include "app/ui/DesktopControlState.h"
+#include "app/ui/DesktopUiDispatcher.h"
+#include "app/ui/MachineId.h"
+#include "app/ui/MessageBoxes.h"
+#include "app/ui/QtText.h"
+#include "app/ui/ReportList.h"
+#include "app/ui/Skin.h"
+#include "app/ui/StatusBar.h"
+#include "app/ui/TrayController.h"
+#include "app/ui/Uptime.h"
+#include "search/HandoverSlot.h"
+#include "search/ResultTable.h"
+#include "util/http/HttpClient.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace tessaro::app::ui {
+
+namespace {
+
+// Config.data keeps the states of every control but the result table, which
+// belongs to one run.
+constexpr std::string_view StoredExclusions = "[超级列表框1]";
+
+constexpr int StatusPaneWidth = 832;
+constexpr int MonitorListRowHeight = 26;
+constexpr int LoadingPictureLeft = -40;
+
+} // namespace
+
+MainWindow::MainWindow(Options options) : options_(std::move(options))
+{
+    if (!options_.uptime)
+        options_.uptime = &uptimeMilliseconds;
+    if (!options_.exitProgram)
+        options_.exitProgram = [](int exitCode) { std::_Exit(exitCode); };
+    if (!options_.trayAvailable)
+        options_.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!options_.autostart) {
+        const char* autostart = std::getenv("TESSARO_AUTOSTART");
+        options_.autostart = autostart && std::string_view(autostart) == "1";
+    }
+    if (!options_.scraperFactory)
+        options_.scraperFactory = &search::makeScraper;
+
+    settings_ = app::Settings::load();
+    // The extra authority is process-wide; an unset one leaves it as it is.
+    if (const std::string caFile = settings_.tlsCaFile(); !caFile.empty())
+        util::setExtraCaFile(caFile);
+    configPath_ = app::dataDirectory() / "Config.data";
+
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(DesignedWidth, ClientHeight);
+    for (const app::ControlSpec& spec : app::mainWindowControls())
+        createControl(spec, *this);
+
+    boxes_ = std::make_unique<MessageBoxes>(*this);
+    dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
+    controls_ = std::make_unique<DesktopControlState>(*this, app::mainWindowControls());
+    table_ = std::make_unique<search::ResultTable>();
+}
+
+MainWindow::~MainWindow()
+{
+    // A worker may be waiting for this thread right now (a control access, a
+    // card): release it and refuse what follows, then stop and join the
+    // workers, which can no longer wait for anything but their stop.
+    controls_->close();
+    dispatcher_->close();
+    searchController_.reset();
+}
+
+void MainWindow::startUp()
+{
+    // 1. No alert popup is open.
+    popupState_ = 1;
+    // 2. The caption.
+    setWindowTitle(fromUtf8(std::string(Caption) + " v" + std::string(AppVersion)));
+    // 3. Only the controls left of the shown width can be seen.
+    resize(ShownWidth, height());
+    // 4.
+    createResultLock();
+    // 5.
+    startTime_ = options_.uptime();
+    // 6.
+    buildCardList();
+    // 7.
+    loadControlStates();
+    // 8.
+    setUpStatusBar();
+    // 9.
+    setUpTray();
+    // 10.
+    makeMachineIdIfMissing();
+    // 11. The skin.
+    Skin::apply(*this);
+    setWindowIcon(Skin::icon());
+    // 12.
+    setMonitorListRowHeight();
+    // 13.
+    startMonitoringIfTicked();
+    // 14.
+    checkForUpdateAtStart();
+
+    if (!waitsInTray_)
+        show();
+}
+
+app::ControlState& MainWindow::controls()
+{
+    return *controls_;
+}
+
+QObject* MainWindow::control(std::string_view name) const
+{
+    return controls_->object(name);
+}
+
+void MainWindow::createResultLock()
+{
+    // The hand-over slot carries resultLock, which orders the rows of the
+    // search workers (and of the monitoring cycle) with their cards.
+    handover_ = std::make_unique<search::HandoverSlot>(*table_, *dispatcher_);
+    searchController_ = std::make_unique<search::SearchController>(*controls_, settings_, *dispatcher_, *table_,
+                                                                   *handover_, options_.scraperFactory);
+    // The search button is the start-and-stop switch; Enter in the keyword
+    // box presses it.
+    auto press = [this] { searchController_->pressSearchButton(); };
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮搜索")))
+        connect(button, &QPushButton::clicked, this, press);
+    if (auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词")))
+        connect(keyword, &QLineEdit::returnPressed, this, press);
+}
+
+void MainWindow::buildCardList()
+{
+    // The card list takes over the card template inside 图片框背板 here, and
+    // the card jobs go to it. Until then a card job acknowledges its row and
+    // ends the loading picture, as a finished card does.
+    dispatcher_->setCardJobs(
+        [this](app::DealCardSlot& slot, std::uint64_t) {
+            slot.acknowledge();
+            controls_->setVisible("图片框载入中", false);
+        },
+        {});
+    controls_->setLeft("图片框载入中", LoadingPictureLeft);
+}
+
+void MainWindow::loadControlStates()
+{
+    const app::ConfigStore store(configPath_);
+    if (!store.fileExists()) {
+        app::applyFirstStartDefaults(*controls_);
+        return;
+    }
+    store.persistControls(*controls_, "读", StoredExclusions);
+}
+
+void MainWindow::setUpStatusBar()
+{
+    if (auto* bar = findChild<StatusBar*>(QStringLiteral("状态条1")))
+        bar->addPane(StatusPaneWidth, QStringLiteral("欢迎使用"));
+}
+
+void MainWindow::setUpTray()
+{
+    const std::int64_t uptime = options_.uptime();
+    tray_ = std::make_unique<TrayController>(*this, Skin::icon(), options_.uptime, *options_.trayAvailable);
+    tray_->showIcon();
+    // Started together with the system: wait in the tray. Without a tray
+    // the window shows, so that it is never out of reach.
+    const bool startedWithSystem = uptime < AutostartUptime || *options_.autostart;
+    waitsInTray_ = startedWithSystem && tray_->trayAvailable();
+}
+
+void MainWindow::makeMachineIdIfMissing()
+{
+    // Made once; Config.data keeps it for every later start.
+    if (controls_->text("编辑框识别id").empty())
+        controls_->setText("编辑框识别id", makeMachineId());
+}
+
+void MainWindow::setMonitorListRowHeight()
+{
+    if (auto* list = findChild<ReportList*>(QStringLiteral("超级列表框2")))
+        list->setRowHeight(MonitorListRowHeight);
+}
+
+void MainWindow::startMonitoringIfTicked()
+{
+    // The monitoring loop starts here when 选择框开始监控 came back ticked,
+    // as if the user had ticked it; it arrives with the monitoring cycle.
+    if (!controls_->isChecked("选择框开始监控"))
+        return;
+}
+
+void MainWindow::checkForUpdateAtStart()
+{
+    // The silent update check of the start runs here; it arrives with the
+    // update check.
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !tray_ || !tray_->trayAvailable())
+        return;
+    // A minimised window lives only in the tray. Hidden after the state
+    // change has been handled, not inside it.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized())
+            tray_->hideToTray();
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    shutDown();
+    event->accept();
+}
+
+void MainWindow::shutDown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    app::ConfigStore(configPath_).persistControls(*controls_, "写", StoredExclusions);
+    if (tray_)
+        tray_->removeIcon();
+    // At once: worker threads still running are not waited for.
+    options_.exitProgram(0);
+}
+
+} // namespace tessaro::app::ui
