@@ -1,0 +1,445 @@
+// The main window as the user meets it: the designed controls of a first
+// start, the states that survive a restart, a search from the window against
+// loopback deal sites, and the seam through which workers reach the window.
+#include "app/MainWindowLayout.h"
+#include "app/ui/ControlPlaces.h"
+#include "app/ui/DesktopControlState.h"
+#include "app/ui/DesktopUiDispatcher.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/MessageBoxes.h"
+#include "app/ui/ReportList.h"
+#include "app/ui/TrayController.h"
+#include "search/ResultTable.h"
+#include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+
+#include "support/DealSiteServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace tessaro;
+using app::ui::MainWindow;
+
+namespace {
+
+constexpr std::string_view SiteBoxes[] = {"选择框聚超值", "选择框慢慢买", "选择框什么值得买",
+                                          "选择框没得比", "选择框值值值", "选择框白菜哦"};
+constexpr std::string_view PlatformBoxes[] = {"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市",
+                                              "选择框其它"};
+
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A data directory of its own for each window the test starts.
+std::filesystem::path freshHome()
+{
+    const std::filesystem::path home = test::makeTempDir("tessaro-window");
+    qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
+    qunsetenv("TESSARO_SETTINGS");
+    qunsetenv("TESSARO_AUTOSTART");
+    return home;
+}
+
+// A window started long after the system, without a tray, whose shutdown
+// records the exit instead of ending the test.
+struct StartedWindow {
+    explicit StartedWindow(MainWindow::Options options = {})
+    {
+        if (!options.uptime)
+            options.uptime = [] { return std::int64_t{3'600'000}; };
+        options.exitProgram = [this](int code) { exitCode = code; };
+        if (!options.trayAvailable)
+            options.trayAvailable = false;
+        window = std::make_unique<MainWindow>(std::move(options));
+        window->startUp();
+    }
+
+    app::ControlState& controls() { return window->controls(); }
+    template <typename T>
+    T* widget(std::string_view name) const
+    {
+        return qobject_cast<T*>(window->control(name));
+    }
+
+    std::optional<int> exitCode;
+    std::unique_ptr<MainWindow> window;
+};
+
+bool kindMatches(app::ControlKind kind, QObject* object)
+{
+    switch (kind) {
+    case app::ControlKind::Label:
+        return qobject_cast<QLabel*>(object);
+    case app::ControlKind::EditBox:
+        return qobject_cast<QLineEdit*>(object);
+    case app::ControlKind::Button:
+        return qobject_cast<QPushButton*>(object);
+    case app::ControlKind::CheckBox:
+        return qobject_cast<QCheckBox*>(object);
+    case app::ControlKind::ListBox:
+        return qobject_cast<QListWidget*>(object);
+    case app::ControlKind::ScrollBar:
+        return qobject_cast<QScrollBar*>(object);
+    case app::ControlKind::ReportList:
+        return qobject_cast<QTreeWidget*>(object);
+    case app::ControlKind::StatusBar:
+        return qobject_cast<QStatusBar*>(object);
+    case app::ControlKind::Timer:
+        return qobject_cast<QTimer*>(object);
+    case app::ControlKind::PictureBox:
+    case app::ControlKind::WebBrowser:
+        return qobject_cast<QWidget*>(object);
+    default:
+        return false;
+    }
+}
+
+// A hand-over record of one search generation, as the core's slot is.
+class FakeSlot final : public app::DealCardSlot {
+public:
+    explicit FakeSlot(std::uint64_t current) : current_(current) { card_.title = "card"; }
+    const app::DealCard* cardFor(std::uint64_t generation) const override
+    {
+        return generation == current_ ? &card_ : nullptr;
+    }
+    void acknowledge() override { ++acknowledgements; }
+
+    std::atomic<int> acknowledgements{0};
+
+private:
+    std::uint64_t current_;
+    app::DealCard card_;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartShowsTheDesignedWindow();
+    void statesRoundTripThroughARestart();
+    void storedMachineIdIsReused();
+    void searchFromTheWindowFillsTheTable();
+    void emptyKeywordAsksForOne();
+    void workerReachesControlsThroughTheUiThread();
+    void closedStateReleasesAWaitingWorker();
+    void cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged();
+};
+
+void MainWindowTest::firstStartShowsTheDesignedWindow()
+{
+    const std::filesystem::path home = freshHome();
+    StartedWindow started;
+    MainWindow& window = *started.window;
+    app::ControlState& controls = started.controls();
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tessaro v1.0"));
+    QCOMPARE(window.width(), 833);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.popupState(), 1);
+    QCOMPARE(window.startTime(), std::int64_t{3'600'000});
+
+    // Every control the window builds, as designed: kind, name, caption or
+    // text, place and start state. The loading picture has moved to -40.
+    int built = 0;
+    for (const app::ControlSpec& spec : app::mainWindowControls()) {
+        const auto place = app::ui::controlPlace(spec.name);
+        if (!place)
+            continue;
+        ++built;
+        QObject* object = window.control(spec.name);
+        QVERIFY2(object, spec.name.c_str());
+        QCOMPARE(object->objectName(), q(spec.name));
+        QVERIFY2(kindMatches(spec.kind, object), spec.name.c_str());
+        if (spec.name == "编辑框识别id" || spec.kind == app::ControlKind::Timer)
+            continue;
+        QCOMPARE(controls.text(spec.name), spec.text);
+        QCOMPARE(controls.isVisible(spec.name), spec.visible);
+        QCOMPARE(controls.left(spec.name), spec.name == "图片框载入中" ? -40 : spec.left);
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (spec.name != "状态条1")
+            QCOMPARE(widget->geometry().size(), QSize(place->width, place->height));
+        QCOMPARE(widget->y(), place->top);
+    }
+    QVERIFY(built > 50);
+    QCOMPARE(started.widget<QWidget>("按钮搜索")->geometry(), QRect(763, 3, 56, 39));
+    QCOMPARE(started.widget<QWidget>("图片框背板")->geometry(), QRect(-7, 48, 831, 560));
+    QCOMPARE(started.widget<QObject>("编辑框自动更新提示次数")->parent()->objectName(), QStringLiteral("图片框背板"));
+
+    QCOMPARE(controls.text("编辑框搜索词"), std::string("尿不湿"));
+    QCOMPARE(controls.text("编辑框价格1"), std::string("0"));
+    QCOMPARE(controls.text("编辑框监控价格1"), std::string("0"));
+    QCOMPARE(controls.text("编辑框监控频率"), std::string("1"));
+    QCOMPARE(controls.text("状态条1"), std::string("欢迎使用"));
+    for (std::string_view box : SiteBoxes)
+        QVERIFY2(controls.isChecked(box), std::string(box).c_str());
+    for (std::string_view box : PlatformBoxes)
+        QVERIFY2(controls.isChecked(box), std::string(box).c_str());
+    for (std::string_view box : {"选择框开始监控", "选择框筛选价格", "选择框监控筛选价格"})
+        QVERIFY2(!controls.isChecked(box), std::string(box).c_str());
+
+    // MachineId is made, kept hidden and shown nowhere.
+    QVERIFY(!controls.text("编辑框识别id").empty());
+    QVERIFY(!controls.isVisible("编辑框识别id"));
+
+    // The monitor list: check boxes, eight columns as designed, rows 26 high.
+    auto* list = started.widget<app::ui::ReportList>("超级列表框2");
+    QVERIFY(list->hasCheckBoxes());
+    const QStringList headers{QStringLiteral("No."),      QStringLiteral("监控词"),   QStringLiteral("过滤词"),
+                              QStringLiteral("最低价格"), QStringLiteral("最高价格"), QStringLiteral("筛选平台"),
+                              QStringLiteral("筛选电商"), QStringLiteral("推送方式")};
+    const int widths[] = {40, 80, 80, 60, 60, 80, 60, 100};
+    QCOMPARE(list->columnCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(list->headerItem()->text(i), headers[i]);
+        QCOMPARE(list->columnWidth(i), widths[i]);
+    }
+    controls.appendRow("超级列表框2", app::ReportRow{1, {"1", "a"}});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(list->visualItemRect(list->topLevelItem(0)).height(), 26);
+
+    // A first start writes nothing until the window closes.
+    QVERIFY(!std::filesystem::exists(home / "Config.data"));
+}
+
+void MainWindowTest::statesRoundTripThroughARestart()
+{
+    const std::filesystem::path home = freshHome();
+    std::string machineId;
+    const std::vector<app::ReportRow> rules{
+        {1, {"1", "奶粉", "", "10", "99", "什么值得买 白菜哦", "京东", "电脑端提醒"}},
+        {0, {"2", "纸尿裤", "拉拉裤", "", "", " 慢慢买", "淘宝", "即时达|k\r\ney"}},
+    };
+    {
+        StartedWindow started;
+        app::ControlState& controls = started.controls();
+        controls.setText("编辑框搜索词", "  奶粉  ");
+        controls.setChecked("选择框慢慢买", false);
+        controls.setChecked("选择框其它", false);
+        controls.setChecked("选择框筛选价格", true);
+        controls.setText("编辑框价格2", "99");
+        controls.setText("编辑框监控频率", "5");
+        controls.setChecked("选择框开始监控", true);
+        for (const app::ReportRow& row : rules)
+            controls.appendRow("超级列表框2", row);
+        controls.appendRow("超级列表框1", app::ReportRow{0, {"not kept"}});
+        machineId = controls.text("编辑框识别id");
+
+        QVERIFY(started.window->close());
+        QCOMPARE(started.exitCode, std::optional<int>(0));
+        QVERIFY(std::filesystem::exists(home / "Config.data"));
+    }
+    StartedWindow restarted;
+    app::ControlState& controls = restarted.controls();
+    QCOMPARE(controls.text("编辑框搜索词"), std::string("奶粉"));
+    QVERIFY(!controls.isChecked("选择框慢慢买"));
+    QVERIFY(!controls.isChecked("选择框其它"));
+    QVERIFY(controls.isChecked("选择框京东"));
+    QVERIFY(controls.isChecked("选择框筛选价格"));
+    QCOMPARE(controls.text("编辑框价格2"), std::string("99"));
+    QCOMPARE(controls.text("编辑框监控频率"), std::string("5"));
+    QVERIFY(controls.isChecked("选择框开始监控"));
+    QCOMPARE(controls.text("编辑框识别id"), machineId);
+    QCOMPARE(controls.rows("超级列表框2"), rules);
+    auto* list = restarted.widget<QTreeWidget>("超级列表框2");
+    QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QVERIFY(controls.rows("超级列表框1").empty());
+}
+
+void MainWindowTest::storedMachineIdIsReused()
+{
+    const std::filesystem::path home = freshHome();
+    std::ofstream(home / "Config.data", std::ios::binary)
+        << util::toGb18030("[Set]\r\n编辑框识别id=stored-machine-42\r\n");
+    StartedWindow started;
+    QCOMPARE(started.controls().text("编辑框识别id"), std::string("stored-machine-42"));
+    // Config.data exists, so the boxes keep their designed state: unticked.
+    QVERIFY(!started.controls().isChecked("选择框京东"));
+}
+
+void MainWindowTest::searchFromTheWindowFillsTheTable()
+{
+    const std::filesystem::path home = freshHome();
+    std::string caFile;
+    test::DealSiteServer sites{[&caFile](const std::string& file) { caFile = file; }};
+    QVERIFY(sites.running());
+    const std::string page = sites.fixture("juchaozhi/results.html");
+    sites.tls().route("/index_search.jsp/index_search.jsp", [&page](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html; charset=utf-8");
+    });
+    sites.tls().route(R"(/pic/(.+))", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("picture:" + request.matches[1].str(), "image/jpeg");
+    });
+    // The window trusts the sites' authority through its own setting.
+    std::ofstream(home / "Settings.ini") << sites.settingsText() << "TlsCaFile=" << caFile << "\n";
+
+    StartedWindow started;
+    app::ControlState& controls = started.controls();
+    for (std::string_view box : SiteBoxes)
+        controls.setChecked(box, box == "选择框聚超值");
+    controls.setText("编辑框搜索词", "奶粉");
+
+    // The event loop keeps running while the workers hand over their cards.
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
+    heartbeat.start(5);
+
+    auto* button = started.widget<QPushButton>("按钮搜索");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("停止"));
+    QCOMPARE(controls.text("编辑框监控关键词"), std::string("奶粉"));
+    QTRY_COMPARE_WITH_TIMEOUT(controls.text("状态条1"), std::string("搜索完毕，共找到5条信息"), 20000);
+    QCOMPARE(button->text(), QStringLiteral("搜索"));
+    QCOMPARE(started.window->resultTable().rowCount(), 5);
+    QVERIFY(!controls.isVisible("图片框载入中"));
+    QVERIFY(ticks > 0);
+
+    // Enter in the keyword box presses the button: the same search again.
+    auto* keyword = started.widget<QLineEdit>("编辑框搜索词");
+    QTest::keyClick(keyword, Qt::Key_Return);
+    QCOMPARE(button->text(), QStringLiteral("停止"));
+    QTRY_COMPARE_WITH_TIMEOUT(controls.text("状态条1"), std::string("搜索完毕，共找到5条信息"), 20000);
+    QCOMPARE(started.window->resultTable().rowCount(), 5);
+}
+
+void MainWindowTest::emptyKeywordAsksForOne()
+{
+    freshHome();
+    StartedWindow started;
+    started.controls().setText("编辑框搜索词", "");
+    started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+    QTest::mouseClick(started.widget<QPushButton>("按钮搜索"), Qt::LeftButton);
+
+    const auto& shown = started.window->messageBoxes().shown();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].text, std::string("请先输入想要搜索的关键词"));
+    QCOMPARE(shown[0].title, std::string("注意"));
+    QCOMPARE(started.widget<QPushButton>("按钮搜索")->text(), QStringLiteral("搜索"));
+    QCOMPARE(started.controls().text("状态条1"), std::string("欢迎使用"));
+}
+
+void MainWindowTest::workerReachesControlsThroughTheUiThread()
+{
+    freshHome();
+    StartedWindow started;
+    app::ControlState& controls = started.controls();
+    auto* edit = started.widget<QLineEdit>("编辑框监控关键词");
+    std::atomic<bool> offUiThread{false};
+    QObject::connect(edit, &QLineEdit::textChanged, [&offUiThread] {
+        if (QThread::currentThread() != qApp->thread())
+            offUiThread = true;
+    });
+
+    std::atomic<bool> done{false};
+    std::atomic<int> mismatches{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = "词" + std::to_string(i);
+            controls.setText("编辑框监控关键词", text);
+            if (controls.text("编辑框监控关键词") != text)
+                ++mismatches;
+            controls.setChecked("选择框淘宝", i % 2 == 0);
+            if (controls.isChecked("选择框淘宝") != (i % 2 == 0))
+                ++mismatches;
+        }
+        controls.setText("状态条1", "来自工作线程");
+        controls.setVisible("图片框载入中", true);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
+    worker.join();
+    QCOMPARE(mismatches.load(), 0);
+    QVERIFY(!offUiThread.load());
+    // The UI thread reads what the worker wrote, directly.
+    QCOMPARE(edit->text(), QStringLiteral("词199"));
+    QCOMPARE(controls.text("状态条1"), std::string("来自工作线程"));
+    QVERIFY(controls.isVisible("图片框载入中"));
+}
+
+void MainWindowTest::closedStateReleasesAWaitingWorker()
+{
+    freshHome();
+    QWidget window;
+    auto* edit = new QLineEdit(QStringLiteral("text"), &window);
+    edit->setObjectName(QStringLiteral("编辑框搜索词"));
+    app::ui::DesktopControlState controls(window, {app::ControlSpec{"编辑框搜索词", app::ControlKind::EditBox}});
+
+    // The UI thread does not process events here, as when it is busy
+    // tearing the window down: the worker's read waits until the state is
+    // closed, then reads as empty.
+    std::atomic<bool> returned{false};
+    std::string seen = "unset";
+    std::thread worker([&] {
+        seen = controls.text("编辑框搜索词");
+        returned = true;
+    });
+    QThread::msleep(50);
+    QVERIFY(!returned.load());
+    controls.close();
+    worker.join();
+    QCOMPARE(seen, std::string());
+    // Later reads from workers do not wait at all; the UI thread still reads.
+    std::thread([&] { seen = controls.text("编辑框搜索词"); }).join();
+    QCOMPARE(seen, std::string());
+    QCOMPARE(controls.text("编辑框搜索词"), std::string("text"));
+}
+
+void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
+{
+    QWidget owner;
+    app::ui::MessageBoxes boxes(owner);
+    app::ui::DesktopUiDispatcher dispatcher(boxes);
+    std::vector<std::string> built;
+    dispatcher.setCardJobs(
+        [&built](app::DealCardSlot& slot, std::uint64_t generation) {
+            built.push_back(slot.cardFor(generation)->title);
+            slot.acknowledge();
+        },
+        {});
+
+    FakeSlot slot(7);
+    // Asked for from a worker; the job runs later on the UI thread.
+    std::thread([&] {
+        dispatcher.addDealCard(slot, 6);
+        dispatcher.addDealCard(slot, 7);
+    }).join();
+    QCOMPARE(slot.acknowledgements.load(), 0);
+    QTRY_COMPARE(slot.acknowledgements.load(), 2);
+    QCOMPARE(built, std::vector<std::string>{"card"});
+
+    // A job still queued when the window goes away acknowledges as well, and
+    // so does one asked for after that.
+    dispatcher.addDealCard(slot, 7);
+    dispatcher.close();
+    QCOMPARE(slot.acknowledgements.load(), 3);
+    dispatcher.addDealCard(slot, 7);
+    QCOMPARE(slot.acknowledgements.load(), 4);
+    QCOMPARE(built.size(), std::size_t{1});
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
