@@ -9,6 +9,10 @@
 #include "app/ui/MessageBoxes.h"
 #include "app/ui/ReportList.h"
 #include "app/ui/TrayController.h"
+#include "display/ui/CardLabel.h"
+#include "display/ui/PictureBox.h"
+#include "display/ui/ResultPresenter.h"
+#include "search/ResultColumn.h"
 #include "search/ResultTable.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -17,6 +21,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -146,6 +151,7 @@ private Q_SLOTS:
     void workerReachesControlsThroughTheUiThread();
     void closedStateReleasesAWaitingWorker();
     void cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged();
+    void linkLabelsOfCardsShowHoverAndPress();
 };
 
 void MainWindowTest::firstStartShowsTheDesignedWindow()
@@ -177,15 +183,26 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
             continue;
         QCOMPARE(controls.text(spec.name), spec.text);
         QCOMPARE(controls.isVisible(spec.name), spec.visible);
-        QCOMPARE(controls.left(spec.name), spec.name == "图片框载入中" ? -40 : spec.left);
         auto* widget = qobject_cast<QWidget*>(object);
+        if (spec.name == "图片框背板") {
+            // The card list slides the card area inside a viewport frame
+            // that holds its designed place.
+            QCOMPARE(widget->pos(), QPoint(0, 0));
+            QCOMPARE(widget->parentWidget()->geometry(), QRect(-7, 48, 831, 560));
+            continue;
+        }
+        QCOMPARE(controls.left(spec.name), spec.name == "图片框载入中" ? -40 : spec.left);
         if (spec.name != "状态条1")
             QCOMPARE(widget->geometry().size(), QSize(place->width, place->height));
         QCOMPARE(widget->y(), place->top);
     }
     QVERIFY(built > 50);
     QCOMPARE(started.widget<QWidget>("按钮搜索")->geometry(), QRect(763, 3, 56, 39));
-    QCOMPARE(started.widget<QWidget>("图片框背板")->geometry(), QRect(-7, 48, 831, 560));
+    // The card template lies in the card area, hidden: the cards are its clones.
+    const display::ui::CardTemplate& card = window.presenter()->cardTemplate();
+    QCOMPARE(card.图片框子主体->parentWidget(), started.widget<QWidget>("图片框背板"));
+    QVERIFY(card.图片框子主体->isHidden());
+    QCOMPARE(window.presenter()->cardList().cardCount(), 0);
     QCOMPARE(started.widget<QObject>("编辑框自动更新提示次数")->parent()->objectName(), QStringLiteral("图片框背板"));
 
     QCOMPARE(controls.text("编辑框搜索词"), std::string("尿不湿"));
@@ -290,8 +307,9 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     sites.tls().route("/index_search.jsp/index_search.jsp", [&page](const httplib::Request&, httplib::Response& response) {
         response.set_content(page, "text/html; charset=utf-8");
     });
+    // Pictures longer than 20 bytes, so that the cards show them.
     sites.tls().route(R"(/pic/(.+))", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content("picture:" + request.matches[1].str(), "image/jpeg");
+        response.set_content("picture bytes of " + request.matches[1].str(), "image/jpeg");
     });
     // The window trusts the sites' authority through its own setting.
     std::ofstream(home / "Settings.ini") << sites.settingsText() << "TlsCaFile=" << caFile << "\n";
@@ -314,16 +332,41 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     QCOMPARE(controls.text("编辑框监控关键词"), std::string("奶粉"));
     QTRY_COMPARE_WITH_TIMEOUT(controls.text("状态条1"), std::string("搜索完毕，共找到5条信息"), 20000);
     QCOMPARE(button->text(), QStringLiteral("搜索"));
-    QCOMPARE(started.window->resultTable().rowCount(), 5);
     QVERIFY(!controls.isVisible("图片框载入中"));
     QVERIFY(ticks > 0);
+
+    // Card k shows row k-1: captions, picture, and no coupon labels for a
+    // site that has none.
+    auto expectCardsShowRows = [&started] {
+        const search::ResultTable& table = started.window->resultTable();
+        const display::ui::ResultPresenter& presenter = *started.window->presenter();
+        const display::ui::CardTemplate& t = presenter.cardTemplate();
+        const display::ui::CardList& cards = presenter.cardList();
+        QCOMPARE(table.rowCount(), 5);
+        QCOMPARE(cards.cardCount(), 5);
+        for (int k = 1; k <= 5; ++k) {
+            const std::string title = table.cell(k - 1, search::ResultColumn::Title);
+            QCOMPARE(cards.labelCaption(t.标签商品标题, k), std::optional<QString>(q(title)));
+            QCOMPARE(cards.labelCaption(t.标签商品价格, k),
+                     std::optional<QString>(q(table.cell(k - 1, search::ResultColumn::PriceText))));
+            QCOMPARE(cards.labelCaption(t.标签序号, k), std::optional<QString>(QString::number(k)));
+            QCOMPARE(cards.labelVisible(t.标签商品链接1, k), std::optional<bool>(false));
+            QCOMPARE(cards.labelVisible(t.标签商品直达链接, k), std::optional<bool>(true));
+            const std::string url = table.cell(k - 1, search::ResultColumn::PictureUrl);
+            QCOMPARE(cards.picture(t.图片框商品主图, k),
+                     std::optional<QByteArray>(QByteArray::fromStdString("picture bytes of " + url.substr(url.rfind('/') + 1))));
+        }
+    };
+    expectCardsShowRows();
+    QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::Title), std::string("飞鹤 星飞帆 幼儿奶粉 3段 700g"));
 
     // Enter in the keyword box presses the button: the same search again.
     auto* keyword = started.widget<QLineEdit>("编辑框搜索词");
     QTest::keyClick(keyword, Qt::Key_Return);
     QCOMPARE(button->text(), QStringLiteral("停止"));
     QTRY_COMPARE_WITH_TIMEOUT(controls.text("状态条1"), std::string("搜索完毕，共找到5条信息"), 20000);
-    QCOMPARE(started.window->resultTable().rowCount(), 5);
+    // The first search's cards were removed, not added to.
+    expectCardsShowRows();
 }
 
 void MainWindowTest::emptyKeywordAsksForOne()
@@ -439,6 +482,37 @@ void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
     dispatcher.addDealCard(slot, 7);
     QCOMPARE(slot.acknowledgements.load(), 4);
     QCOMPARE(built.size(), std::size_t{1});
+}
+
+void MainWindowTest::linkLabelsOfCardsShowHoverAndPress()
+{
+    freshHome();
+    StartedWindow started;
+    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    FakeSlot slot(1);
+    presenter.addDealCard(slot, 1);
+    QCOMPARE(presenter.cardList().cardCount(), 1);
+
+    // The direct link of the first card, as the user sees it: a clone of
+    // the template label.
+    QWidget* link = presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品直达链接);
+    QVERIFY(link);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(link, &enter);
+    QCOMPARE(link->property("hovered").toBool(), true);
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(link, Qt::LeftButton);
+    QCOMPARE(link->property("pressed").toBool(), true);
+    QTest::mouseRelease(link, Qt::LeftButton);
+    QCOMPARE(link->property("pressed").toBool(), false);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    QCOMPARE(link->property("hovered").toBool(), false);
+
+    // A plain caption of the card has no such states.
+    QWidget* price = presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品价格);
+    QApplication::sendEvent(price, &enter);
+    QVERIFY(!price->property("hovered").isValid());
 }
 
 QTEST_MAIN(MainWindowTest)

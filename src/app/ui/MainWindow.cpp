@@ -16,6 +16,7 @@
 #include "app/ui/StatusBar.h"
 #include "app/ui/TrayController.h"
 #include "app/ui/Uptime.h"
+#include "display/ui/ResultPresenter.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "util/http/HttpClient.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -38,7 +40,6 @@ constexpr std::string_view StoredExclusions = "[超级列表框1]";
 
 constexpr int StatusPaneWidth = 832;
 constexpr int MonitorListRowHeight = 26;
-constexpr int LoadingPictureLeft = -40;
 
 } // namespace
 
@@ -148,16 +149,19 @@ void MainWindow::createResultLock()
 
 void MainWindow::buildCardList()
 {
-    // The card list takes over the card template inside 图片框背板 here, and
-    // the card jobs go to it. Until then a card job acknowledges its row and
-    // ends the loading picture, as a finished card does.
+    // The presenter builds the card template inside 图片框背板, sets the card
+    // list up from it and moves the loading picture over the card area; the
+    // card jobs of the workers go to it.
+    presenter_ = std::make_unique<display::ui::ResultPresenter>(display::ui::ResultPresenterControls{
+        .window = this,
+        .carrier = findChild<QWidget*>(QStringLiteral("图片框背板")),
+        .scrollBar = findChild<QScrollBar*>(QStringLiteral("纵向滚动条1")),
+        .loadingPicture = findChild<QWidget*>(QStringLiteral("图片框载入中")),
+        .productListBrowser = findChild<QWidget*>(QStringLiteral("超文本浏览框商品列表")),
+    });
     dispatcher_->setCardJobs(
-        [this](app::DealCardSlot& slot, std::uint64_t) {
-            slot.acknowledge();
-            controls_->setVisible("图片框载入中", false);
-        },
-        {});
-    controls_->setLeft("图片框载入中", LoadingPictureLeft);
+        [this](app::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
+        [this] { presenter_->clearCards(); });
 }
 
 void MainWindow::loadControlStates()

@@ -17,6 +17,10 @@ class HandoverSlot;
 class ResultTable;
 } // namespace tessaro::search
 
+namespace tessaro::display::ui {
+class ResultPresenter;
+} // namespace tessaro::display::ui
+
 namespace tessaro::app::ui {
 
 class DesktopControlState;
@@ -77,6 +81,8 @@ public:
     search::HandoverSlot* handover() { return handover_.get(); }
     /// Null before startUp().
     search::SearchController* searchController() { return searchController_.get(); }
+    /// The cards of the card area. Null before startUp().
+    display::ui::ResultPresenter* presenter() { return presenter_.get(); }
     const app::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<search::HandoverSlot> handover_;
     std::unique_ptr<search::SearchController> searchController_;
     std::unique_ptr<TrayController> tray_;
+    std::unique_ptr<display::ui::ResultPresenter> presenter_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;
