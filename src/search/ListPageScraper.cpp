@@ -3,8 +3,9 @@
 #include "app/ControlState.h"
 #include "app/Settings.h"
 #include "search/PlatformFilter.h"
+#include "search/DealDelivery.h"
 #include "search/PriceFilter.h"
-#include "search/UpdateTime.h"
+#include "search/SearchCriteria.h"
 #include "util/http/HttpClient.h"
 #include "util/text/TextCutting.h"
 #include "util/text/UrlCoding.h"
@@ -12,39 +13,6 @@
 #include <utility>
 
 namespace tessaro::search {
-
-namespace {
-
-constexpr std::string_view KeywordBox = "编辑框搜索词";
-constexpr std::string_view PriceSwitch = "选择框筛选价格";
-constexpr std::string_view LowerPriceBox = "编辑框价格1";
-constexpr std::string_view UpperPriceBox = "编辑框价格2";
-
-struct PriceBounds {
-    std::string lower;
-    std::string upper;
-};
-
-PriceBounds readBounds(const app::ControlState& controls)
-{
-    return {controls.text(LowerPriceBox), controls.text(UpperPriceBox)};
-}
-
-// The bounds as they stand when a deal reaches the filter. An empty lower
-// bound is written back as "0" so the user sees what the deal was held to.
-PriceBounds readBoundsForDeal(ScrapeContext& context)
-{
-    PriceBounds bounds;
-    bounds.lower = context.controls.text(LowerPriceBox);
-    if (bounds.lower.empty()) {
-        context.writableControls.setText(LowerPriceBox, "0");
-        bounds.lower.push_back('0'); // (assigning "0" trips a false -Wrestrict in GCC 12)
-    }
-    bounds.upper = context.controls.text(UpperPriceBox);
-    return bounds;
-}
-
-} // namespace
 
 std::string ListPageScraper::searchUrl(std::string_view siteRoot, std::string_view encodedKeyword) const
 {
@@ -73,7 +41,7 @@ void ListPageScraper::run(ScrapeContext& context)
     const std::string keyword = util::urlEncode(context.controls.text(KeywordBox), false, true);
     PriceBounds boundsAtStart;
     if (layout_.boundsRead == PriceBoundsRead::AtStart)
-        boundsAtStart = readBounds(context.controls);
+        boundsAtStart = readPriceBounds(context.controls);
 
     if (context.stop.stop_requested())
         return;
@@ -87,23 +55,14 @@ void ListPageScraper::run(ScrapeContext& context)
         if (context.controls.isChecked(PriceSwitch)) {
             const PriceBounds bounds = layout_.boundsRead == PriceBoundsRead::AtStart
                                            ? boundsAtStart
-                                           : readBoundsForDeal(context);
+                                           : readPriceBoundsForDeal(context);
             if (!passesPriceFilter(entry.deal.priceText, bounds.lower, bounds.upper))
                 continue;
         }
         if (!passesPlatformFilter(entry.deal.platformText, context.controls))
             continue;
 
-        entry.deal.pictureBytes = util::fetchData(entry.deal.pictureUrl, {}, context.stop).body;
-        if (context.stop.stop_requested())
-            return;
-
-        DealHandOver handOver;
-        handOver.deal = std::move(entry.deal);
-        handOver.completeUnderLock = [timeText = std::move(entry.timeText)](DealItem& deal) {
-            deal.updateTime = parseUpdateTime(timeText);
-        };
-        if (!context.sink.handOver(std::move(handOver)))
+        if (!deliverDeal(context, std::move(entry.deal), std::move(entry.timeText)))
             return;
     }
 }
