@@ -1,12 +1,11 @@
 #pragma once
 
-class QLabel;
+#include "display/ui/CardLabel.h"
+#include "display/ui/PictureBox.h"
+
 class QWidget;
 
 namespace tessaro::display::ui {
-
-class CardLabel;
-class PictureBox;
 
 /// The controls of one card as designed, under their designed names. They
 /// are built inside the card area 图片框背板; places are relative to it, those
