@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
+#include "search/SearchCriteria.h"
 #include "search/ShenmezhidemaiDealPage.h"
 #include "search/ShenmezhidemaiEntry.h"
 #include "search/UpdateTime.h"
@@ -46,13 +47,14 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
     util::RegexMatcher linkMatcher;
     util::RegexMatcher tagMatcher;
 
-    const std::string keyword = util::urlEncode(controls.text("编辑框搜索词"), false, true);
+    const std::string keyword = util::urlEncode(controls.text(KeywordBox), false, true);
     // The bounds are read once; an empty lower bound becomes "0" in this copy
     // only, the box itself stays as the user left it.
-    std::string lower = controls.text("编辑框价格1");
-    if (lower.empty())
-        lower.push_back('0');
-    const std::string upper = controls.text("编辑框价格2");
+    PriceBounds bounds = readPriceBounds(controls);
+    if (bounds.lower.empty())
+        bounds.lower.push_back('0');
+    const std::string& lower = bounds.lower;
+    const std::string& upper = bounds.upper;
     const std::string root = context.settings.shenmezhidemaiHost().root();
 
     util::PageOptions pageOptions;
@@ -67,7 +69,7 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
             return;
 
         for (ShenmezhidemaiEntry& entry : cutShenmezhidemaiResultPage(reply.text, timeMatcher)) {
-            if (controls.isChecked("选择框筛选价格") && !passesPriceFilter(entry.priceText, lower, upper))
+            if (controls.isChecked(PriceSwitch) && !passesPriceFilter(entry.priceText, lower, upper))
                 continue;
             if (!passesPlatformFilter(entry.platformText, controls))
                 continue;
