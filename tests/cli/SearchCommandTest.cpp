@@ -9,6 +9,7 @@
 #include "util/text/Charset.h"
 
 #include "support/DealSiteServer.h"
+#include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,45 +82,19 @@ protected:
     {
         ASSERT_TRUE(sites.running());
         home = makeTempDir("tessaro-cli");
-        std::ofstream(home / "Settings.ini")
-            << sites.settingsText() << "TlsCaFile=" << DealSiteServer::sharedAuthority().caCertificate().string()
-            << "\n";
 
-        // 什么值得买 and 值值值 both search on "/", told apart by their query.
-        sites.tls().route("/", [this](const httplib::Request& request, httplib::Response& response) {
-            std::string page;
-            if (request.has_param("s_type"))
-                page = "zhizhizhi/search.html";
-            else if (const std::string p = request.get_param_value("p"); p == "1" || p == "2")
-                page = "shenmezhidemai/results-" + p + ".html";
-            else
-                page = "shenmezhidemai/results-none.html";
-            response.set_content(sites.fixture(page), "text/html; charset=utf-8");
-        });
-        sites.tls().route(R"(/p/(\d+)/)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string id = request.matches[1];
-            if (id == heldDealId)
-                gate.hold();
-            if (id == "1001" || id == "1008" || id == "1009")
-                response.set_content(sites.fixture("shenmezhidemai/deal-" + id + ".html"), "text/html; charset=utf-8");
-            else
-                response.status = 404;
-        });
-        sites.serveFixture(sites.tls(), "/search-index", "baicaio/search.html");
-        sites.serveFixture(sites.tls(), "/Search", "meidebi/search.html");
-        sites.serveFixture(sites.tls(), "/index_search.jsp/index_search.jsp", "juchaozhi/results.html");
-        // 慢慢买 serves GBK bytes and names the charset only in the page.
-        sites.plain().reply("/Default.aspx", 200, util::toGb18030(sites.fixture("manmanbuy/results.html")),
-                            "text/html");
-        for (LoopbackServer* server : {&sites.tls(), &sites.plain()}) {
-            server->route("/pic/(.+)", [](const httplib::Request& request, httplib::Response& response) {
-                const std::string name = request.matches[1];
+        six.emplace(
+            sites,
+            [](const std::string& name) -> std::optional<std::string> {
                 if (name == "1009.jpg")
-                    response.status = 404;
-                else
-                    response.set_content(pictureFor(name), "image/jpeg");
+                    return std::nullopt;
+                return pictureFor(name);
+            },
+            [this](const std::string& id) {
+                if (id == heldDealId)
+                    gate.hold();
             });
-        }
+        std::ofstream(home / "Settings.ini") << six->settingsText();
     }
 
     void TearDown() override { gate.open(); }
@@ -166,6 +142,7 @@ protected:
     std::string heldDealId;
     Gate gate;
     DealSiteServer sites{{}};
+    std::optional<SixDealSites> six;
     std::filesystem::path home;
 };
 
