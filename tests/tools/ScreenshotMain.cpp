@@ -1,0 +1,111 @@
+// Starts the desktop main window against loopback copies of the six deal
+// sites, runs one search from its search button, and saves a picture of the
+// window once every site has finished.
+//
+//     tessaro_screenshot OUTPUT.png
+#include "app/ControlState.h"
+#include "app/ui/MainWindow.h"
+#include "search/SearchController.h"
+#include "util/http/HttpClient.h"
+
+#include "support/DealSiteServer.h"
+#include "support/SixDealSites.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Product pictures: a few soft colours with a large glyph, encoded once as PNG
+// on the UI thread; the servers pick one per picture name.
+std::array<std::string, 6> makePictures()
+{
+    const std::array<QColor, 6> colours{QColor(0xF6, 0xD3, 0xC5), QColor(0xCF, 0xE8, 0xF6), QColor(0xD9, 0xF2, 0xD0),
+                                        QColor(0xF9, 0xE7, 0xB8), QColor(0xE6, 0xD8, 0xF4), QColor(0xF4, 0xD6, 0xE4)};
+    const std::array<QString, 6> glyphs{QStringLiteral("惠"), QStringLiteral("券"), QStringLiteral("省"),
+                                        QStringLiteral("折"), QStringLiteral("购"), QStringLiteral("值")};
+    std::array<std::string, 6> pictures;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        QImage image(240, 240, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(120);
+        painter.setFont(font);
+        painter.setPen(colours[i].darker(170));
+        painter.drawText(image.rect(), Qt::AlignCenter, glyphs[i]);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        pictures[i] = png.toStdString();
+    }
+    return pictures;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png\n");
+        return 2;
+    }
+    const std::filesystem::path home = tessaro::test::makeTempDir("tessaro-screenshot");
+    setenv("TESSARO_HOME", home.c_str(), 1);
+    unsetenv("TESSARO_SETTINGS");
+
+    QApplication application(argc, argv);
+    const std::array<std::string, 6> pictures = makePictures();
+
+    tessaro::test::DealSiteServer sites{tessaro::util::setExtraCaFile};
+    tessaro::test::SixDealSites six{sites, [&pictures](const std::string& name) -> std::optional<std::string> {
+                                        return pictures[std::hash<std::string>{}(name) % pictures.size()];
+                                    }};
+    std::ofstream(home / "Settings.ini") << six.settingsText();
+
+    tessaro::app::ui::MainWindow::Options options;
+    options.trayAvailable = false;
+    options.autostart = false;
+    options.exitProgram = [](int) {};
+    tessaro::app::ui::MainWindow window(options);
+    window.startUp();
+    window.show();
+
+    window.controls().setText("编辑框搜索词", "奶粉");
+    window.searchController()->pressSearchButton();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (window.searchController()->isSearching() && clock.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Let the last cards and the status text paint.
+    for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 500;) {
+        if (!settle.isValid())
+            settle.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    if (!window.grab().save(output, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s: %s\n", argv[1], window.controls().text("状态条1").c_str());
+    std::fflush(stdout);
+    std::_Exit(0); // the window's workers and servers need no orderly end here
+}
