@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -174,9 +175,10 @@ private:
     int perRow_ = 1;
     int bufferHeight_ = 0;
 
-    // Records per card behind a pointer: inserting a card at the top moves
-    // pointers, not records, so it stays cheap at ten thousand cards.
-    std::vector<std::unique_ptr<CardRecords>> cards_;
+    // Records per card behind a pointer, in a deque: inserting a card moves
+    // pointers, not records, and only those on the nearer side, so the newest
+    // card at the top costs the same at ten thousand cards as at ten.
+    std::deque<std::unique_ptr<CardRecords>> cards_;
     std::vector<PoolCell> pool_;
     int firstBound_ = 1; // card number shown by cell 1
     int boundCount_ = 0; // cells showing a card
