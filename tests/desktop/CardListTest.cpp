@@ -1,3 +1,7 @@
+// Test clicks go through the window, which finds the control under the
+// pointer, as a real click does.
+#define QTEST_QPA_MOUSE_HANDLING
+
 #include "display/ui/CardLabel.h"
 #include "display/ui/CardList.h"
 #include "display/ui/CardTemplate.h"
@@ -8,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -104,6 +109,7 @@ private Q_SLOTS:
     void followsTheScrollBar();
     void followsTheScrollBarOnItsScale();
     void cardNumberOfAClone();
+    void cardsTakeNoClicksWhileACardIsInserted();
     void changingAnUnboundCardShowsWhenItScrollsIn();
     void deletingAllStartsAgainAtTheTop();
 };
@@ -352,16 +358,37 @@ void CardListTest::cardNumberOfAClone()
     QWidget* coupon = list.cellControl(5, form.t.标签商品链接1);
     QCOMPARE(list.获取_标签表项序号(coupon), 5);
 
-    // A click on the clone reaches the template's handlers with the clone.
+    // A click on a clone in view reaches the template's handlers with the
+    // clone, which tells the card.
+    QWidget* second = list.cellControl(2, form.t.标签商品链接1);
     QSignalSpy released(form.t.标签商品链接1, &CardLabel::leftButtonReleased);
-    QTest::mouseClick(coupon, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(released.count(), 1);
-    QCOMPARE(released.at(0).at(0).value<QWidget*>(), coupon);
+    QCOMPARE(released.at(0).at(0).value<QWidget*>(), second);
+    QCOMPARE(list.获取_标签表项序号(released.at(0).at(0).value<QWidget*>()), 2);
 
     list.列表_滚动到尾部();
     QCOMPARE(list.获取_标签表项序号(list.cellControl(1, form.t.标签商品链接1)), 94);
     QCOMPARE(list.获取_标签表项序号(list.cellControl(7, form.t.标签复制文案)), 100);
     QCOMPARE(list.获取_标签表项序号(form.scrollBar), -1);
+}
+
+void CardListTest::cardsTakeNoClicksWhileACardIsInserted()
+{
+    Form form;
+    form.appendCards(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    QWidget* coupon = form.list.cellControl(1, form.t.标签商品链接1);
+    QSignalSpy released(form.t.标签商品链接1, &CardLabel::leftButtonReleased);
+
+    // A click that arrives while the insertion lets events run is not taken.
+    QTimer::singleShot(0, &form.window, [coupon] { QTest::mouseClick(coupon, Qt::LeftButton, {}, QPoint(5, 5)); });
+    form.list.插入_表项(1, 0);
+    QCOMPARE(released.count(), 0);
+
+    // Afterwards the same card takes it.
+    QTest::mouseClick(coupon, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(released.count(), 1);
 }
 
 void CardListTest::changingAnUnboundCardShowsWhenItScrollsIn()

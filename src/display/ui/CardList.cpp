@@ -324,7 +324,6 @@ void CardList::创建_表项(int perRow, std::optional<int> horizontalGap, QScro
             }
         }
         serialIndex_ = indexOfControl(labels_, serialLabel);
-        serialLabel_ = serialIndex_ >= 0 ? serialLabel : nullptr;
     }
     serialPrefix_ = QString::fromUtf8(serialPrefix.data(), static_cast<qsizetype>(serialPrefix.size()));
     serialSuffix_ = QString::fromUtf8(serialSuffix.data(), static_cast<qsizetype>(serialSuffix.size()));

@@ -155,7 +155,6 @@ private:
     QPointer<QWidget> carrier_;
     QWidget* frame_ = nullptr;
     QPointer<QScrollBar> scrollBar_;
-    QLabel* serialLabel_ = nullptr;
     int serialIndex_ = -1;
     QString serialPrefix_;
     QString serialSuffix_;

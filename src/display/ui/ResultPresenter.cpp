@@ -25,14 +25,18 @@ constexpr std::size_t SmallestPicture = 20;
 ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search::LocalClock today)
     : controls_(controls), today_(std::move(today))
 {
-    template_ = buildCardTemplate(*controls_.carrier);
-    setUpCardList();
-
     menu_ = new QMenu(controls_.window);
     menu_->setObjectName(QStringLiteral("列表框右键"));
     // The trailing blanks belong to the captions.
     for (const char* caption : {"设置开机启动 ", "检查更新", "反馈建议", "帮助 "})
         menu_->addAction(QString::fromUtf8(caption));
+
+    // Without a card area there is no card list: every card operation then
+    // reports to the card list's log and changes nothing.
+    if (!controls_.carrier)
+        return;
+    template_ = buildCardTemplate(*controls_.carrier);
+    setUpCardList();
 
     cardAreaHook_ = std::make_unique<EventHook>(
         [this](QObject* watched, QEvent* event) { return onCardAreaEvent(watched, event); });
@@ -43,7 +47,12 @@ ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search
     }
 }
 
-ResultPresenter::~ResultPresenter() = default;
+ResultPresenter::~ResultPresenter()
+{
+    // The window owns the menu; without one the presenter does.
+    if (!controls_.window)
+        delete menu_;
+}
 
 void ResultPresenter::setUpCardList()
 {
