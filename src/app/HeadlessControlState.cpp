@@ -64,109 +64,95 @@ bool HeadlessControlState::hasControl(std::string_view name) const
     return find(name) != nullptr;
 }
 
-std::string HeadlessControlState::text(std::string_view name) const
+template <typename T>
+T HeadlessControlState::read(std::string_view name, T Control::*field, T fallback) const
 {
     std::lock_guard lock(mutex_);
     const Control* control = find(name);
-    return control ? control->text : std::string();
+    return control ? control->*field : fallback;
+}
+
+template <typename Change>
+void HeadlessControlState::change(std::string_view name, Change&& apply)
+{
+    std::lock_guard lock(mutex_);
+    if (Control* control = find(name))
+        apply(*control);
+}
+
+std::string HeadlessControlState::text(std::string_view name) const
+{
+    return read(name, &Control::text, std::string());
 }
 
 void HeadlessControlState::setText(std::string_view name, std::string_view text)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->text = text;
+    change(name, [text](Control& control) { control.text = text; });
 }
 
 bool HeadlessControlState::isChecked(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
-    const Control* control = find(name);
-    return control && control->checked;
+    return read(name, &Control::checked, false);
 }
 
 void HeadlessControlState::setChecked(std::string_view name, bool checked)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->checked = checked;
+    change(name, [checked](Control& control) { control.checked = checked; });
 }
 
 int HeadlessControlState::selection(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
-    const Control* control = find(name);
-    return control ? control->selection : 0;
+    return read(name, &Control::selection, 0);
 }
 
 void HeadlessControlState::setSelection(std::string_view name, int index)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->selection = index;
+    change(name, [index](Control& control) { control.selection = index; });
 }
 
 std::vector<ReportRow> HeadlessControlState::rows(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
-    const Control* control = find(name);
-    return control ? control->rows : std::vector<ReportRow>();
+    return read(name, &Control::rows, std::vector<ReportRow>());
 }
 
 void HeadlessControlState::appendRow(std::string_view name, const ReportRow& row)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->rows.push_back(row);
+    change(name, [&row](Control& control) { control.rows.push_back(row); });
 }
 
 void HeadlessControlState::clearRows(std::string_view name)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->rows.clear();
+    change(name, [](Control& control) { control.rows.clear(); });
 }
 
 bool HeadlessControlState::isVisible(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
-    const Control* control = find(name);
-    return control && control->visible;
+    return read(name, &Control::visible, false);
 }
 
 void HeadlessControlState::setVisible(std::string_view name, bool visible)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->visible = visible;
+    change(name, [visible](Control& control) { control.visible = visible; });
 }
 
 bool HeadlessControlState::isEnabled(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
-    const Control* control = find(name);
-    return control && control->enabled;
+    return read(name, &Control::enabled, false);
 }
 
 void HeadlessControlState::setEnabled(std::string_view name, bool enabled)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->enabled = enabled;
+    change(name, [enabled](Control& control) { control.enabled = enabled; });
 }
 
 int HeadlessControlState::left(std::string_view name) const
 {
-    std::lock_guard lock(mutex_);
-    const Control* control = find(name);
-    return control ? control->left : 0;
+    return read(name, &Control::left, 0);
 }
 
 void HeadlessControlState::setLeft(std::string_view name, int x)
 {
-    std::lock_guard lock(mutex_);
-    if (Control* control = find(name))
-        control->left = x;
+    change(name, [x](Control& control) { control.left = x; });
 }
 
 } // namespace tessaro::app

@@ -69,6 +69,12 @@ private:
     // Callers hold mutex_.
     Control* find(std::string_view name);
     const Control* find(std::string_view name) const;
+    // One field of a control under the lock, or `fallback` for an unknown name.
+    template <typename T>
+    T read(std::string_view name, T Control::*field, T fallback) const;
+    // Applies a change to a control under the lock; an unknown name is ignored.
+    template <typename Change>
+    void change(std::string_view name, Change&& apply);
 
     mutable std::mutex mutex_;
     std::vector<Control> controls_;
