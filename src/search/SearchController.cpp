@@ -3,6 +3,7 @@
 #include "app/ControlState.h"
 #include "app/UiDispatcher.h"
 #include "search/DealRow.h"
+#include "search/SearchCriteria.h"
 
 #include <optional>
 #include <string_view>
@@ -14,7 +15,6 @@ namespace tessaro::search {
 namespace {
 
 constexpr std::string_view SearchButton = "按钮搜索";
-constexpr std::string_view KeywordBox = "编辑框搜索词";
 constexpr std::string_view StatusBar = "状态条1";
 constexpr std::string_view LoadingPicture = "图片框载入中";
 constexpr std::string_view SuggestionList = "列表框提示词";
