@@ -170,29 +170,29 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
     // Every control the window builds, as designed: kind, name, caption or
     // text, place and start state. The loading picture has moved to -40.
     int built = 0;
-    for (const app::ControlSpec& spec : app::mainWindowControls()) {
-        const auto place = app::ui::controlPlace(spec.name);
+    for (const app::ControlSpec& designed : app::mainWindowControls()) {
+        const auto place = app::ui::controlPlace(designed.name);
         if (!place)
             continue;
         ++built;
-        QObject* object = window.control(spec.name);
-        QVERIFY2(object, spec.name.c_str());
-        QCOMPARE(object->objectName(), q(spec.name));
-        QVERIFY2(kindMatches(spec.kind, object), spec.name.c_str());
-        if (spec.name == "编辑框识别id" || spec.kind == app::ControlKind::Timer)
+        QObject* object = window.control(designed.name);
+        QVERIFY2(object, designed.name.c_str());
+        QCOMPARE(object->objectName(), q(designed.name));
+        QVERIFY2(kindMatches(designed.kind, object), designed.name.c_str());
+        if (designed.name == "编辑框识别id" || designed.kind == app::ControlKind::Timer)
             continue;
-        QCOMPARE(controls.text(spec.name), spec.text);
-        QCOMPARE(controls.isVisible(spec.name), spec.visible);
+        QCOMPARE(controls.text(designed.name), designed.text);
+        QCOMPARE(controls.isVisible(designed.name), designed.visible);
         auto* widget = qobject_cast<QWidget*>(object);
-        if (spec.name == "图片框背板") {
+        if (designed.name == "图片框背板") {
             // The card list slides the card area inside a viewport frame
             // that holds its designed place.
             QCOMPARE(widget->pos(), QPoint(0, 0));
             QCOMPARE(widget->parentWidget()->geometry(), QRect(-7, 48, 831, 560));
             continue;
         }
-        QCOMPARE(controls.left(spec.name), spec.name == "图片框载入中" ? -40 : spec.left);
-        if (spec.name != "状态条1")
+        QCOMPARE(controls.left(designed.name), designed.name == "图片框载入中" ? -40 : designed.left);
+        if (designed.name != "状态条1")
             QCOMPARE(widget->geometry().size(), QSize(place->width, place->height));
         QCOMPARE(widget->y(), place->top);
     }

@@ -44,10 +44,10 @@ const std::vector<ReportColumn>& resultTableColumns()
     return columns;
 }
 
-QWidget* createWidget(const app::ControlSpec& spec, QWidget& parent)
+QWidget* createWidget(const app::ControlSpec& designed, QWidget& parent)
 {
-    const QString text = fromProgramText(spec.text);
-    switch (spec.kind) {
+    const QString text = fromProgramText(designed.text);
+    switch (designed.kind) {
     case app::ControlKind::Label:
         return new QLabel(text, &parent);
     case app::ControlKind::EditBox:
@@ -63,15 +63,15 @@ QWidget* createWidget(const app::ControlSpec& spec, QWidget& parent)
     case app::ControlKind::ListBox:
         return new QListWidget(&parent);
     case app::ControlKind::PictureBox:
-        if (spec.name == "图片框载入中")
+        if (designed.name == "图片框载入中")
             return new BusyOverlay(&parent);
-        if (spec.name == "图片框背板")
+        if (designed.name == "图片框背板")
             return new QWidget(&parent);
         return new QLabel(&parent);
     case app::ControlKind::ScrollBar:
         return new QScrollBar(Qt::Vertical, &parent);
     case app::ControlKind::ReportList:
-        if (spec.name == "超级列表框2")
+        if (designed.name == "超级列表框2")
             return new ReportList(monitorListColumns(), true, &parent);
         return new ReportList(resultTableColumns(), false, &parent);
     case app::ControlKind::StatusBar:
@@ -87,9 +87,9 @@ QWidget* createWidget(const app::ControlSpec& spec, QWidget& parent)
 
 } // namespace
 
-QObject* createControl(const app::ControlSpec& spec, QWidget& parent)
+QObject* createControl(const app::ControlSpec& designed, QWidget& parent)
 {
-    const std::optional<ControlPlace> place = controlPlace(spec.name);
+    const std::optional<ControlPlace> place = controlPlace(designed.name);
     if (!place)
         return nullptr;
     QWidget* host = &parent;
@@ -98,19 +98,19 @@ QObject* createControl(const app::ControlSpec& spec, QWidget& parent)
     if (!host)
         return nullptr;
 
-    if (spec.kind == app::ControlKind::Timer) {
+    if (designed.kind == app::ControlKind::Timer) {
         auto* timer = new QTimer(host);
-        timer->setObjectName(fromUtf8(spec.name));
+        timer->setObjectName(fromUtf8(designed.name));
         return timer;
     }
-    QWidget* widget = createWidget(spec, *host);
+    QWidget* widget = createWidget(designed, *host);
     if (!widget)
         return nullptr;
-    widget->setObjectName(fromUtf8(spec.name));
-    widget->setGeometry(spec.left, place->top, place->width, place->height);
-    if (!spec.visible)
+    widget->setObjectName(fromUtf8(designed.name));
+    widget->setGeometry(designed.left, place->top, place->width, place->height);
+    if (!designed.visible)
         widget->hide();
-    if (!spec.enabled)
+    if (!designed.enabled)
         widget->setEnabled(false);
     return widget;
 }

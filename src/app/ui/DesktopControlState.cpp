@@ -48,14 +48,14 @@ void setTextOf(QObject& object, const QString& text)
 
 DesktopControlState::DesktopControlState(QWidget& window, const std::vector<app::ControlSpec>& controls)
 {
-    for (const app::ControlSpec& spec : controls) {
-        if (objects_.count(spec.name))
+    for (const app::ControlSpec& designed : controls) {
+        if (objects_.count(designed.name))
             continue;
-        QObject* object = window.findChild<QObject*>(fromUtf8(spec.name));
+        QObject* object = window.findChild<QObject*>(fromUtf8(designed.name));
         if (!object)
             continue;
-        names_.push_back(spec.name);
-        objects_.emplace(spec.name, object);
+        names_.push_back(designed.name);
+        objects_.emplace(designed.name, object);
     }
 }
 

@@ -66,8 +66,8 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
 
     setObjectName(QStringLiteral("MainWindow"));
     resize(DesignedWidth, ClientHeight);
-    for (const app::ControlSpec& spec : app::mainWindowControls())
-        createControl(spec, *this);
+    for (const app::ControlSpec& designed : app::mainWindowControls())
+        createControl(designed, *this);
 
     boxes_ = std::make_unique<MessageBoxes>(*this);
     dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
