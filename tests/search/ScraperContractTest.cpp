@@ -17,7 +17,6 @@
 #include <map>
 #include <ostream>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,12 +50,12 @@ const std::vector<FilterCase>& filterCases()
     static const std::vector<FilterCase> cases{
         {"PriceAndPlatform", true, "", true, kit::allBut("选择框拼多多")},
         {"PriceSwitchOff", false, "", true, kit::allBut("选择框拼多多")},
-        {"EveryPlatform", true, "0", true, kit::allBut("")},
+        {"EveryPlatform", true, "0", true, kit::PlatformBoxes},
         // 天猫 passes with 淘宝 ticked; 考拉海购 and a missing shop are another platform.
         {"JdOnly", false, "", false, {"选择框京东"}},
         {"TaobaoOnly", false, "", false, {"选择框淘宝"}},
         // A price without digits passes any bounds.
-        {"LowerBoundAboveEveryPrice", true, "100000", false, kit::allBut("")},
+        {"LowerBoundAboveEveryPrice", true, "100000", false, kit::PlatformBoxes},
         {"NoPlatform", false, "", false, {}},
     };
     return cases;
@@ -87,13 +86,13 @@ void PrintTo(const SiteCase& site, std::ostream* out)
     *out << siteInfo(site.site).enumName;
 }
 
-std::vector<Entry> listEntries(const std::string& firstId, const std::string& linkShape,
-                               const std::vector<std::string>& pictures)
+// Entries numbered from `firstId`, their links `linkShape` with "ID" replaced
+// by the number, each asking for its picture (none where it is empty).
+std::vector<Entry> listEntries(int firstId, const std::string& linkShape, const std::vector<std::string>& pictures)
 {
     std::vector<Entry> entries;
-    const int first = std::stoi(firstId);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const std::string id = std::to_string(first + static_cast<int>(i));
+        const std::string id = std::to_string(firstId + static_cast<int>(i));
         std::string link = linkShape;
         link.replace(link.find("ID"), 2, id);
         entries.push_back({id, link, pictures[i].empty() ? std::vector<std::string>{} : std::vector{pictures[i]}});
@@ -142,7 +141,7 @@ std::vector<SiteCase> siteCases()
             2,
             "100",
             false,
-            listEntries("1001", "/p/ID.html", {"/pic/b1.jpg", "/pic/b2.jpg", "/pic/b3.jpg", "/pic/b4.jpg", ""}),
+            listEntries(1001, "/p/ID.html", {"/pic/b1.jpg", "/pic/b2.jpg", "/pic/b3.jpg", "/pic/b4.jpg", ""}),
             {
                 {"PriceAndPlatform", {"1001", "1004", "1005"}},
                 {"PriceSwitchOff", {"1001", "1002", "1004", "1005"}},
@@ -163,7 +162,7 @@ std::vector<SiteCase> siteCases()
             "5000",
             false,
             // The last entry's picture address is "https:" alone: no request.
-            listEntries("2001", "/youhui/ID.html", {"/pic/m1.jpg", "/pic/m2.jpg", "/pic/m3.jpg", "/pic/m4.jpg", ""}),
+            listEntries(2001, "/youhui/ID.html", {"/pic/m1.jpg", "/pic/m2.jpg", "/pic/m3.jpg", "/pic/m4.jpg", ""}),
             {
                 {"PriceAndPlatform", {"2001", "2004", "2005"}},
                 {"PriceSwitchOff", {"2001", "2002", "2004", "2005"}},
@@ -211,7 +210,7 @@ std::vector<SiteCase> siteCases()
             "100",
             false,
             // The last entry runs to </body>: its picture is the page's closing script.
-            listEntries("3001", "/ID.html",
+            listEntries(3001, "/ID.html",
                         {"/pic/z1.jpg", "/pic/z2.jpg", "/pic/z3.jpg", "/pic/z4.jpg",
                          "/wp-includes/js/jquery/jquery.min.js?ver=3.6.0"}),
             {
@@ -296,7 +295,9 @@ protected:
         for (const Entry& e : site().entries)
             if (e.id == id)
                 return e;
-        throw std::logic_error("no entry " + id);
+        ADD_FAILURE() << "the site case lists no entry " << id;
+        static const Entry none;
+        return none;
     }
 
     // The run of a search that keeps `kept`: each result page, then the

@@ -67,7 +67,7 @@ void RecordingControls::note(std::string entry) const
 
 std::set<std::string> allBut(const std::string& box)
 {
-    std::set<std::string> boxes(PlatformBoxes.begin(), PlatformBoxes.end());
+    std::set<std::string> boxes = PlatformBoxes;
     boxes.erase(box);
     return boxes;
 }

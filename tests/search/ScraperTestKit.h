@@ -53,14 +53,14 @@ private:
     mutable std::vector<std::string> log_;
 };
 
-inline const std::vector<std::string> PlatformBoxes{"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市",
-                                                    "选择框其它"};
+inline const std::set<std::string> PlatformBoxes{"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市",
+                                                 "选择框其它"};
 
 // The search criteria of a test: the keyword, the ticked platform boxes, the
 // price switch and both bounds.
 struct Criteria {
     std::string keyword = "奶粉";
-    std::set<std::string> ticked{PlatformBoxes.begin(), PlatformBoxes.end()};
+    std::set<std::string> ticked = PlatformBoxes;
     bool filterPrice = false;
     std::string lower = "0";
     std::string upper;
