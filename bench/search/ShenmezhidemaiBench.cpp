@@ -16,16 +16,7 @@
 namespace {
 
 using tessaro::search::ShenmezhidemaiEntry;
-
-std::string fill(std::string text, const std::map<std::string, std::string>& values)
-{
-    for (const auto& [name, value] : values) {
-        const std::string marker = "{{" + name + "}}";
-        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-            text.replace(at, marker.size(), value);
-    }
-    return text;
-}
+using tessaro::test::fillPlaceholders;
 
 // The fixture entry repeated until the page reaches `bytes`, with varied
 // malls, prices and time forms.
@@ -38,14 +29,14 @@ std::string resultPage(std::size_t bytes)
     static const char* times[] = {"11:32", "05-12 11:32", "3小时前", "2023-05-11 08:00"};
     std::string list;
     for (int i = 0; list.size() + frame.size() < bytes; ++i) {
-        list += fill(entryShape, {{"ID", std::to_string(100000 + i)},
-                                  {"POSITION", std::to_string(i + 1)},
-                                  {"TITLE", "好奇 金装 纸尿裤 L" + std::to_string(i) + "片"},
-                                  {"PRICE", " " + std::to_string(50 + i % 200) + ".9 元 包邮 "},
-                                  {"TIME", times[i % 4]},
-                                  {"MALL", malls[i % 5]}});
+        list += fillPlaceholders(entryShape, {{"ID", std::to_string(100000 + i)},
+                                              {"POSITION", std::to_string(i + 1)},
+                                              {"TITLE", "好奇 金装 纸尿裤 L" + std::to_string(i) + "片"},
+                                              {"PRICE", " " + std::to_string(50 + i % 200) + ".9 元 包邮 "},
+                                              {"TIME", times[i % 4]},
+                                              {"MALL", malls[i % 5]}});
     }
-    return fill(frame, {{"ENTRIES", list}});
+    return fillPlaceholders(frame, {{"ENTRIES", list}});
 }
 
 void ShenmezhidemaiCutResultPage(benchmark::State& state)

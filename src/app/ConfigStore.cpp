@@ -3,8 +3,10 @@
 #include "app/AtomicFile.h"
 #include "app/DataDirectory.h"
 #include "app/IniDocument.h"
+#include "util/text/AsciiText.h"
 #include "util/text/TextCutting.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <fstream>
@@ -25,7 +27,6 @@ constexpr std::string_view FieldSeparator = "|-|";
 constexpr std::string_view Ticked = "真";
 constexpr std::string_view Unticked = "假";
 constexpr std::string_view CrLf = "\r\n";
-constexpr std::string_view FullWidthBlank = "\u3000";
 
 // The kinds in the order they are handled; a control's kind is the first
 // whose word occurs in its name.
@@ -82,51 +83,12 @@ std::string markLineBreaks(std::string_view text, std::string_view marker)
     return result;
 }
 
-// Half-width and full-width blanks at both ends, as the edit-box rule counts them.
-std::string trimBlanks(std::string_view text)
-{
-    for (;;) {
-        if (!text.empty() && text.front() == ' ')
-            text.remove_prefix(1);
-        else if (text.starts_with(FullWidthBlank))
-            text.remove_prefix(FullWidthBlank.size());
-        else
-            break;
-    }
-    for (;;) {
-        if (!text.empty() && text.back() == ' ')
-            text.remove_suffix(1);
-        else if (text.ends_with(FullWidthBlank))
-            text.remove_suffix(FullWidthBlank.size());
-        else
-            break;
-    }
-    return std::string(text);
-}
-
 // The leading whole number of a text (blanks, a sign, digits), 0 when there
 // is none; out-of-range numbers are clamped.
 int toInteger(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    const std::int64_t value = util::leadingInteger(util::trim(text, util::SpaceAndTab));
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
 std::string reportListValue(const std::vector<ReportRow>& rows)
@@ -164,7 +126,8 @@ void loadControl(ControlState& state, StoredKind kind, const std::string& name,
 {
     switch (kind) {
     case StoredKind::EditBox:
-        state.setText(name, value ? trimBlanks(replaceAll(*value, MainLineBreak, CrLf)) : std::string());
+        state.setText(name, value ? util::trim(replaceAll(*value, MainLineBreak, CrLf), util::SpaceAndIdeographic)
+                                  : std::string_view());
         break;
     case StoredKind::ComboBox:
         state.setSelection(name, value ? toInteger(*value) : 0);
@@ -189,7 +152,7 @@ std::string savedValue(const ControlState& state, StoredKind kind, const std::st
 {
     switch (kind) {
     case StoredKind::EditBox:
-        return markLineBreaks(trimBlanks(state.text(name)), MainLineBreak);
+        return markLineBreaks(util::trim(state.text(name), util::SpaceAndIdeographic), MainLineBreak);
     case StoredKind::ComboBox:
         return std::to_string(state.selection(name));
     case StoredKind::CheckBox:

@@ -1,24 +1,11 @@
 #include "app/IniDocument.h"
 
+#include "util/text/AsciiText.h"
 #include "util/text/Charset.h"
 
 namespace tessaro::app {
 
 namespace {
-
-bool isIniBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimIniBlanks(std::string_view text)
-{
-    while (!text.empty() && isIniBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isIniBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isQuote(char c)
 {
@@ -28,23 +15,6 @@ bool isQuote(char c)
 bool enclosedInQuotes(std::string_view text)
 {
     return text.size() >= 2 && isQuote(text.front()) && text.front() == text.back();
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -71,7 +41,7 @@ IniDocument::Line IniDocument::analyse(util::Bytes raw) const
 {
     Line line;
     line.raw = std::move(raw);
-    std::string_view text = trimIniBlanks(line.raw);
+    std::string_view text = util::trim(line.raw, util::SpaceAndTab);
     if (text.empty() || text.front() == ';' || text.front() == '#')
         return line;
     if (text.front() == '[') {
@@ -79,14 +49,14 @@ IniDocument::Line IniDocument::analyse(util::Bytes raw) const
         auto close = decoded.find(']');
         if (close != std::string::npos) {
             line.type = LineType::Section;
-            line.name = trimIniBlanks(std::string_view(decoded).substr(0, close));
+            line.name = util::trim(std::string_view(decoded).substr(0, close), util::SpaceAndTab);
         }
         return line;
     }
     auto equals = line.raw.find('=');
     if (equals == util::Bytes::npos)
         return line;
-    std::string key = decode(trimIniBlanks(std::string_view(line.raw).substr(0, equals)));
+    std::string key = decode(util::trim(std::string_view(line.raw).substr(0, equals), util::SpaceAndTab));
     if (key.empty())
         return line;
     line.type = LineType::Entry;
@@ -115,7 +85,7 @@ IniDocument IniDocument::parse(std::string_view bytes, Encoding encoding)
 std::string IniDocument::readValue(const Line& line) const
 {
     std::string text = decode(std::string_view(line.raw).substr(line.valueOffset));
-    std::string_view value = trimIniBlanks(text);
+    std::string_view value = util::trim(text, util::SpaceAndTab);
     if (enclosedInQuotes(value))
         value = value.substr(1, value.size() - 2);
     return std::string(value);
@@ -129,8 +99,8 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
             // Only the first section of that name is read, as profile readers do.
             if (inSection)
                 return std::nullopt;
-            inSection = equalsIgnoringAsciiCase(line.name, section);
-        } else if (inSection && line.type == LineType::Entry && equalsIgnoringAsciiCase(line.name, key)) {
+            inSection = util::equalNoCase(line.name, section);
+        } else if (inSection && line.type == LineType::Entry && util::equalNoCase(line.name, key)) {
             return readValue(line);
         }
     }
@@ -145,7 +115,7 @@ std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::strin
         if (line.type == LineType::Section) {
             if (inSection)
                 break;
-            inSection = equalsIgnoringAsciiCase(line.name, section);
+            inSection = util::equalNoCase(line.name, section);
         } else if (inSection && line.type == LineType::Entry) {
             found.emplace_back(line.name, readValue(line));
         }
@@ -157,7 +127,8 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 {
     std::string text(key);
     text += '=';
-    if (!value.empty() && (isIniBlank(value.front()) || isIniBlank(value.back()) || enclosedInQuotes(value))) {
+    // Quoted when reading it back would otherwise lose its end blanks or its quotes.
+    if (util::trim(value, util::SpaceAndTab).size() != value.size() || enclosedInQuotes(value)) {
         text += '"';
         text += value;
         text += '"';
@@ -172,7 +143,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 
     std::size_t sectionLine = lines_.size();
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].type == LineType::Section && equalsIgnoringAsciiCase(lines_[i].name, section)) {
+        if (lines_[i].type == LineType::Section && util::equalNoCase(lines_[i].name, section)) {
             sectionLine = i;
             break;
         }
@@ -192,7 +163,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
             break;
         if (lines_[i].type != LineType::Entry)
             continue;
-        if (equalsIgnoringAsciiCase(lines_[i].name, key)) {
+        if (util::equalNoCase(lines_[i].name, key)) {
             lines_[i] = std::move(entry);
             return;
         }

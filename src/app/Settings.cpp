@@ -2,6 +2,7 @@
 
 #include "app/DataDirectory.h"
 #include "app/IniDocument.h"
+#include "util/text/AsciiText.h"
 
 #include <array>
 #include <cstdlib>
@@ -65,21 +66,12 @@ const SettingDefault* findDefault(std::string_view key)
     return nullptr;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::vector<std::string> splitList(std::string_view list)
 {
     std::vector<std::string> items;
     while (!list.empty()) {
         auto comma = list.find(',');
-        std::string_view item = trimmed(list.substr(0, comma));
+        std::string_view item = util::trim(list.substr(0, comma), util::SpaceAndTab);
         if (!item.empty())
             items.emplace_back(item);
         if (comma == std::string_view::npos)
@@ -147,12 +139,7 @@ SiteAddress Settings::address(std::string_view key) const
 
 int Settings::backupUploadPort() const
 {
-    const std::string text(trimmed(value("BackupUploadPort")));
-    char* end = nullptr;
-    long port = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || port < 1 || port > 65535)
-        return 668;
-    return static_cast<int>(port);
+    return util::parsePort(util::trim(value("BackupUploadPort"), util::SpaceAndTab)).value_or(668);
 }
 
 std::string Settings::siteDomainStem(std::string_view siteName) const
@@ -161,8 +148,8 @@ std::string Settings::siteDomainStem(std::string_view siteName) const
         auto equals = pair.find('=');
         if (equals == std::string::npos)
             continue;
-        if (trimmed(std::string_view(pair).substr(0, equals)) == siteName)
-            return std::string(trimmed(std::string_view(pair).substr(equals + 1)));
+        if (util::trim(std::string_view(pair).substr(0, equals), util::SpaceAndTab) == siteName)
+            return std::string(util::trim(std::string_view(pair).substr(equals + 1), util::SpaceAndTab));
     }
     return {};
 }

@@ -1,51 +1,19 @@
 #include "app/SiteAddress.h"
 
+#include "util/text/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace tessaro::app {
 
 namespace {
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::optional<int> parsePort(std::string_view digits)
-{
-    if (digits.empty() || digits.size() > 5)
-        return std::nullopt;
-    int port = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        port = port * 10 + (c - '0');
-    }
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
-}
-
 bool isHostName(std::string_view host)
 {
     if (host.empty())
         return false;
-    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '.' || c == '_';
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return util::isAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_';
     });
 }
 
@@ -53,8 +21,8 @@ bool isBracketedIpv6(std::string_view host)
 {
     if (host.size() < 4 || host.front() != '[' || host.back() != ']')
         return false;
-    return std::all_of(host.begin() + 1, host.end() - 1, [](unsigned char c) {
-        return std::isxdigit(c) || c == ':' || c == '.';
+    return std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+        return util::isAsciiHexDigit(c) || c == ':' || c == '.';
     });
 }
 
@@ -84,13 +52,13 @@ SiteAddress SiteAddress::withPort(int otherPort) const
 
 std::optional<SiteAddress> SiteAddress::parse(std::string_view setting, std::string_view defaultScheme)
 {
-    std::string_view text = trimmed(setting);
+    std::string_view text = util::trimAscii(setting);
     SiteAddress address;
     if (auto schemeEnd = text.find("://"); schemeEnd != std::string_view::npos) {
-        address.scheme = lowerAscii(text.substr(0, schemeEnd));
+        address.scheme = util::lowerAscii(text.substr(0, schemeEnd));
         text.remove_prefix(schemeEnd + 3);
     } else {
-        address.scheme = lowerAscii(defaultScheme);
+        address.scheme = util::lowerAscii(defaultScheme);
     }
     if (address.scheme != "http" && address.scheme != "https")
         return std::nullopt;
@@ -125,12 +93,12 @@ std::optional<SiteAddress> SiteAddress::parse(std::string_view setting, std::str
             return std::nullopt;
     }
     if (hasPort) {
-        auto port = parsePort(portText);
+        auto port = util::parsePort(portText);
         if (!port)
             return std::nullopt;
         address.port = *port;
     }
-    address.host = lowerAscii(host);
+    address.host = util::lowerAscii(host);
     return address;
 }
 

@@ -10,7 +10,7 @@
 #include "cli/InterruptWatcher.h"
 #include "cli/ProgressPrinter.h"
 #include "cli/SearchCommandParser.h"
-#include "cli/SearchCriteria.h"
+#include "cli/SearchOptionControls.h"
 #include "cli/SearchReport.h"
 #include "cli/StatusReportingControls.h"
 #include "search/HandoverSlot.h"

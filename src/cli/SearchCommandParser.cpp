@@ -1,5 +1,7 @@
 #include "cli/SearchCommandParser.h"
 
+#include "util/text/AsciiText.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -17,7 +19,7 @@ bool isPriceBound(std::string_view text)
     const std::string_view whole = text.substr(0, dot);
     const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
     const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return std::all_of(part.begin(), part.end(), util::isAsciiDigit);
     };
     return digits(whole) && digits(fraction) && whole.size() + fraction.size() > 0;
 }

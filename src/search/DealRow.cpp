@@ -1,6 +1,6 @@
 #include "search/DealRow.h"
 
-#include "search/AsciiText.h"
+#include "util/text/AsciiText.h"
 
 #include <string>
 
@@ -8,14 +8,7 @@ namespace tessaro::search {
 
 std::int64_t cellInteger(std::string_view text)
 {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // The magnitude saturates at INT64_MAX, whose negation is representable.
-    const std::int64_t magnitude = leadingDigits(text);
-    return negative ? -magnitude : magnitude;
+    return util::leadingInteger(text);
 }
 
 ResultRow dealRowCells(const DealItem& deal)

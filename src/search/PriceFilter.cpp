@@ -1,6 +1,6 @@
 #include "search/PriceFilter.h"
 
-#include "search/AsciiText.h"
+#include "util/text/AsciiText.h"
 
 #include <charconv>
 #include <limits>
@@ -40,16 +40,16 @@ double readDecimal(std::string_view digits)
 std::string_view firstPriceNumber(std::string_view priceText)
 {
     std::size_t start = 0;
-    while (start < priceText.size() && !isAsciiDigit(priceText[start]))
+    while (start < priceText.size() && !util::isAsciiDigit(priceText[start]))
         ++start;
     if (start == priceText.size())
         return {};
     std::size_t end = start;
-    while (end < priceText.size() && isAsciiDigit(priceText[end]))
+    while (end < priceText.size() && util::isAsciiDigit(priceText[end]))
         ++end;
     if (end < priceText.size() && priceText[end] == '.') {
         ++end;
-        while (end < priceText.size() && isAsciiDigit(priceText[end]))
+        while (end < priceText.size() && util::isAsciiDigit(priceText[end]))
             ++end;
     }
     return priceText.substr(start, end - start);
@@ -57,21 +57,20 @@ std::string_view firstPriceNumber(std::string_view priceText)
 
 double numberFromText(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
+    text = util::trim(text, util::SpaceAndTab);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
     std::size_t end = 0;
-    while (end < text.size() && isAsciiDigit(text[end]))
+    while (end < text.size() && util::isAsciiDigit(text[end]))
         ++end;
     const std::size_t integerDigits = end;
     std::size_t fractionDigits = 0;
     if (end < text.size() && text[end] == '.') {
         ++end;
-        while (end < text.size() && isAsciiDigit(text[end])) {
+        while (end < text.size() && util::isAsciiDigit(text[end])) {
             ++end;
             ++fractionDigits;
         }

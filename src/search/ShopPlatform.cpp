@@ -1,6 +1,6 @@
 #include "search/ShopPlatform.h"
 
-#include "search/AsciiText.h"
+#include "util/text/AsciiText.h"
 
 namespace tessaro::search {
 
@@ -21,7 +21,7 @@ std::optional<ShopPlatform> shopPlatformByName(std::string_view name)
 std::optional<ShopPlatform> shopPlatformByEnumName(std::string_view enumName)
 {
     for (const ShopPlatformInfo& info : shopPlatformTable) {
-        if (equalsIgnoringAsciiCase(info.enumName, enumName))
+        if (util::equalNoCase(info.enumName, enumName))
             return info.id;
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "search/SiteId.h"
 
-#include "search/AsciiText.h"
+#include "util/text/AsciiText.h"
 
 namespace tessaro::search {
 
@@ -21,7 +21,7 @@ std::optional<SiteId> siteByName(std::string_view name)
 std::optional<SiteId> siteByEnumName(std::string_view enumName)
 {
     for (const SiteInfo& info : siteTable) {
-        if (equalsIgnoringAsciiCase(info.enumName, enumName))
+        if (util::equalNoCase(info.enumName, enumName))
             return info.id;
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "search/UpdateTime.h"
 
-#include "search/AsciiText.h"
+#include "util/text/AsciiText.h"
 
 #include <limits>
 #include <optional>
@@ -34,7 +34,7 @@ bool containsFourDigitRun(std::string_view text)
 {
     std::size_t run = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && isAsciiDigit(text[i])) {
+        if (i < text.size() && util::isAsciiDigit(text[i])) {
             ++run;
         } else {
             if (run == 4)
@@ -49,11 +49,11 @@ bool containsFourDigitRun(std::string_view text)
 std::optional<int> takeShortNumber(std::string_view& text)
 {
     std::size_t length = 0;
-    while (length < text.size() && length < 3 && isAsciiDigit(text[length]))
+    while (length < text.size() && length < 3 && util::isAsciiDigit(text[length]))
         ++length;
     if (length == 0 || length > 2)
         return std::nullopt;
-    const int value = static_cast<int>(leadingDigits(text));
+    const int value = static_cast<int>(util::leadingDigits(text));
     text.remove_prefix(length);
     return value;
 }
@@ -76,11 +76,11 @@ std::optional<LocalDateTime> readDateTime(std::string_view text)
 {
     LocalDateTime t;
     std::size_t yearDigits = 0;
-    while (yearDigits < text.size() && isAsciiDigit(text[yearDigits]))
+    while (yearDigits < text.size() && util::isAsciiDigit(text[yearDigits]))
         ++yearDigits;
     if (yearDigits != 4)
         return std::nullopt;
-    t.year = static_cast<int>(leadingDigits(text));
+    t.year = static_cast<int>(util::leadingDigits(text));
     text.remove_prefix(4);
 
     if (text.empty())
@@ -123,7 +123,7 @@ std::optional<LocalDateTime> readDateTime(std::string_view text)
             if (takeChar(text, '.')) {
                 if (text.empty())
                     return std::nullopt;
-                while (!text.empty() && isAsciiDigit(text.front()))
+                while (!text.empty() && util::isAsciiDigit(text.front()))
                     text.remove_prefix(1);
             }
         }
@@ -144,14 +144,14 @@ std::int64_t secondsOfDateTime(std::string_view text)
 // The number at the start of the text before the first `marker`.
 std::int64_t countBefore(std::string_view text, std::string_view marker)
 {
-    return leadingDigits(text.substr(0, text.find(marker)));
+    return util::leadingDigits(text.substr(0, text.find(marker)));
 }
 
 } // namespace
 
 std::int64_t parseUpdateTime(std::string_view text, const LocalClock& clock)
 {
-    text = trimBlanks(text);
+    text = util::trim(text, util::AsciiWhiteSpaceAndIdeographic);
 
     std::optional<LocalDateTime> now;
     const auto currentTime = [&]() -> const LocalDateTime& {
@@ -187,7 +187,7 @@ std::int64_t parseUpdateTime(std::string_view text, const LocalClock& clock)
     }
     if (contains(text, "."))
         return secondsOfDateTime(text);
-    return leadingDigits(text);
+    return util::leadingDigits(text);
 }
 
 std::int64_t parseUpdateTime(std::string_view text)

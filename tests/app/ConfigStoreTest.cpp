@@ -1,13 +1,13 @@
 #include "app/ConfigStore.h"
 #include "app/HeadlessControlState.h"
-#include "support/TestEnvironment.h"
 #include "util/text/Charset.h"
+
+#include "support/FileBytes.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -15,22 +15,12 @@ namespace tessaro::app {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
 
 constexpr std::string_view Load = "读";
 constexpr std::string_view Save = "写";
 constexpr std::string_view ExcludeResults = "[超级列表框1]";
-
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // A file written as the program writes Config.data: GB18030, CR LF.
 void writeConfig(const fs::path& path, std::string_view utf8Lines)

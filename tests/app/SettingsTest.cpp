@@ -1,23 +1,17 @@
 #include "app/Settings.h"
+#include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 namespace tessaro::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& path, std::string_view text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // Sets an environment variable for one test and restores it after.
 class ScopedEnv {
@@ -110,11 +104,11 @@ TEST(Settings, LoadReadsDataDirectoryOrTheNamedFile)
     EXPECT_EQ(Settings::settingsFilePath(), home / "Settings.ini");
     EXPECT_EQ(Settings::load().zhizhizhiHost(), Settings().zhizhizhiHost());
 
-    writeText(home / "Settings.ini", "[Settings]\nZhizhizhiHost=127.0.0.1:5001\n");
+    test::writeBytes(home / "Settings.ini", "[Settings]\nZhizhizhiHost=127.0.0.1:5001\n");
     EXPECT_EQ(Settings::load().zhizhizhiHost().root(), "https://127.0.0.1:5001");
 
     const fs::path other = home / "other.ini";
-    writeText(other, "[Settings]\nZhizhizhiHost=http://127.0.0.1:5002\n");
+    test::writeBytes(other, "[Settings]\nZhizhizhiHost=http://127.0.0.1:5002\n");
     ScopedEnv named("TESSARO_SETTINGS", other.string());
     EXPECT_EQ(Settings::settingsFilePath(), other);
     EXPECT_EQ(Settings::load().zhizhizhiHost().root(), "http://127.0.0.1:5002");

@@ -1,14 +1,15 @@
 // tessaro-cli search end to end: the built program against loopback copies
 // of the six deal sites, serving the fixture pages the scraper tests use.
-#include "CliProcess.h"
-
 #include "app/ConfigStore.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "search/UpdateTime.h"
 #include "util/text/Charset.h"
 
+#include "support/ChildProcess.h"
 #include "support/DealSiteServer.h"
+#include "support/FileBytes.h"
+#include "support/Gate.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 
@@ -17,12 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,41 +31,6 @@ namespace {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-// Holds a server reply until the test lets it go.
-class Gate {
-public:
-    void hold()
-    {
-        std::unique_lock lock(mutex_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, 20s, [this] { return open_; });
-    }
-    bool waitUntilHeld()
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 20s, [this] { return entered_; });
-    }
-    void open()
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
-};
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The picture every site's loopback serves for /pic/NAME; its size is what
 // the card was handed.
@@ -104,9 +67,9 @@ protected:
         return {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}};
     }
 
-    CliResult run(const std::vector<std::string>& args) const
+    ChildResult run(const std::vector<std::string>& args) const
     {
-        return runCli(TESSARO_CLI_PATH, args, environment());
+        return runChild(TESSARO_CLI_PATH, args, environment());
     }
 
     // The window's choices saved as the desktop program saves them.
@@ -118,7 +81,7 @@ protected:
         ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
     }
 
-    static Json parse(const CliResult& result)
+    static Json parse(const ChildResult& result)
     {
         Json json = Json::parse(result.out, nullptr, false);
         EXPECT_FALSE(json.is_discarded()) << result.out << "\nstderr:\n" << result.err;
@@ -161,7 +124,7 @@ Json expectedRow(const std::string& title, const std::string& description, const
 
 TEST_F(SearchCommandTest, SearchesAllSixSitesAndReportsEveryRowInTableOrder)
 {
-    const CliResult result = run({"search", "尿不湿"});
+    const ChildResult result = run({"search", "尿不湿"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Json report = parse(result);
 
@@ -248,7 +211,7 @@ TEST_F(SearchCommandTest, OptionsTickExactlyTheNamedBoxesAndSetThePriceRange)
 {
     // 京东 by its ASCII name, 其它 by its Chinese one. Of 白菜哦's deals the
     // 京东 one at 89.9 and the other-platform one without a price pass.
-    const CliResult result =
+    const ChildResult result =
         run({"search", "--site", "白菜哦", "--platform", "jd", "--platform=其它", "--price", "50-100", "尿不湿"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Json report = parse(result);
@@ -268,13 +231,13 @@ TEST_F(SearchCommandTest, StartsFromConfigDataAndNeverWritesIt)
             state.setChecked(box, box == "选择框京东");
     });
     const std::filesystem::path config = home / "Config.data";
-    const std::string before = readFile(config);
+    const std::string before = readBytes(config);
     const auto modified = std::filesystem::last_write_time(config);
 
-    const CliResult result = run({"search", "尿不湿"});
+    const ChildResult result = run({"search", "尿不湿"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(titles(parse(result)), (std::vector<std::string>{"好奇 心钻装 纸尿裤 L 40片"}));
-    EXPECT_EQ(readFile(config), before);
+    EXPECT_EQ(readBytes(config), before);
     EXPECT_EQ(std::filesystem::last_write_time(config), modified);
 }
 
@@ -302,7 +265,7 @@ TEST_P(SearchCommandUsage, AnswersWithoutSearching)
                 state.setChecked(box, false);
         });
     }
-    const CliResult result = run(c.args);
+    const ChildResult result = run(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     const std::string& shown = c.exitCode == 0 ? result.out : result.err;
     EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
@@ -329,12 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchCommandTest, InterruptStopsTheSearchAndReportsWhatItHas)
 {
     heldDealId = "1008"; // 什么值得买's fourth deal: three rows are in by then
-    CliProcess process(TESSARO_CLI_PATH, {"search", "--site", "Shenmezhidemai", "尿不湿"}, environment());
+    ChildProcess process(TESSARO_CLI_PATH, {"search", "--site", "Shenmezhidemai", "尿不湿"}, environment());
     ASSERT_TRUE(process.started());
     ASSERT_TRUE(gate.waitUntilHeld());
     const auto interruptedAt = std::chrono::steady_clock::now();
     process.sendSignal(SIGINT);
-    const CliResult result = process.wait();
+    const ChildResult result = process.wait();
     // Well before the held reply would come (20 s).
     EXPECT_LT(std::chrono::steady_clock::now() - interruptedAt, 10s);
 

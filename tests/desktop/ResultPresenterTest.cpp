@@ -5,6 +5,8 @@
 #include "display/ui/ResultPresenter.h"
 #include "search/LocalDateTime.h"
 
+#include "support/FixedToday.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -36,10 +38,7 @@ public:
     void acknowledge() override { ++acknowledgements; }
 };
 
-search::LocalDateTime fixedToday()
-{
-    return {2023, 5, 12, 10, 40, 0};
-}
+using test::fixedToday;
 
 app::DealCard deal(int rowIndex, const std::string& title)
 {

@@ -2,6 +2,8 @@
 
 #include "search/LocalDateTime.h"
 
+#include "support/FixedToday.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,11 +12,7 @@
 namespace tessaro::display {
 namespace {
 
-// Today is 2023-05-12 10:40:00 on the local clock.
-search::LocalDateTime fixedToday()
-{
-    return {2023, 5, 12, 10, 40, 0};
-}
+using test::fixedToday;
 
 struct DisplayTimeCase {
     const char* name;

@@ -1,38 +1,25 @@
-// The scrapers of 白菜哦, 没得比 and 值值值 against loopback HTTPS copies of
-// their result pages: the fields cut from each entry, the order of filters
-// (a dropped entry costs no request), when the price boxes are read, bad
-// pages and stopping.
-#include "app/HeadlessControlState.h"
-#include "app/Settings.h"
+// The fields 白菜哦, 没得比 and 值值值 cut from each entry of their result
+// pages, on their own and as a search hands them over, and the result page
+// each one asks for. What every scraper promises is in ScraperContractTest.
+#include "ScraperTestKit.h"
+
 #include "search/BaicaioScraper.h"
 #include "search/MeidebiScraper.h"
 #include "search/UpdateTime.h"
 #include "search/ZhizhizhiScraper.h"
-#include "support/DealSiteServer.h"
+
 #include "support/Fixtures.h"
-#include "support/LoopbackServer.h"
-#include "util/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <ostream>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tessaro::search {
 namespace {
-
-using app::HeadlessControlState;
-using app::Settings;
-using test::LoopbackServer;
-using test::DealSiteServer;
 
 // An entry's fields as the test expects them; "{{HOST}}" stands for the server.
 struct ExpectedEntry {
@@ -41,17 +28,15 @@ struct ExpectedEntry {
 
 struct SiteCase {
     std::string name;
+    SiteId site;
     std::function<std::unique_ptr<ListPageScraper>()> make;
     std::string fixture;
-    std::string hostKey;
-    std::string searchPath;     // the result page's path, as the server routes it
     std::string keyword;
     std::string expectedTarget; // the result page's path and query as sent
     std::string upperBound;     // drops entry 2 by price and keeps entries 1 and 4
     std::vector<ExpectedEntry> entries;
     // With the standard filters (price 0 to upperBound, 拼多多 not ticked):
-    std::vector<int> kept;                   // indexes into entries
-    std::vector<std::string> pictureTargets; // requests after the result page
+    std::vector<int> kept; // indexes into entries
 };
 
 // Failure messages name the site instead of dumping the case's bytes.
@@ -60,12 +45,9 @@ void PrintTo(const SiteCase& site, std::ostream* out)
     *out << site.name;
 }
 
-std::string withHost(std::string text, const std::string& host)
+std::string withHost(const std::string& text, const std::string& host)
 {
-    const std::string marker = "{{HOST}}";
-    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + host.size()))
-        text.replace(at, marker.size(), host);
-    return text;
+    return test::fillPlaceholders(text, {{"HOST", host}});
 }
 
 ListEntry expectedListEntry(const ExpectedEntry& e, const std::string& host)
@@ -103,10 +85,9 @@ std::vector<SiteCase> siteCases()
     return {
         {
             "Baicaio",
+            SiteId::Baicaio,
             [] { return std::make_unique<BaicaioScraper>(); },
             "baicaio/search.html",
-            "BaicaioHost",
-            "/search-index",
             "纸尿裤",
             "/search-index?q=%E7%BA%B8%E5%B0%BF%E8%A3%A4",
             "100",
@@ -126,14 +107,12 @@ std::vector<SiteCase> siteCases()
                  "https://{{HOST}}/", ""},
             },
             {0, 3, 4},
-            {"/pic/b1.jpg", "/pic/b4.jpg"},
         },
         {
             "Meidebi",
+            SiteId::Meidebi,
             [] { return std::make_unique<MeidebiScraper>(); },
             "meidebi/search.html",
-            "MeidebiHost",
-            "/Search",
             "iphone 14",
             "/Search?keyword=%69%70%68%6F%6E%65+%31%34",
             "5000",
@@ -153,14 +132,12 @@ std::vector<SiteCase> siteCases()
                 {"https://{{HOST}}/youhui/2005.html", "", "https:", "", "", " 没得比", "https:", ""},
             },
             {0, 3, 4},
-            {"/pic/m1.jpg", "/pic/m4.jpg"},
         },
         {
             "Zhizhizhi",
+            SiteId::Zhizhizhi,
             [] { return std::make_unique<ZhizhizhiScraper>(); },
             "zhizhizhi/search.html",
-            "ZhizhizhiHost",
-            "/",
             "尿不湿",
             "/?s_type=all&s=%E5%B0%BF%E4%B8%8D%E6%B9%BF",
             "100",
@@ -182,151 +159,13 @@ std::vector<SiteCase> siteCases()
                  "", "", " 值值值", "", ""},
             },
             {0, 3, 4},
-            {"/pic/z1.jpg", "/pic/z4.jpg", "/wp-includes/js/jquery/jquery.min.js?ver=3.6.0"},
         },
     };
 }
 
-// Records every deal as the controller would receive it, after completing
-// the fields it completes under the result lock.
-class RecordingSink final : public DealSink {
-public:
-    // Called after each deal with the number recorded so far; its answer is
-    // handOver's (false: the worker was stopped).
-    std::function<bool(std::size_t)> afterHandOver;
-    std::vector<DealItem> deals;
-
-    bool handOver(DealHandOver&& handOver) override
-    {
-        EXPECT_FALSE(handOver.descriptionOnCardOnly);
-        if (handOver.completeUnderLock)
-            handOver.completeUnderLock(handOver.deal);
-        deals.push_back(std::move(handOver.deal));
-        return afterHandOver ? afterHandOver(deals.size()) : true;
-    }
-
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> out;
-        for (const auto& deal : deals)
-            out.push_back(deal.title);
-        return out;
-    }
-};
-
-// The reply the server gives for the result page; tests swap it.
-struct PageReplyState {
-    std::mutex mutex;
-    int status = 200;
-    std::string body;
-};
-
 class ListSiteTest : public ::testing::TestWithParam<SiteCase> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(DealSiteServer::sharedAuthority().ok());
-        sites_ = std::make_unique<DealSiteServer>(util::setExtraCaFile);
-        ASSERT_TRUE(sites_->running());
-        server_ = &sites_->tls();
-        host_ = sites_->host();
-        page_.body = fixturePage();
-
-        server_->route(site().searchPath, [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard guard(page_.mutex);
-            response.status = page_.status;
-            response.set_content(page_.body, "text/html");
-        });
-        server_->route("/pic/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string name = request.matches[1];
-            if (onPicture)
-                onPicture(name);
-            response.set_content("PIC-" + name, "image/jpeg");
-        });
-        pointSettingsAt(server_->port());
-
-        // The standard filters: price 0 to the site's upper bound; every
-        // platform but 拼多多.
-        controls_.setText("编辑框搜索词", site().keyword);
-        controls_.setChecked("选择框筛选价格", true);
-        controls_.setText("编辑框价格1", "0");
-        controls_.setText("编辑框价格2", site().upperBound);
-        for (const char* box : {"选择框淘宝", "选择框京东", "选择框天猫超市", "选择框其它"})
-            controls_.setChecked(box, true);
-        controls_.setChecked("选择框拼多多", false);
-    }
-
-    void TearDown() override
-    {
-        // Stop the servers while the handlers they call still exist.
-        sites_.reset();
-    }
-
     const SiteCase& site() const { return GetParam(); }
-
-    void pointSettingsAt(int port)
-    {
-        settings_ = Settings::parse("[Settings]\n" + site().hostKey + "=https://127.0.0.1:" + std::to_string(port) + "\n");
-    }
-
-    void servePage(int status, std::string body)
-    {
-        std::lock_guard guard(page_.mutex);
-        page_.status = status;
-        page_.body = std::move(body);
-    }
-
-    std::string fixturePage() const { return sites_->fixture(site().fixture); }
-
-    void runScraper(std::stop_token stop = {})
-    {
-        auto scraper = site().make();
-        ScrapeContext context{scraper->site(), stop, controls_, controls_, settings_, sink_};
-        scraper->run(context);
-    }
-
-    std::vector<std::string> requestTargets() const
-    {
-        std::vector<std::string> targets;
-        for (const auto& request : server_->requests())
-            targets.push_back(request.target);
-        return targets;
-    }
-
-    std::vector<std::string> titlesOf(const std::vector<int>& indexes) const
-    {
-        std::vector<std::string> titles;
-        for (int i : indexes)
-            titles.push_back(site().entries[i].title);
-        return titles;
-    }
-
-    // The kept deals of the standard run, with their pictures and times.
-    void expectStandardDeals()
-    {
-        ASSERT_EQ(sink_.deals.size(), site().kept.size());
-        for (std::size_t k = 0; k < site().kept.size(); ++k) {
-            SCOPED_TRACE("kept deal " + std::to_string(k + 1));
-            const ListEntry expected = expectedListEntry(site().entries[site().kept[k]], host_);
-            const DealItem& actual = sink_.deals[k];
-            expectSameFields(actual, expected.deal);
-            const auto slash = expected.deal.pictureUrl.rfind('/');
-            const bool served = expected.deal.pictureUrl.find("/pic/") != std::string::npos;
-            EXPECT_EQ(actual.pictureBytes, served ? "PIC-" + expected.deal.pictureUrl.substr(slash + 1) : "");
-            // Relative times are read against the clock; allow for it ticking.
-            EXPECT_NEAR(static_cast<double>(actual.updateTime),
-                        static_cast<double>(parseUpdateTime(expected.timeText)), 5.0);
-        }
-    }
-
-    std::function<void(const std::string&)> onPicture;
-    std::unique_ptr<DealSiteServer> sites_;
-    LoopbackServer* server_ = nullptr; // the HTTPS one of sites_
-    std::string host_;
-    PageReplyState page_;
-    Settings settings_;
-    HeadlessControlState controls_;
-    RecordingSink sink_;
 };
 
 TEST_P(ListSiteTest, CutsEveryFieldOfEachEntry)
@@ -346,178 +185,45 @@ TEST_P(ListSiteTest, CutsEveryFieldOfEachEntry)
     }
 }
 
-TEST_P(ListSiteTest, HandsOverKeptDealsInPageOrderAndRequestsNothingForDroppedOnes)
+// The standard search (price 0 to the site's bound, every platform but
+// 拼多多) hands over the kept entries with the fields cut from the page, the
+// picture's bytes and the update time read from the entry's time text.
+TEST_P(ListSiteTest, HandsOverTheCutFieldsWithPictureAndTime)
 {
-    runScraper();
+    kit::ServedSite served{site().site};
+    ASSERT_TRUE(served.running());
+    kit::RecordingControls controls;
+    kit::applyCriteria(controls, {.keyword = site().keyword,
+                                  .ticked = kit::allBut("选择框拼多多"),
+                                  .filterPrice = true,
+                                  .lower = "0",
+                                  .upper = site().upperBound});
+    kit::RecordingSink sink;
 
-    expectStandardDeals();
-    std::vector<std::string> expectedTargets{site().expectedTarget};
-    expectedTargets.insert(expectedTargets.end(), site().pictureTargets.begin(), site().pictureTargets.end());
-    EXPECT_EQ(requestTargets(), expectedTargets);
+    served.run(controls, sink);
+
+    const std::string host = served.servers().host();
+    const std::vector<kit::HandedOver> handed = sink.handedOver();
+    ASSERT_EQ(handed.size(), site().kept.size());
+    for (std::size_t k = 0; k < site().kept.size(); ++k) {
+        SCOPED_TRACE("kept deal " + std::to_string(k + 1));
+        const ListEntry expected = expectedListEntry(site().entries[site().kept[k]], host);
+        const DealItem& actual = handed[k].deal;
+        expectSameFields(actual, expected.deal);
+        EXPECT_FALSE(handed[k].descriptionOnCardOnly);
+        const auto slash = expected.deal.pictureUrl.rfind('/');
+        const bool pictureServed = expected.deal.pictureUrl.find("/pic/") != std::string::npos;
+        EXPECT_EQ(actual.pictureBytes, pictureServed ? "tls:" + expected.deal.pictureUrl.substr(slash + 1) : "");
+        // Relative times are read against the clock; allow for it ticking.
+        EXPECT_NEAR(static_cast<double>(actual.updateTime),
+                    static_cast<double>(parseUpdateTime(expected.timeText)), 5.0);
+    }
     // The result page goes out with the client's defaults only.
-    const auto requests = server_->requests();
+    const auto requests = served.servers().tls().requests();
     ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().target, site().expectedTarget);
     EXPECT_EQ(requests.front().method, "GET");
     EXPECT_FALSE(requests.front().hasHeader("Cookie"));
-}
-
-TEST_P(ListSiteTest, ReadsThePriceBoxesWhenItsSiteSays)
-{
-    const bool readAtStart = site().make()->layout().boundsRead == PriceBoundsRead::AtStart;
-    struct Case {
-        const char* name;
-        bool priceSwitch;
-        std::vector<int> kept;            // for a site that reads the bounds at start
-        std::vector<int> keptPerDeal;     // for a site that reads them for every deal
-        const char* lowerAfter;           // 编辑框价格1 after the run
-        const char* lowerAfterPerDeal;
-    };
-    // The lower box is empty; after the first deal the user lowers the upper
-    // bound to 50, which drops entry 4 (59) where the bounds are read anew.
-    const Case cases[] = {
-        {"filter on", true, {0, 3, 4}, {0, 4}, "", "0"},
-        {"filter off", false, {0, 1, 3, 4}, {0, 1, 3, 4}, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink_.deals.clear();
-        controls_.setChecked("选择框筛选价格", c.priceSwitch);
-        controls_.setText("编辑框价格1", "");
-        controls_.setText("编辑框价格2", site().upperBound);
-        sink_.afterHandOver = [this](std::size_t count) {
-            if (count == 1)
-                controls_.setText("编辑框价格2", "50");
-            return true;
-        };
-
-        runScraper();
-
-        // Entry 3 (拼多多) always falls to the platform filter.
-        EXPECT_EQ(sink_.titles(), titlesOf(readAtStart ? c.kept : c.keptPerDeal));
-        EXPECT_EQ(controls_.text("编辑框价格1"), readAtStart ? c.lowerAfter : c.lowerAfterPerDeal);
-    }
-}
-
-TEST_P(ListSiteTest, BadResultPagesGiveNoDealsAndEndNormally)
-{
-    const std::string good = fixturePage();
-    const auto scraper = site().make();
-    const ListSiteLayout& layout = scraper->layout();
-
-    std::string withoutRegion = good;
-    for (auto at = withoutRegion.find(layout.regionStart); at != std::string::npos;
-         at = withoutRegion.find(layout.regionStart))
-        withoutRegion.erase(at, layout.regionStart.size());
-
-    const auto secondEntry = good.find(layout.entryMarker, good.find(layout.entryMarker) + 1);
-    ASSERT_NE(secondEntry, std::string::npos);
-    const std::string truncated = good.substr(0, secondEntry + 120);
-
-    std::string binary(64 * 1024, '\0');
-    std::mt19937 random(24);
-    for (char& c : binary)
-        c = static_cast<char>(random() & 0xFF);
-
-    struct Case {
-        const char* name;
-        int status;
-        std::string body;
-    };
-    const Case cases[] = {
-        {"no region markers", 200, withoutRegion},
-        {"cut off inside an entry", 200, truncated},
-        {"binary", 200, binary},
-        {"server error", 500, "<html><body><h1>500 Internal Server Error</h1></body></html>"},
-        {"empty", 200, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server_->clearRequests();
-        servePage(c.status, c.body);
-        runScraper();
-        EXPECT_TRUE(sink_.deals.empty());
-        EXPECT_EQ(requestTargets(), std::vector<std::string>{site().expectedTarget});
-    }
-
-    // Nothing listening.
-    {
-        SCOPED_TRACE("closed port");
-        int closedPort = 0;
-        {
-            LoopbackServer gone(DealSiteServer::sharedAuthority().serverFiles());
-            closedPort = gone.port();
-        }
-        pointSettingsAt(closedPort);
-        runScraper();
-        EXPECT_TRUE(sink_.deals.empty());
-    }
-}
-
-TEST_P(ListSiteTest, FindsTheEntriesAfterFiveMegabytesOfPage)
-{
-    std::string page = fixturePage();
-    const auto firstEntry = page.find(site().make()->layout().entryMarker);
-    ASSERT_NE(firstEntry, std::string::npos);
-    const std::string filler = "<div class=\"ad-slot\"><a href=\"/ad\" title=\"推广\"><img src=\"/ad.gif\"></a> 推广内容 </div>\n";
-    std::string noise;
-    noise.reserve(5 * 1024 * 1024 + filler.size());
-    while (noise.size() < 5 * 1024 * 1024)
-        noise += filler;
-    page.insert(firstEntry, noise);
-    servePage(200, std::move(page));
-
-    runScraper();
-
-    expectStandardDeals();
-}
-
-TEST_P(ListSiteTest, StopDuringAPictureEndsAtOnceWithNothingMoreHandedOver)
-{
-    const std::string blockedPicture = site().pictureTargets.at(1).substr(std::string("/pic/").size());
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, released = false, handlerDone = false;
-    onPicture = [&](const std::string& name) {
-        if (name != blockedPicture)
-            return;
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
-        handlerDone = true;
-    };
-
-    std::stop_source stop;
-    std::thread worker([&] { runScraper(stop.get_token()); });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }))
-            << "the scraper never asked for its second picture";
-    }
-    stop.request_stop();
-    worker.join();
-
-    bool returnedBeforeTheServerAnswered = false;
-    {
-        std::lock_guard lock(mutex);
-        returnedBeforeTheServerAnswered = !handlerDone;
-        released = true;
-    }
-    changed.notify_all();
-
-    EXPECT_TRUE(returnedBeforeTheServerAnswered);
-    EXPECT_EQ(sink_.titles(), titlesOf({site().kept.front()}));
-    EXPECT_EQ(server_->requestCount(), 3u); // page, first picture, the abandoned one
-}
-
-TEST_P(ListSiteTest, EndsWhenTheSinkReportsAStop)
-{
-    sink_.afterHandOver = [](std::size_t) { return false; };
-
-    runScraper();
-
-    EXPECT_EQ(sink_.titles(), titlesOf({site().kept.front()}));
-    EXPECT_EQ(requestTargets(), (std::vector<std::string>{site().expectedTarget, site().pictureTargets.front()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, ListSiteTest, ::testing::ValuesIn(siteCases()),

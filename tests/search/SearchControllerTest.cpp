@@ -8,6 +8,8 @@
 #include "search/ResultColumn.h"
 #include "search/ResultTable.h"
 
+#include "support/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,29 +69,6 @@ DealItem deal(std::string title, std::int64_t updateTime)
     item.pictureBytes = std::string(32, 'p');
     return item;
 }
-
-// A door the test opens; a worker waiting at it also gives up on stop.
-class Gate {
-public:
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        changed_.notify_all();
-    }
-    bool pass(std::stop_token stop)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait(lock, stop, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
-    bool open_ = false;
-};
 
 // A site scraper whose run is given by the test.
 using ScrapeBody = std::function<void(ScrapeContext&)>;
@@ -267,7 +246,7 @@ protected:
     void TearDown() override { controller_.reset(); }
 
     // What the scraper bodies share with the test; they outlive the controller.
-    Gate smzdmGate_, baicaioGate_;
+    test::Gate smzdmGate_, baicaioGate_;
     std::atomic<int> search_{1};
     std::atomic<int> ended_{0};
 
@@ -327,17 +306,17 @@ TEST_F(SearchControllerTest, EmptyKeywordShowsTheMessageAndChangesNothingElse)
 
 TEST_F(SearchControllerTest, TwoSitesReportTheirStatusThenTheCompletion)
 {
-    Gate& smzdm = smzdmGate_;
-    Gate& baicaio = baicaioGate_;
+    test::Gate& smzdm = smzdmGate_;
+    test::Gate& baicaio = baicaioGate_;
     makeController({
         {SiteId::Shenmezhidemai,
          [&](ScrapeContext& context) {
-             if (smzdm.pass(context.stop))
+             if (smzdm.hold(HangLimit, context.stop))
                  handsOver(2, 1)(context);
          }},
         {SiteId::Baicaio,
          [&](ScrapeContext& context) {
-             if (baicaio.pass(context.stop))
+             if (baicaio.hold(HangLimit, context.stop))
                  handsOver(1, 1)(context);
          }},
         {SiteId::Meidebi, handsOver(5, 1)},

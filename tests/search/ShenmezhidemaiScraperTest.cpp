@@ -1,53 +1,33 @@
-#include "app/HeadlessControlState.h"
-#include "app/Settings.h"
-#include "search/DealRow.h"
-#include "search/ResultTable.h"
+// 什么值得买's own rules: the fields of each result-page piece and of the
+// deal's own page, the three result pages asked for as a browser, and the cap
+// of twenty kept deals. What every scraper promises is in ScraperContractTest.
+#include "ScraperTestKit.h"
+
 #include "search/ShenmezhidemaiDealPage.h"
 #include "search/ShenmezhidemaiEntry.h"
 #include "search/ShenmezhidemaiScraper.h"
 #include "search/UpdateTime.h"
-#include "util/http/HttpClient.h"
 #include "util/text/RegexMatcher.h"
 
-#include "support/DealSiteServer.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <cstdint>
-#include <condition_variable>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tessaro::search {
 namespace {
 
-using test::DealSiteServer;
 using test::RecordedRequest;
+using test::fillPlaceholders;
 
 constexpr const char* BrowserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/95.0.4638.69 Safari/537.36";
-
-// Every "{{NAME}}" of `values` replaced, for the generated result pages.
-std::string fill(std::string text, const std::map<std::string, std::string>& values)
-{
-    for (const auto& [name, value] : values) {
-        const std::string marker = "{{" + name + "}}";
-        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-            text.replace(at, marker.size(), value);
-    }
-    return text;
-}
 
 // One entry of a generated result page (fixture entry.html).
 struct Entry {
@@ -62,14 +42,14 @@ std::string generatedPage(const std::map<std::string, std::string>& hosts, const
     const std::string entryShape = test::loadFixture("shenmezhidemai/entry.html", hosts);
     std::string list;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        list += fill(entryShape, {{"ID", entries[i].id},
-                                  {"POSITION", std::to_string(i + 1)},
-                                  {"TITLE", "纸尿裤 " + entries[i].id},
-                                  {"PRICE", entries[i].price},
-                                  {"TIME", "11:32"},
-                                  {"MALL", entries[i].mall}});
+        list += fillPlaceholders(entryShape, {{"ID", entries[i].id},
+                                              {"POSITION", std::to_string(i + 1)},
+                                              {"TITLE", "纸尿裤 " + entries[i].id},
+                                              {"PRICE", entries[i].price},
+                                              {"TIME", "11:32"},
+                                              {"MALL", entries[i].mall}});
     }
-    return fill(test::loadFixture("shenmezhidemai/results-frame.html", hosts), {{"ENTRIES", list}});
+    return fillPlaceholders(test::loadFixture("shenmezhidemai/results-frame.html", hosts), {{"ENTRIES", list}});
 }
 
 std::vector<Entry> entriesFrom(int firstId, int count, const std::string& mall = "京东")
@@ -80,151 +60,37 @@ std::vector<Entry> entriesFrom(int firstId, int count, const std::string& mall =
     return entries;
 }
 
-// Takes deals the way the search controller does (completion, then the row)
-// and keeps what it was given.
-class RecordingSink final : public DealSink {
-public:
-    bool handOver(DealHandOver&& handOver) override
-    {
-        if (handOver.completeUnderLock)
-            handOver.completeUnderLock(handOver.deal);
-        EXPECT_FALSE(handOver.descriptionOnCardOnly);
-        insertDealRow(table, handOver.deal, generation);
-        std::lock_guard guard(mutex);
-        deals.push_back(handOver.deal);
-        return deals.size() < acceptUpTo;
-    }
-
-    std::vector<std::string> dealLinks() const
-    {
-        std::vector<std::string> links;
-        for (const DealItem& deal : deals)
-            links.push_back(deal.dealLink);
-        return links;
-    }
-
-    ResultTable table;
-    ResultTable::Generation generation = table.clear();
-    std::size_t acceptUpTo = SIZE_MAX; // refuses (as a stopped search does) from this deal on
-    mutable std::mutex mutex;
-    std::vector<DealItem> deals;
-};
-
-// A gate a request handler waits at until the test opens it.
-class Gate {
-public:
-    void waitOpen()
-    {
-        std::unique_lock lock(mutex_);
-        opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
-    }
-    void open()
-    {
-        std::lock_guard guard(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
 class ShenmezhidemaiScraperTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sites.running());
-        controls.setText("编辑框搜索词", "尿不湿");
-        for (const char* box : {"选择框淘宝", "选择框京东", "选择框天猫超市", "选择框其它"})
-            controls.setChecked(box, true);
-        controls.setChecked("选择框拼多多", false);
-        controls.setChecked("选择框筛选价格", true);
-        controls.setText("编辑框价格1", "");
-        controls.setText("编辑框价格2", "200");
-
-        sites.tls().route("/", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto page = resultPages.find(request.get_param_value("p"));
-            if (page == resultPages.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(page->second, "text/html; charset=utf-8");
-        });
-        sites.tls().route(R"(/p/(\d+)/)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string id = request.matches[1];
-            if (id == blockedDealId) {
-                blockedArrived.open();
-                release.waitOpen();
-            }
-            const auto page = dealPages.find(id);
-            if (page != dealPages.end())
-                response.set_content(page->second, "text/html; charset=utf-8");
-            else if (!anyDealPage.empty())
-                response.set_content(anyDealPage, "text/html; charset=utf-8");
-            else
-                response.status = 404;
-        });
-        sites.tls().route(R"(/pic/(\d+)\.jpg)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string id = request.matches[1];
-            if (missingPictures.count(id))
-                response.status = 404;
-            else
-                response.set_content("picture " + id, "image/jpeg");
-        });
+        ASSERT_TRUE(site.running());
+        kit::applyCriteria(controls, {.keyword = "尿不湿",
+                                      .ticked = kit::allBut("选择框拼多多"),
+                                      .filterPrice = true,
+                                      .lower = "",
+                                      .upper = "200"});
     }
 
-    void TearDown() override { release.open(); }
+    std::string fixture(const std::string& name) const { return site.servers().fixture("shenmezhidemai/" + name); }
 
-    std::string fixture(const std::string& name) const { return sites.fixture("shenmezhidemai/" + name); }
+    void run() { site.run(controls, sink); }
 
-    // The fixture search: page 1 with every kind of piece, page 2 with one
-    // deal whose own page is missing, page 3 without results.
-    void serveFixtureSearch()
-    {
-        resultPages = {{"1", fixture("results-1.html")},
-                       {"2", fixture("results-2.html")},
-                       {"3", fixture("results-none.html")}};
-        dealPages = {{"1001", fixture("deal-1001.html")},
-                     {"1008", fixture("deal-1008.html")},
-                     {"1009", fixture("deal-1009.html")}};
-        missingPictures = {"1009"};
-    }
-
-    void run(std::stop_token stop = {}, const std::string& settingsText = {})
-    {
-        const app::Settings settings = app::Settings::parse(settingsText.empty() ? sites.settingsText() : settingsText);
-        ScrapeContext context{SiteId::Shenmezhidemai, stop, controls, controls, settings, sink};
-        ShenmezhidemaiScraper scraper;
-        scraper.run(context);
-    }
-
-    std::vector<std::string> targets() const
+    std::vector<std::string> targets()
     {
         std::vector<std::string> all;
-        for (const RecordedRequest& request : sites.tls().requests())
+        for (const RecordedRequest& request : site.servers().tls().requests())
             all.push_back(request.target);
         return all;
     }
 
-    std::string url(const std::string& path) const { return "https://" + sites.host() + path; }
+    std::string url(const std::string& path) { return "https://" + site.servers().host() + path; }
 
     static std::string page(int n) { return "/?c=home&s=%E5%B0%BF%E4%B8%8D%E6%B9%BF&v=b&mx_v=a&p=" + std::to_string(n); }
 
-    // Read by the server's threads; set before a run. Declared before the
-    // server so that they outlive its handlers.
-    std::map<std::string, std::string> resultPages; // by the p argument
-    std::map<std::string, std::string> dealPages;   // by deal id
-    std::string anyDealPage;                        // for ids without a page of their own
-    std::set<std::string> missingPictures;
-    std::string blockedDealId;
-    Gate blockedArrived;
-    Gate release;
-
-    DealSiteServer sites{util::setExtraCaFile};
-    app::HeadlessControlState controls;
-    RecordingSink sink;
+    kit::RecordingControls controls;
+    kit::RecordingSink sink;
+    kit::ServedSite site{SiteId::Shenmezhidemai};
 };
 
 // ---------------------------------------------------------------------------
@@ -369,9 +235,11 @@ TEST(ShenmezhidemaiDealPage, LinkPatternIsTheSitesOwn)
 
 TEST_F(ShenmezhidemaiScraperTest, RequestsThreePagesWithTheEncodedKeywordAsABrowser)
 {
-    controls.setText("编辑框搜索词", "iphone 14");
+    controls.quiet().setText("编辑框搜索词", "iphone 14");
+    for (int n = 1; n <= 3; ++n)
+        site.servePage(n, 404, "");
     run();
-    const std::vector<RecordedRequest> requests = sites.tls().requests();
+    const std::vector<RecordedRequest> requests = site.servers().tls().requests();
     ASSERT_EQ(requests.size(), 3u);
     for (int n = 1; n <= 3; ++n) {
         const RecordedRequest& request = requests[static_cast<std::size_t>(n - 1)];
@@ -379,12 +247,14 @@ TEST_F(ShenmezhidemaiScraperTest, RequestsThreePagesWithTheEncodedKeywordAsABrow
         EXPECT_EQ(request.target, "/?c=home&s=%69%70%68%6F%6E%65+%31%34&v=b&mx_v=a&p=" + std::to_string(n));
         EXPECT_EQ(request.header("User-Agent"), BrowserAgent);
     }
-    EXPECT_TRUE(sink.deals.empty());
+    EXPECT_TRUE(sink.deals().empty());
 }
 
+// The fixture search: page 1 with every kind of piece, page 2 with one deal
+// whose own page is missing, page 3 without results.
 TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
 {
-    serveFixtureSearch();
+    site.failPictures({"1009.jpg"});
     run();
 
     // Pieces dropped by a filter cause no request; each kept deal has its own
@@ -392,7 +262,7 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     EXPECT_EQ(targets(), (std::vector<std::string>{page(1), "/p/1001/", "/pic/1001.jpg", "/p/1008/",
                                                    "/pic/1008.jpg", "/p/1009/", "/pic/1009.jpg", page(2),
                                                    "/p/3001/", "/pic/3001.jpg", page(3)}));
-    for (const RecordedRequest& request : sites.tls().requests()) {
+    for (const RecordedRequest& request : site.servers().tls().requests()) {
         if (request.target.starts_with("/p/")) {
             EXPECT_EQ(request.header("User-Agent"), BrowserAgent) << request.target;
         }
@@ -410,7 +280,7 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     expected[0].couponUrl = {url("/go/c1/"), url("/go/c2/"), "", ""};
     expected[0].couponText = {"领券满300减50", "", "", ""};
     expected[0].pictureUrl = url("/pic/1001.jpg");
-    expected[0].pictureBytes = "picture 1001";
+    expected[0].pictureBytes = "tls:1001.jpg";
 
     expected[1].title = "尤妮佳 moony 纸尿裤 NB90片 &amp; 湿巾";
     expected[1].description = "  天猫旗舰店 满199减100    PLUS会员 、 券 、 四 、 五  ";
@@ -422,7 +292,7 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     expected[1].couponUrl = {url("/go/d1/"), url("/go/d2/"), url("/go/d3/"), url("/go/d4/")};
     expected[1].couponText = {"满199减100", "PLUS 会员", "", "四"};
     expected[1].pictureUrl = url("/pic/1008.jpg");
-    expected[1].pictureBytes = "picture 1008";
+    expected[1].pictureBytes = "tls:1008.jpg";
 
     // A deal page without a description block and a missing picture: kept.
     expected[2].title = "花王 Merries 纸尿裤 日本版";
@@ -440,91 +310,36 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     expected[3].dealLink = url("/p/3001/");
     expected[3].directLink = url("/go/3001/");
     expected[3].pictureUrl = url("/pic/3001.jpg");
-    expected[3].pictureBytes = "picture 3001";
+    expected[3].pictureBytes = "tls:3001.jpg";
 
-    ASSERT_EQ(sink.deals.size(), expected.size());
+    const std::vector<DealItem> deals = sink.deals();
+    ASSERT_EQ(deals.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         // The relative time is read against the clock at the hand-over.
         if (i == 2) {
-            EXPECT_NEAR(static_cast<double>(sink.deals[i].updateTime),
-                        static_cast<double>(expected[i].updateTime), 60);
+            EXPECT_NEAR(static_cast<double>(deals[i].updateTime), static_cast<double>(expected[i].updateTime), 60);
         } else {
-            EXPECT_EQ(sink.deals[i].updateTime, expected[i].updateTime) << i;
+            EXPECT_EQ(deals[i].updateTime, expected[i].updateTime) << i;
         }
-        DealItem got = sink.deals[i];
+        DealItem got = deals[i];
         got.updateTime = expected[i].updateTime;
         EXPECT_EQ(got, expected[i]) << "deal " << i << ": " << got.title;
     }
-    EXPECT_EQ(sink.table.rowCount(), 4);
+    EXPECT_EQ(sink.table().rowCount(), 4);
     // The empty lower bound was read as 0 without writing it back.
-    EXPECT_EQ(controls.text("编辑框价格1"), "");
+    EXPECT_EQ(controls.quiet().text("编辑框价格1"), "");
 }
-
-struct FilterCase {
-    const char* name;
-    bool priceSwitch;
-    std::string lower, upper;
-    std::set<std::string> ticked; // platform boxes
-    std::vector<std::string> kept; // deal ids of page 1, in order
-};
-
-void PrintTo(const FilterCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ShenmezhidemaiFilters : public ShenmezhidemaiScraperTest, public testing::WithParamInterface<FilterCase> {};
-
-TEST_P(ShenmezhidemaiFilters, DropPiecesBeforeAnyRequestForThem)
-{
-    const FilterCase& c = GetParam();
-    resultPages = {{"1", fixture("results-1.html")}};
-    controls.setChecked("选择框筛选价格", c.priceSwitch);
-    controls.setText("编辑框价格1", c.lower);
-    controls.setText("编辑框价格2", c.upper);
-    for (const char* box : {"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市", "选择框其它"})
-        controls.setChecked(box, c.ticked.count(box) > 0);
-    run();
-
-    std::vector<std::string> expectedTargets{page(1)};
-    std::vector<std::string> expectedLinks;
-    for (const std::string& id : c.kept) {
-        expectedTargets.push_back("/p/" + id + "/");
-        expectedTargets.push_back("/pic/" + id + ".jpg");
-        expectedLinks.push_back(url("/p/" + id + "/"));
-    }
-    expectedTargets.push_back(page(2));
-    expectedTargets.push_back(page(3));
-    EXPECT_EQ(targets(), expectedTargets);
-    EXPECT_EQ(sink.dealLinks(), expectedLinks);
-}
-
-const std::set<std::string> allPlatforms{"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市", "选择框其它"};
-const std::set<std::string> allButPinduoduo{"选择框淘宝", "选择框京东", "选择框天猫超市", "选择框其它"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShenmezhidemaiFilters,
-    testing::Values(
-        FilterCase{"PriceAndPlatform", true, "", "200", allButPinduoduo, {"1001", "1008", "1009"}},
-        FilterCase{"PriceSwitchOff", false, "", "200", allButPinduoduo, {"1001", "2005", "1008", "1009"}},
-        FilterCase{"EveryPlatform", true, "0", "200", allPlatforms, {"1001", "2006", "1008", "1009"}},
-        // 天猫 passes with 淘宝 ticked; 考拉海购 is another platform.
-        FilterCase{"JdOnly", false, "", "", {"选择框京东"}, {"1001", "2005"}},
-        FilterCase{"TaobaoOnly", false, "", "", {"选择框淘宝"}, {"1008"}},
-        // A price without digits passes any bounds.
-        FilterCase{"LowerBoundAboveEveryPrice", true, "1000", "", allPlatforms, {"1009"}},
-        FilterCase{"NoPlatform", false, "", "", {}, {}}));
 
 TEST_F(ShenmezhidemaiScraperTest, KeepsTwentyDealsAndEndsEachLaterPageAtItsFirstPassingDeal)
 {
-    const auto hosts = sites.substitutions();
+    const auto hosts = site.servers().substitutions();
     std::vector<Entry> second = entriesFrom(200, 1, "拼多多"); // dropped by the platform filter
     for (const Entry& entry : entriesFrom(201, 3))
         second.push_back(entry);
-    resultPages = {{"1", generatedPage(hosts, entriesFrom(101, 25))},
-                   {"2", generatedPage(hosts, second)},
-                   {"3", generatedPage(hosts, entriesFrom(301, 2))}};
-    anyDealPage = fixture("deal-1001.html");
+    site.servePage(1, 200, generatedPage(hosts, entriesFrom(101, 25)));
+    site.servePage(2, 200, generatedPage(hosts, second));
+    site.servePage(3, 200, generatedPage(hosts, entriesFrom(301, 2)));
+    site.serveAnyDealPage(fixture("deal-1001.html"));
     run();
 
     std::vector<std::string> expected{page(1)};
@@ -538,122 +353,33 @@ TEST_F(ShenmezhidemaiScraperTest, KeepsTwentyDealsAndEndsEachLaterPageAtItsFirst
         expected.push_back(target);
     EXPECT_EQ(targets(), expected);
 
-    ASSERT_EQ(sink.deals.size(), 20u);
-    EXPECT_EQ(sink.deals.front().dealLink, url("/p/101/"));
-    EXPECT_EQ(sink.deals.back().dealLink, url("/p/120/"));
-    EXPECT_EQ(sink.table.rowCount(), 20);
+    const std::vector<DealItem> deals = sink.deals();
+    ASSERT_EQ(deals.size(), 20u);
+    EXPECT_EQ(deals.front().dealLink, url("/p/101/"));
+    EXPECT_EQ(deals.back().dealLink, url("/p/120/"));
+    EXPECT_EQ(sink.table().rowCount(), 20);
 }
 
-struct BrokenPage {
-    const char* name;
-    std::function<std::string(const std::string& goodPage)> make;
-};
-
-void PrintTo(const BrokenPage& c, std::ostream* os)
+// A deal's own page of 5 MB, one line of anchors: its description and
+// coupon links are still cut.
+TEST_F(ShenmezhidemaiScraperTest, CutsAFiveMegabyteDealPage)
 {
-    *os << c.name;
-}
-
-class ShenmezhidemaiBrokenPages : public ShenmezhidemaiScraperTest, public testing::WithParamInterface<BrokenPage> {};
-
-// Result pages that yield nothing: no deal, no request beyond the three pages.
-TEST_P(ShenmezhidemaiBrokenPages, YieldNoDealAndTheNextPageIsTried)
-{
-    const std::string bad = GetParam().make(fixture("results-1.html"));
-    resultPages = {{"1", bad}, {"2", bad}, {"3", bad}};
-    run();
-    EXPECT_EQ(targets(), (std::vector<std::string>{page(1), page(2), page(3)}));
-    EXPECT_TRUE(sink.deals.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShenmezhidemaiBrokenPages,
-    testing::Values(
-        BrokenPage{"NoRegionMarkers",
-                   [](const std::string&) { return test::loadFixture("shenmezhidemai/results-none.html"); }},
-        // Cut inside an entry: the region never ends.
-        BrokenPage{"Truncated", [](const std::string& good) { return good.substr(0, good.find("尤妮佳")); }},
-        BrokenPage{"Binary",
-                   [](const std::string&) {
-                       std::mt19937 random(7);
-                       std::string bytes(64 * 1024, '\0');
-                       for (char& byte : bytes)
-                           byte = static_cast<char>(random() & 0xFF);
-                       return bytes;
-                   }},
-        BrokenPage{"Empty", [](const std::string&) { return std::string(); }}));
-
-TEST_F(ShenmezhidemaiScraperTest, CutsFiveMegabytePages)
-{
-    // 2,600 entries of a platform not ticked, then one deal.
-    std::vector<Entry> entries = entriesFrom(10000, 2600, "拼多多");
-    entries.push_back({"99999"});
-    const std::string huge = generatedPage(sites.substitutions(), entries);
-    ASSERT_GT(huge.size(), 5'000'000u);
-    resultPages = {{"1", huge}};
-    // Its own page: a description of one 5 MB line of anchors.
+    site.servePage(1, 200, generatedPage(site.servers().substitutions(), {{"99999"}}));
+    site.servePage(2, 200, fixture("results-none.html"));
     std::string anchors;
     while (anchors.size() < 5'000'000)
         anchors += "<a href=\"https://h.test/go/x/\">文字</a> ";
-    anyDealPage = "<html><body><div>爆料原文：" + anchors + "</div><!--编辑器输出内容end--></body></html>";
+    site.serveAnyDealPage("<html><body><div>爆料原文：" + anchors + "</div><!--编辑器输出内容end--></body></html>");
     run();
 
     EXPECT_EQ(targets(), (std::vector<std::string>{page(1), "/p/99999/", "/pic/99999.jpg", page(2), page(3)}));
-    ASSERT_EQ(sink.deals.size(), 1u);
-    EXPECT_EQ(sink.deals[0].title, "纸尿裤 99999");
-    EXPECT_EQ(sink.deals[0].couponUrl[3], "https://h.test/go/x/");
-    EXPECT_EQ(sink.deals[0].couponText[3], "文字");
-    EXPECT_TRUE(sink.deals[0].description.starts_with(" 文字  文字 "));
-}
-
-TEST_F(ShenmezhidemaiScraperTest, EndsNormallyWhenEveryRequestFails)
-{
-    // A server that answers every request with 500.
-    test::LoopbackServer failing;
-    failing.route(".*", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 500;
-        response.set_content("<html><body>Internal Server Error</body></html>", "text/html");
-    });
-    run({}, "[Settings]\nShenmezhidemaiHost=" + failing.baseUrl() + "\n");
-    EXPECT_EQ(failing.requestCount(), 3u);
-
-    // A port nobody listens on.
-    int closedPort = 0;
-    {
-        test::LoopbackServer gone;
-        closedPort = gone.port();
-    }
-    run({}, "[Settings]\nShenmezhidemaiHost=https://127.0.0.1:" + std::to_string(closedPort) + "\n");
-    EXPECT_TRUE(sink.deals.empty());
-}
-
-TEST_F(ShenmezhidemaiScraperTest, StopEndsTheRunInTheMiddleOfARequest)
-{
-    serveFixtureSearch();
-    blockedDealId = "1008"; // the second kept deal's own page
-    std::stop_source stop;
-    std::thread worker([&] { run(stop.get_token()); });
-    blockedArrived.waitOpen();
-    const auto stoppedAt = std::chrono::steady_clock::now();
-    stop.request_stop();
-    worker.join();
-    // Well before the held request would be answered (20 s) or time out.
-    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(10));
-    release.open();
-
-    EXPECT_EQ(sink.dealLinks(), (std::vector<std::string>{url("/p/1001/")}));
-    EXPECT_EQ(targets(), (std::vector<std::string>{page(1), "/p/1001/", "/pic/1001.jpg", "/p/1008/"}));
-}
-
-TEST_F(ShenmezhidemaiScraperTest, EndsAtOnceWhenTheSinkRefusesADeal)
-{
-    serveFixtureSearch();
-    sink.acceptUpTo = 1; // the search was stopped while the first deal was handed over
-    run();
-    EXPECT_EQ(sink.deals.size(), 1u);
-    EXPECT_EQ(targets(), (std::vector<std::string>{page(1), "/p/1001/", "/pic/1001.jpg"}));
+    const std::vector<DealItem> deals = sink.deals();
+    ASSERT_EQ(deals.size(), 1u);
+    EXPECT_EQ(deals[0].title, "纸尿裤 99999");
+    EXPECT_EQ(deals[0].couponUrl[3], "https://h.test/go/x/");
+    EXPECT_EQ(deals[0].couponText[3], "文字");
+    EXPECT_TRUE(deals[0].description.starts_with(" 文字  文字 "));
 }
 
 } // namespace
 } // namespace tessaro::search
-

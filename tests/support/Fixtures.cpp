@@ -16,6 +16,16 @@ std::string fixtureDir()
     return TESSARO_FIXTURE_DIR;
 }
 
+std::string fillPlaceholders(std::string text, const std::map<std::string, std::string>& values)
+{
+    for (const auto& [name, value] : values) {
+        const std::string marker = "{{" + name + "}}";
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+            text.replace(at, marker.size(), value);
+    }
+    return text;
+}
+
 std::string loadFixture(const std::string& relativePath,
                         const std::map<std::string, std::string>& substitutions)
 {
@@ -24,13 +34,7 @@ std::string loadFixture(const std::string& relativePath,
         ADD_FAILURE() << "cannot read fixture " << relativePath;
         return {};
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (const auto& [name, value] : substitutions) {
-        const std::string marker = "{{" + name + "}}";
-        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-            text.replace(at, marker.size(), value);
-    }
-    return text;
+    return fillPlaceholders({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, substitutions);
 }
 
 } // namespace tessaro::test

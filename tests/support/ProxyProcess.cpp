@@ -1,22 +1,16 @@
 #include "support/ProxyProcess.h"
 
+#include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <thread>
-
-extern char** environ;
 
 namespace tessaro::test {
 
@@ -86,7 +80,7 @@ ProxyProcess::ProxyProcess(Kind kind, const Options& options)
         port_ = -1;
         return;
     }
-    std::vector<std::string> arguments{path};
+    std::vector<std::string> arguments;
     if (kind == Kind::Http) {
         const auto config = dir_ / "tinyproxy.conf";
         std::ofstream out(config);
@@ -109,38 +103,19 @@ ProxyProcess::ProxyProcess(Kind kind, const Options& options)
         if (!options.user.empty())
             arguments.insert(arguments.end(), {"-u", options.user, "-P", options.password});
     }
-    if (!launch(arguments)) {
+    // The proxy's output goes to a file: tinyproxy's own children would hold
+    // a pipe open after it ends.
+    process_ = std::make_unique<ChildProcess>(path, arguments, std::map<std::string, std::string>{},
+                                              dir_ / "output.log");
+    if (!process_->started()) {
+        process_.reset();
         reason_ = "could not start " + program;
         return;
     }
     if (!waitUntilAccepting()) {
         reason_ = program + " did not accept connections on port " + std::to_string(port_) + "; log: " + log();
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        process_.reset();
     }
-}
-
-bool ProxyProcess::launch(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    const std::string output = (dir_ / "output.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        pid_ = -1;
-    return pid_ > 0;
 }
 
 bool ProxyProcess::waitUntilAccepting()
@@ -149,10 +124,8 @@ bool ProxyProcess::waitUntilAccepting()
     while (std::chrono::steady_clock::now() < deadline) {
         if (accepts(port_))
             return true;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;  // it exited; its log says why
-            return false;
-        }
+        if (process_->hasEnded())
+            return false;  // its log says why
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -160,26 +133,13 @@ bool ProxyProcess::waitUntilAccepting()
 
 ProxyProcess::~ProxyProcess()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    for (int waited = 0; waited < 200; ++waited) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (process_)
+        process_->stop();
 }
 
 std::string ProxyProcess::log() const
 {
-    std::string text;
-    for (const char* name : {"output.log", "proxy.log"}) {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return text;
+    return readBytes(dir_ / "output.log") + readBytes(dir_ / "proxy.log");
 }
 
 } // namespace tessaro::test

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "support/ChildProcess.h"
+
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tessaro::test {
@@ -27,7 +29,7 @@ public:
     ProxyProcess(const ProxyProcess&) = delete;
     ProxyProcess& operator=(const ProxyProcess&) = delete;
 
-    bool running() const { return pid_ > 0 && port_ > 0; }
+    bool running() const { return process_ && port_ > 0; }
     const std::string& unavailableReason() const { return reason_; }
     int port() const { return port_; }
     // "127.0.0.1:PORT", the form the request operations take.
@@ -36,11 +38,10 @@ public:
     std::string log() const;
 
 private:
-    bool launch(const std::vector<std::string>& arguments);
     bool waitUntilAccepting();
 
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;  // null when not running
     int port_ = -1;
     std::string reason_;
 };

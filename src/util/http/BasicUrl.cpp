@@ -6,26 +6,6 @@
 
 namespace tessaro::util {
 
-namespace {
-
-// A port number written in decimal, 1 to 65535; anything else names no port.
-std::optional<int> portNumber(std::string_view text)
-{
-    if (text.empty() || text.size() > 5)
-        return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 65535)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 BasicUrl parseBasicUrl(std::string_view url)
 {
     // Lower-casing ASCII keeps every byte in place, so positions found in the
@@ -65,7 +45,7 @@ BasicUrl parseBasicUrl(std::string_view url)
 
     // The default port follows the scheme, so a host that merely begins with
     // "https" is still reached over plain http on port 80.
-    parsed.port = portNumber(portText).value_or(parsed.https ? 443 : 80);
+    parsed.port = parsePort(portText).value_or(parsed.https ? 443 : 80);
 
     if (hostEnd == url.size())
         parsed.path = "/";

@@ -2,12 +2,12 @@
 
 #include "util/http/CurlHandles.h"
 #include "util/http/TlsTrust.h"
+#include "util/text/AsciiText.h"
 
 #include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 
 namespace tessaro::util {
@@ -16,22 +16,9 @@ namespace {
 
 std::atomic<std::size_t> bodyCap{DefaultReplyBodyCap};
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && startsWithNoCase(a, b);
-}
-
 bool hasHeader(const std::vector<HeaderLine>& lines, std::string_view name)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& line) { return equalsNoCase(line.first, name); });
+    return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& line) { return equalNoCase(line.first, name); });
 }
 
 // libcurl reads "Name:" as "drop this header" and "Name;" as "send it empty".

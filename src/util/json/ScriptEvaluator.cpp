@@ -2,13 +2,13 @@
 
 #include "util/json/CoreApplicationHost.h"
 #include "util/json/ScriptWatchdog.h"
+#include "util/text/AsciiText.h"
 
 #include <QJSEngine>
 #include <QJSValue>
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 
 namespace tessaro::util {
 
@@ -57,13 +57,6 @@ QString toQString(std::string_view text)
 std::string toText(const QString& text)
 {
     return text.toUtf8().toStdString();
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 } // namespace
@@ -184,7 +177,7 @@ const std::string& ScriptEvaluator::lastError() const
 
 bool ScriptEvaluator::setLanguage(std::string_view name)
 {
-    return equalsIgnoringCase(name, "JScript") || equalsIgnoringCase(name, "JavaScript");
+    return equalNoCase(name, "JScript") || equalNoCase(name, "JavaScript");
 }
 
 const std::string& ScriptEvaluator::language() const

@@ -1,8 +1,15 @@
 #include "util/text/AsciiText.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tessaro::util {
+
+namespace {
+
+constexpr std::string_view IdeographicSpace = "\u3000";
+
+} // namespace
 
 std::string lowerAscii(std::string_view text)
 {
@@ -17,6 +24,11 @@ bool equalNoCase(std::string_view a, std::string_view b)
                       [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::size_t findNoCase(std::string_view text, std::string_view key, std::size_t from)
 {
     if (from > text.size() || key.size() > text.size() - from)
@@ -27,13 +39,61 @@ std::size_t findNoCase(std::string_view text, std::string_view key, std::size_t 
     return std::string_view::npos;
 }
 
-std::string_view trimAscii(std::string_view text)
+std::string_view trim(std::string_view text, BlankSet blanks)
 {
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    const auto asciiBlank = [&](char c) { return blanks.ascii.find(c) != std::string_view::npos; };
+    for (;;) {
+        if (!text.empty() && asciiBlank(text.front()))
+            text.remove_prefix(1);
+        else if (blanks.ideographicSpace && text.starts_with(IdeographicSpace))
+            text.remove_prefix(IdeographicSpace.size());
+        else
+            break;
+    }
+    for (;;) {
+        if (!text.empty() && asciiBlank(text.back()))
+            text.remove_suffix(1);
+        else if (blanks.ideographicSpace && text.ends_with(IdeographicSpace))
+            text.remove_suffix(IdeographicSpace.size());
+        else
+            break;
+    }
+    return text;
+}
+
+std::optional<int> parsePort(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), isAsciiDigit))
+        return std::nullopt;
+    const auto port = static_cast<int>(leadingDigits(digits));
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+std::int64_t leadingDigits(std::string_view text, std::size_t* consumed)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        value = (value > (max - digit) / 10) ? max : value * 10 + digit;
+    }
+    if (consumed)
+        *consumed = i;
+    return value;
+}
+
+std::int64_t leadingInteger(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::int64_t magnitude = leadingDigits(text);
+    return negative ? -magnitude : magnitude;
 }
 
 } // namespace tessaro::util

@@ -1,5 +1,7 @@
 #include "util/text/CharsetLabel.h"
 
+#include "util/text/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -74,31 +76,20 @@ constexpr std::array<CodePage, 10> CodePages{{
     {65001, "UTF-8"},
 }};
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool isNameCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.' || c == ':';
+    return isAsciiAlphanumeric(c) || c == '-' || c == '_' || c == '.' || c == ':';
 }
 
 } // namespace
 
 std::string iconvNameForLabel(std::string_view label)
 {
-    while (!label.empty() && isBlank(label.front()))
-        label.remove_prefix(1);
-    while (!label.empty() && isBlank(label.back()))
-        label.remove_suffix(1);
+    label = trimAscii(label);
     // Real charset names are short; a long one comes from a broken or hostile page.
     if (label.empty() || label.size() > 40 || !std::all_of(label.begin(), label.end(), isNameCharacter))
         return {};
-    std::string lower(label);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string lower = lowerAscii(label);
     for (const Alias& alias : Aliases) {
         if (alias.label == lower)
             return std::string(alias.name);

@@ -1,5 +1,6 @@
 #include "util/text/UrlCoding.h"
 
+#include "util/text/AsciiText.h"
 #include "util/text/Charset.h"
 
 namespace tessaro::util {
@@ -8,13 +9,12 @@ namespace {
 
 bool isKeptUnreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || (c >= 0x27 && c <= 0x2A);
+    return isAsciiAlphanumeric(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' || (c >= 0x27 && c <= 0x2A);
 }
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
+    if (isAsciiDigit(c))
         return c - '0';
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;

@@ -1,13 +1,12 @@
 #include "util/json/JsonDoc.h"
 
+#include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,12 +37,6 @@ std::vector<fs::path> corpusFiles(const std::string& prefix)
     return files;
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The one y_ file whose value is the bare word null: valid JSON, but a null
 // root is what a failed parse leaves, so parse reports false.
 constexpr const char* LonelyNull = "y_structure_lonely_null.json";
@@ -57,7 +50,7 @@ TEST(JsonConformanceTest, AcceptsEveryValidDocument)
     for (const fs::path& file : files) {
         JsonDoc doc;
         const bool lonelyNull = file.filename() == LonelyNull;
-        EXPECT_EQ(doc.parse(readFile(file)), !lonelyNull) << file.filename();
+        EXPECT_EQ(doc.parse(test::readBytes(file)), !lonelyNull) << file.filename();
     }
 }
 
@@ -69,7 +62,7 @@ TEST(JsonConformanceTest, RefusesEveryInvalidDocument)
     }
     for (const fs::path& file : files) {
         JsonDoc doc;
-        EXPECT_FALSE(doc.parse(readFile(file))) << file.filename();
+        EXPECT_FALSE(doc.parse(test::readBytes(file))) << file.filename();
         EXPECT_EQ(doc.getText(""), "") << file.filename();
     }
 }
@@ -82,7 +75,7 @@ TEST(JsonConformanceTest, SurvivesImplementationDefinedDocuments)
     }
     for (const fs::path& file : files) {
         JsonDoc doc;
-        if (doc.parse(readFile(file))) {
+        if (doc.parse(test::readBytes(file))) {
             // Whatever was accepted can be read and written back.
             doc.getText("");
             doc.leafValues("", true);

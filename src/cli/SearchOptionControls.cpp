@@ -1,4 +1,6 @@
-#include "cli/SearchCriteria.h"
+#include "cli/SearchOptionControls.h"
+
+#include "search/SearchCriteria.h"
 
 #include <algorithm>
 
@@ -16,11 +18,11 @@ void applySearchOptions(app::ControlState& controls, const SearchCommandOptions&
             controls.setChecked(info.checkBoxName, named(options.platforms, info.id));
     }
     if (options.price) {
-        controls.setChecked("选择框筛选价格", true);
-        controls.setText("编辑框价格1", options.price->lower);
-        controls.setText("编辑框价格2", options.price->upper);
+        controls.setChecked(search::PriceSwitch, true);
+        controls.setText(search::LowerPriceBox, options.price->lower);
+        controls.setText(search::UpperPriceBox, options.price->upper);
     }
-    controls.setText("编辑框搜索词", options.keyword);
+    controls.setText(search::KeywordBox, options.keyword);
 }
 
 bool anySiteTicked(const app::ControlState& controls)

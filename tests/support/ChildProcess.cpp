@@ -1,8 +1,9 @@
-#include "CliProcess.h"
+#include "support/ChildProcess.h"
+
+#include "support/FileBytes.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -39,26 +40,41 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     return list;
 }
 
+void closeBoth(const int (&fds)[2])
+{
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 } // namespace
 
-CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env, const std::filesystem::path& outputFile)
+    : outputFile_(outputFile)
 {
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        return;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        return;
+    const bool capture = outputFile.empty();
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (capture) {
+        if (::pipe2(outPipe, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+            closeBoth(outPipe);
+            return;
+        }
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    if (capture) {
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
 
     // The child starts with SIGINT at its default and nothing blocked, even
     // when the test runs in the background of a shell that ignores SIGINT.
@@ -84,6 +100,8 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 
+    if (!capture)
+        return;
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (pid_ <= 0) {
@@ -94,23 +112,45 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
     reader_ = std::thread([this, outFd = outPipe[0], errFd = errPipe[0]] { drain(outFd, errFd); });
 }
 
-CliProcess::~CliProcess()
+ChildProcess::~ChildProcess()
 {
-    if (pid_ > 0 && !waited_) {
+    if (pid_ > 0 && !ended_) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        reap(0);
     }
     if (reader_.joinable())
         reader_.join();
 }
 
-void CliProcess::sendSignal(int signal) const
+void ChildProcess::sendSignal(int signal) const
 {
-    if (pid_ > 0)
+    if (pid_ > 0 && !ended_)
         ::kill(pid_, signal);
 }
 
-void CliProcess::drain(int outFd, int errFd)
+bool ChildProcess::reap(int options)
+{
+    if (pid_ <= 0 || ended_)
+        return true;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, options);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done == 0)
+            return false;
+        ended_ = true;
+        status_ = done == pid_ ? status : -1;
+        return true;
+    }
+}
+
+bool ChildProcess::hasEnded()
+{
+    return reap(WNOHANG);
+}
+
+void ChildProcess::drain(int outFd, int errFd)
 {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     int open = 2;
@@ -142,45 +182,60 @@ void CliProcess::drain(int outFd, int errFd)
             ::close(fd.fd);
 }
 
-CliResult CliProcess::wait(std::chrono::seconds limit)
+ChildResult ChildProcess::wait(std::chrono::milliseconds limit)
 {
-    CliResult result;
-    if (pid_ <= 0 || waited_)
+    ChildResult result;
+    if (pid_ <= 0)
         return result;
-    int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_)
-            break;
-        if (done < 0 && errno != EINTR) {
-            status = -1;
-            break;
-        }
+    while (!reap(WNOHANG)) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            status = -1;
+            reap(0);
+            status_ = -1;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    waited_ = true;
     // The pipes close when the child ends; the reader then finishes.
     if (reader_.joinable())
         reader_.join();
-    if (status != -1 && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
+    if (status_ != -1 && WIFEXITED(status_))
+        result.exitCode = WEXITSTATUS(status_);
     std::lock_guard lock(mutex_);
     result.out = out_;
     result.err = err_;
     return result;
 }
 
-CliResult runCli(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& env)
+void ChildProcess::stop(std::chrono::milliseconds grace)
 {
-    CliProcess process(program, args, env);
+    if (pid_ <= 0 || ended_)
+        return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!reap(WNOHANG)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            reap(0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string ChildProcess::output() const
+{
+    if (!outputFile_.empty())
+        return readBytes(outputFile_);
+    std::lock_guard lock(mutex_);
+    return out_ + err_;
+}
+
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env)
+{
+    ChildProcess process(program, args, env);
     return process.wait();
 }
 

@@ -5,6 +5,9 @@
 
 namespace tessaro::cli {
 
+// The search command's options as the window's controls: the headless search
+// reads its criteria from the same controls the desktop's search does.
+
 /// Puts the options into the window's controls the way a user would tick and
 /// type them: named sites or platforms tick exactly those boxes, a price range
 /// ticks 选择框筛选价格 and fills both bounds, the keyword fills 编辑框搜索词.
