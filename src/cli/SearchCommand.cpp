@@ -114,7 +114,8 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
         controller.stopSearch();
 
     const Snapshot snapshot = takeSnapshot(handover, table, cards);
-    out << searchReportJson(state.text("状态条1"), snapshot.rows, snapshot.cards) << std::flush;
+    out << searchReportJson(state.text("状态条1"), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
+        << std::flush;
     return completed ? ExitDone : ExitInterrupted;
 }
 

@@ -43,13 +43,25 @@ Json rowObject(const search::ResultRow& row, const CardRecord& card)
     return object;
 }
 
+Json siteObject(const search::SiteOutcome& outcome)
+{
+    Json object = Json::object();
+    object["site"] = std::string(search::siteInfo(outcome.site).name);
+    object["rows"] = outcome.rows;
+    object["failure"] = outcome.failure.empty() ? Json(nullptr) : Json(outcome.failure);
+    return object;
+}
+
 } // namespace
 
-std::string searchReportJson(std::string_view status, const std::vector<search::ResultRow>& rows,
-                             const std::vector<CardRecord>& cards)
+std::string searchReportJson(std::string_view status, const std::vector<search::SiteOutcome>& sites,
+                             const std::vector<search::ResultRow>& rows, const std::vector<CardRecord>& cards)
 {
     Json report = Json::object();
     report["status"] = std::string(status);
+    Json& siteList = report["sites"] = Json::array();
+    for (const search::SiteOutcome& outcome : sites)
+        siteList.push_back(siteObject(outcome));
     Json& list = report["rows"] = Json::array();
     const CardRecord noCard;
     for (std::size_t i = 0; i < rows.size(); ++i)

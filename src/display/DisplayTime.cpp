@@ -35,6 +35,10 @@ std::string displayTime(std::string_view updateTime, const search::LocalClock& t
     const search::LocalClock fixedNow = [now] { return now; };
 
     const std::int64_t seconds = normalisedSeconds(search::parseUpdateTime(updateTime, fixedNow));
+    // A deal without a time (or one no rule could read) reads as the epoch;
+    // showing "1970-1-1 8:" would pass it off as a real moment.
+    if (seconds == 0)
+        return {};
     const search::LocalDateTime t = search::localDateTimeFromSeconds(seconds);
 
     std::string text;

@@ -15,7 +15,8 @@ namespace tessaro::display {
 /// monitoring row), read by parseUpdateTime. The date part is empty for
 /// today, "M-D " within the current year and "Y-M-D " otherwise; the time part
 /// is "h:m:s ", "h:m " or "h:" as far as the last non-zero field, and empty at
-/// midnight. Numbers have no leading zeros. `today` is consulted once.
+/// midnight. Numbers have no leading zeros. A time that reads as 0 (none was
+/// given, or none could be read) shows nothing. `today` is consulted once.
 std::string displayTime(std::string_view updateTime, const search::LocalClock& today);
 
 /// displayTime on the system's local clock.

@@ -1,5 +1,6 @@
 #include "search/JuchaozhiEntry.h"
 
+#include "search/DealReferences.h"
 #include "search/SiteId.h"
 #include "util/text/TextCutting.h"
 #include "util/text/UrlCoding.h"
@@ -42,6 +43,7 @@ JuchaozhiEntry cutJuchaozhiEntry(std::string_view piece)
     deal.platformText = util::textRightOf(util::removeBlanks(util::textBetween(piece, "\"fc-blue\"", "</a>")), ">") +
                         std::string(siteInfo(SiteId::Juchaozhi).platformSuffix);
     deal.directLink = deal.dealLink;
+    decodeDealReferences(deal);
     return entry;
 }
 

@@ -6,6 +6,7 @@
 #include "search/JuchaozhiEntry.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
+#include "search/ResultPageFailure.h"
 #include "search/SearchCriteria.h"
 #include "util/http/HttpClient.h"
 
@@ -21,6 +22,7 @@ void JuchaozhiScraper::run(ScrapeContext& context)
     if (context.stop.stop_requested())
         return;
     const util::PageReply reply = util::fetchPage(url, {}, context.stop);
+    context.failure = resultPageFailure(reply);
     std::vector<JuchaozhiEntry> entries = cutJuchaozhiPage(reply.text);
 
     for (JuchaozhiEntry& entry : entries) {

@@ -4,7 +4,9 @@
 #include "app/Settings.h"
 #include "search/PlatformFilter.h"
 #include "search/DealDelivery.h"
+#include "search/DealReferences.h"
 #include "search/PriceFilter.h"
+#include "search/ResultPageFailure.h"
 #include "search/SearchCriteria.h"
 #include "util/http/HttpClient.h"
 #include "util/text/TextCutting.h"
@@ -30,8 +32,10 @@ std::vector<ListEntry> ListPageScraper::cutResultPage(std::string_view page, std
     if (pieces.size() > 1)
         entries.reserve(pieces.size() - 1);
     // The first piece is whatever precedes the first entry marker.
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        entries.push_back(cutEntry(pieces[i], siteRoot));
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        ListEntry& entry = entries.emplace_back(cutEntry(pieces[i], siteRoot));
+        decodeDealReferences(entry.deal);
+    }
     return entries;
 }
 
@@ -46,6 +50,7 @@ void ListPageScraper::run(ScrapeContext& context)
     if (context.stop.stop_requested())
         return;
     const util::PageReply reply = util::fetchPage(searchUrl(siteRoot, keyword), {}, context.stop);
+    context.failure = resultPageFailure(reply);
     std::vector<ListEntry> entries = cutResultPage(reply.text, siteRoot);
 
     for (ListEntry& entry : entries) {

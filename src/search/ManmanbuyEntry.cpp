@@ -1,5 +1,6 @@
 #include "search/ManmanbuyEntry.h"
 
+#include "search/DealReferences.h"
 #include "search/SiteId.h"
 #include "util/text/RegexMatcher.h"
 #include "util/text/TextCutting.h"
@@ -60,6 +61,7 @@ ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRo
         deal.platformText = matcher.subMatchText(ShopArgument, 1) + std::string(siteInfo(SiteId::Manmanbuy).platformSuffix);
 
     deal.directLink = deal.dealLink;
+    decodeDealReferences(deal);
     return entry;
 }
 

@@ -6,6 +6,7 @@
 #include "search/ManmanbuyEntry.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
+#include "search/ResultPageFailure.h"
 #include "search/SearchCriteria.h"
 #include "util/http/HttpClient.h"
 #include "util/text/RegexMatcher.h"
@@ -23,6 +24,7 @@ void ManmanbuyScraper::run(ScrapeContext& context)
     if (context.stop.stop_requested())
         return;
     const util::PageReply reply = util::fetchPage(url, {}, context.stop);
+    context.failure = resultPageFailure(reply);
     std::vector<ManmanbuyEntry> entries = cutManmanbuyPage(reply.text, siteRoot, matcher);
 
     for (ManmanbuyEntry& entry : entries) {

@@ -23,4 +23,9 @@ std::string_view firstPriceNumber(std::string_view priceText);
 /// start with a number gives 0 ("abc", "", "-").
 double numberFromText(std::string_view text);
 
+/// Whether `text` is a number and nothing else, as a price box should hold:
+/// what numberFromText reads, with at most blanks around it ("12", " 9.9 ",
+/// ".5"; not "1oo", "", "12元").
+bool isPriceBound(std::string_view text);
+
 } // namespace tessaro::search

@@ -4,6 +4,7 @@
 #include "app/UiDispatcher.h"
 #include "search/DealRow.h"
 #include "search/SearchCriteria.h"
+#include "search/SearchInputCheck.h"
 
 #include <optional>
 #include <string_view>
@@ -33,10 +34,15 @@ std::string searchingText(SiteId site)
     return std::string(siteInfo(site).name) + "搜索中...";
 }
 
-// Ends in two blanks, so the joined texts stay apart in the status bar.
+// Both end in two blanks, so the joined texts stay apart in the status bar.
 std::string finishedText(SiteId site)
 {
     return std::string(siteInfo(site).name) + "搜索完毕  ";
+}
+
+std::string failedText(SiteId site, std::string_view failure)
+{
+    return std::string(siteInfo(site).name) + "搜索失败：" + std::string(failure) + "  ";
 }
 
 } // namespace
@@ -45,19 +51,20 @@ std::string finishedText(SiteId site)
 // belongs to.
 class SearchController::WorkerSink final : public DealSink {
 public:
-    WorkerSink(SearchController& controller, ResultTable::Generation generation, Run run,
+    WorkerSink(SearchController& controller, SiteId site, ResultTable::Generation generation, Run run,
                std::stop_token stop)
-        : controller_(controller), generation_(generation), run_(run), stop_(std::move(stop))
+        : controller_(controller), site_(site), generation_(generation), run_(run), stop_(std::move(stop))
     {
     }
 
     bool handOver(DealHandOver&& handOver) override
     {
-        return controller_.acceptDeal(std::move(handOver), generation_, run_, stop_);
+        return controller_.acceptDeal(site_, std::move(handOver), generation_, run_, stop_);
     }
 
 private:
     SearchController& controller_;
+    SiteId site_;
     ResultTable::Generation generation_;
     Run run_;
     std::stop_token stop_;
@@ -88,15 +95,19 @@ void SearchController::pressSearchButton()
 void SearchController::startSearch()
 {
     controls_.setVisible(SuggestionList, false);
-    const std::string keyword = controls_.text(KeywordBox);
-    if (keyword.empty()) {
-        ui_.messageBox("请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok);
+    // Criteria that cannot give a result are refused before anything changes:
+    // a search without a site would wait for a stop, a bound that is not a
+    // number would silently drop every deal.
+    if (const std::string problem = searchInputProblem(controls_); !problem.empty()) {
+        ui_.messageBox(problem, "注意", app::MessageBoxButtons::Ok);
         return;
     }
+    const std::string keyword = controls_.text(KeywordBox);
     controls_.setEnabled(SearchButton, false);
     {
         std::lock_guard lock(mutex_);
         siteStatus_.fill({});
+        ticked_.fill(false);
         // A worker of the previous search that ends from here on no longer
         // writes its finished text into this search's status.
         ++run_;
@@ -120,8 +131,11 @@ void SearchController::startSearch()
     Run run = 0;
     {
         std::lock_guard lock(mutex_);
-        for (SiteId site : ticked)
+        for (SiteId site : ticked) {
             siteStatus_[slotOf(site)] = searchingText(site);
+            ticked_[slotOf(site)] = true;
+            outcome_[slotOf(site)] = SiteOutcome{site};
+        }
         searching_ = true;
         run = run_;
     }
@@ -144,6 +158,7 @@ void SearchController::stopSearch()
     controls_.setText(SearchButton, StartCaption);
     if (abandonLinkResolution_)
         abandonLinkResolution_();
+    controls_.setVisible(LoadingPicture, false);
     controls_.setText(StatusBar, "已停止搜索");
     {
         std::lock_guard lock(mutex_);
@@ -161,6 +176,16 @@ std::string SearchController::siteStatus(SiteId site) const
 {
     std::lock_guard lock(mutex_);
     return siteStatus_[slotOf(site)];
+}
+
+std::vector<SiteOutcome> SearchController::siteOutcomes() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<SiteOutcome> outcomes;
+    for (const SiteInfo& info : siteTable)
+        if (ticked_[slotOf(info.id)])
+            outcomes.push_back(outcome_[slotOf(info.id)]);
+    return outcomes;
 }
 
 bool SearchController::isSearching() const
@@ -191,16 +216,18 @@ void SearchController::runWorker(SiteId site, ResultTable::Generation generation
 {
     // Made on the worker's thread: a scraper keeps per-thread state (its
     // pattern matcher).
+    std::string failure;
     if (std::unique_ptr<SiteScraper> scraper = scraperFactory_ ? scraperFactory_(site) : nullptr) {
-        WorkerSink sink(*this, generation, run, stop);
+        WorkerSink sink(*this, site, generation, run, stop);
         ScrapeContext context{site, stop, controls_, controls_, settings_, sink};
         scraper->run(context);
+        failure = std::move(context.failure);
     }
-    finishWorker(site, run);
+    finishWorker(site, run, std::move(failure));
 }
 
-bool SearchController::acceptDeal(DealHandOver&& handOver, ResultTable::Generation generation, Run run,
-                                  std::stop_token stop)
+bool SearchController::acceptDeal(SiteId site, DealHandOver&& handOver, ResultTable::Generation generation,
+                                  Run run, std::stop_token stop)
 {
     if (stop.stop_requested())
         return false;
@@ -224,6 +251,8 @@ bool SearchController::acceptDeal(DealHandOver&& handOver, ResultTable::Generati
         if (run != run_)
             return false;
         row = insertDealRow(table_, deal, generation);
+        if (row)
+            ++outcome_[slotOf(site)].rows;
     }
     if (!row)
         return false;
@@ -236,7 +265,7 @@ bool SearchController::acceptDeal(DealHandOver&& handOver, ResultTable::Generati
     return handover_.handOverDeal(held, std::move(card), generation, stop);
 }
 
-void SearchController::finishWorker(SiteId site, Run run)
+void SearchController::finishWorker(SiteId site, Run run, std::string failure)
 {
     {
         std::lock_guard lock(mutex_);
@@ -245,7 +274,10 @@ void SearchController::finishWorker(SiteId site, Run run)
             return;
         // The thread cannot join itself; the reaper joins it once it returns.
         reaper_.reap(std::move(workerHandle_[slotOf(site)]));
-        siteStatus_[slotOf(site)] = finishedText(site);
+        siteStatus_[slotOf(site)] = failure.empty() ? finishedText(site) : failedText(site, failure);
+        SiteOutcome& outcome = outcome_[slotOf(site)];
+        outcome.finished = true;
+        outcome.failure = std::move(failure);
     }
     checkSearchDone(run);
 }
@@ -258,6 +290,7 @@ void SearchController::checkSearchDone(Run run)
     std::lock_guard reporting(reportMutex_);
     std::string joined;
     bool stillSearching = false;
+    std::string failedSites;
     {
         std::lock_guard lock(mutex_);
         // Over when stopped, restarted, or already reported by a worker that
@@ -268,6 +301,9 @@ void SearchController::checkSearchDone(Run run)
             const std::string& status = siteStatus_[slotOf(info.id)];
             joined += status;
             stillSearching = stillSearching || status == searchingText(info.id);
+            const SiteOutcome& outcome = outcome_[slotOf(info.id)];
+            if (ticked_[slotOf(info.id)] && !outcome.failure.empty())
+                failedSites += (failedSites.empty() ? "" : "、") + std::string(info.name);
         }
     }
     controls_.setText(StatusBar, joined);
@@ -275,7 +311,12 @@ void SearchController::checkSearchDone(Run run)
         return;
 
     controls_.setText(SearchButton, StartCaption);
-    controls_.setText(StatusBar, "搜索完毕，共找到" + std::to_string(table_.rowCount()) + "条信息");
+    controls_.setVisible(LoadingPicture, false);
+    // Sites that failed are named, so "0条信息" is not taken for "nothing on offer".
+    std::string done = "搜索完毕，共找到" + std::to_string(table_.rowCount()) + "条信息";
+    if (!failedSites.empty())
+        done += "（" + failedSites + "搜索失败）";
+    controls_.setText(StatusBar, done);
     {
         std::lock_guard lock(mutex_);
         if (run != run_)

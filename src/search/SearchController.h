@@ -15,6 +15,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tessaro::app {
 class ControlState;
@@ -23,6 +24,19 @@ class UiDispatcher;
 } // namespace tessaro::app
 
 namespace tessaro::search {
+
+/// How one ticked site's part of the latest search went.
+struct SiteOutcome {
+    SiteId site;
+    /// Rows this site put into the result table.
+    int rows = 0;
+    /// Why its result page could not be read; empty when it could (or the
+    /// site has not finished).
+    std::string failure;
+    bool finished = false;
+
+    friend bool operator==(const SiteOutcome&, const SiteOutcome&) = default;
+};
 
 /// The search button 按钮搜索 as a start-and-stop switch for up to six site
 /// workers, one per ticked site, each running its site's scraper on a thread
@@ -64,8 +78,12 @@ public:
     /// browser goes to the empty address). Set before the first search.
     void setAbandonLinkResolution(std::function<void()> abandon);
 
-    /// The site's status text: empty, its searching text or its finished text.
+    /// The site's status text: empty, its searching text, its finished text
+    /// or its failed text with the reason.
     std::string siteStatus(SiteId site) const;
+
+    /// The ticked sites of the latest search, in the order of the status bar.
+    std::vector<SiteOutcome> siteOutcomes() const;
 
     /// True from the start command until the last worker has finished or the
     /// search is stopped.
@@ -81,9 +99,9 @@ private:
     using Run = std::uint64_t;
 
     void runWorker(SiteId site, ResultTable::Generation generation, Run run, std::stop_token stop);
-    bool acceptDeal(DealHandOver&& handOver, ResultTable::Generation generation, Run run,
+    bool acceptDeal(SiteId site, DealHandOver&& handOver, ResultTable::Generation generation, Run run,
                     std::stop_token stop);
-    void finishWorker(SiteId site, Run run);
+    void finishWorker(SiteId site, Run run, std::string failure);
     void checkSearchDone(Run run);
     // Requests stop on every worker and hands them to the reaper; callers do
     // not hold mutex_.
@@ -104,6 +122,9 @@ private:
     std::condition_variable_any idle_;
     std::array<std::jthread, SiteCount> workerHandle_;
     std::array<std::string, SiteCount> siteStatus_;
+    // The latest search's outcome per site; `ticked_` says which sites it had.
+    std::array<SiteOutcome, SiteCount> outcome_{};
+    std::array<bool, SiteCount> ticked_{};
     // Counts the starts and stops. A worker acts (inserts a row, finishes)
     // only while the run it was started in is current, checked under mutex_,
     // so nothing of an ended search touches the current one.

@@ -1,5 +1,6 @@
 #include "search/ShenmezhidemaiDealPage.h"
 
+#include "util/text/CharacterReferences.h"
 #include "util/text/RegexMatcher.h"
 #include "util/text/TextCutting.h"
 
@@ -83,13 +84,15 @@ void ShenmezhidemaiDealPage::completeDeal(DealItem& deal, util::RegexMatcher& ta
         deal.couponUrl[i].clear();
         if (i >= links.size())
             continue;
-        deal.couponUrl[i] = links[i].url;
+        deal.couponUrl[i] = util::decodeCharacterReferences(links[i].url);
         // A link whose visible part is markup (a picture) has no text to show.
-        std::string text = util::textBetween(links[i].anchor, ">", "</a>");
+        const std::string text = util::textBetween(links[i].anchor, ">", "</a>");
         if (text.find('<') == std::string::npos)
-            deal.couponText[i] = std::move(text);
+            deal.couponText[i] = util::decodeCharacterReferences(text);
     }
-    deal.description = shenmezhidemaiDescription(region, tagMatcher);
+    // References are decoded after the tags are gone, so a "&lt;" in the text
+    // cannot turn into markup that the tag pattern would remove.
+    deal.description = util::decodeCharacterReferences(shenmezhidemaiDescription(region, tagMatcher));
 }
 
 } // namespace tessaro::search

@@ -1,6 +1,7 @@
 #include "search/ShenmezhidemaiEntry.h"
 
 #include "search/SiteId.h"
+#include "util/text/CharacterReferences.h"
 #include "util/text/RegexMatcher.h"
 #include "util/text/TextCutting.h"
 
@@ -60,6 +61,9 @@ std::optional<ShenmezhidemaiEntry> cutShenmezhidemaiPiece(std::string_view piece
 
     const std::string linkButton = util::textBetween(piece, "feed-link-btn-inner\"", "</div>");
     entry.directLink = util::textBetween(linkButton, "href=\"", "\"");
+    for (std::string* field :
+         {&entry.title, &entry.dealLink, &entry.pictureUrl, &entry.priceText, &entry.platformText, &entry.directLink})
+        *field = util::decodeCharacterReferences(*field);
     return entry;
 }
 

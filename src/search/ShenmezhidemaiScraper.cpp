@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
+#include "search/ResultPageFailure.h"
 #include "search/SearchCriteria.h"
 #include "search/ShenmezhidemaiDealPage.h"
 #include "search/ShenmezhidemaiEntry.h"
@@ -67,6 +68,9 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
         const util::PageReply reply = util::fetchPage(resultPageUrl(root, keyword, page), pageOptions, stop);
         if (stop.stop_requested())
             return;
+        // The first page that fails says why; later pages are still tried.
+        if (context.failure.empty())
+            context.failure = resultPageFailure(reply);
 
         for (ShenmezhidemaiEntry& entry : cutShenmezhidemaiResultPage(reply.text, timeMatcher)) {
             if (controls.isChecked(PriceSwitch) && !passesPriceFilter(entry.priceText, lower, upper))

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 namespace tessaro::app {
 class ControlState;
@@ -45,6 +46,9 @@ struct ScrapeContext {
     app::ControlState& writableControls;  // for the few writes a site makes (an empty lower price bound)
     const app::Settings& settings;        // site hosts
     DealSink& sink;
+    /// Set by the scraper when a result page could not be read
+    /// (resultPageFailure); the site's status then says why it failed.
+    std::string failure;
 };
 
 /// The scraper of one deal site: fetches its result pages, cuts and filters the

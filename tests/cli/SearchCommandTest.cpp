@@ -10,6 +10,7 @@
 #include "support/DealSiteServer.h"
 #include "support/FileBytes.h"
 #include "support/Gate.h"
+#include "support/RawServer.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 
@@ -283,11 +284,46 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownPlatform", {"search", "--platform=Tmall", "x"}, 2, "淘宝 (Taobao), 京东 (Jd)"},
         UsageCase{"BadPrice", {"search", "--price", "10", "x"}, 2, "--price takes MIN-MAX"},
         UsageCase{"EmptyKeyword", {"search", ""}, 2, "请先输入想要搜索的关键词"},
+        UsageCase{"BlankKeyword", {"search", " \u3000 "}, 2, "注意: 请先输入想要搜索的关键词"},
+        UsageCase{"PriceBoundsReversed", {"search", "--price", "100-50", "x"}, 2, "注意: 最低价格高于最高价格"},
         UsageCase{"NoKeyword", {"search", "--site", "Baicaio"}, 2, "no KEYWORD"},
         UsageCase{"NoSiteTicked", {"search", "尿不湿"}, 2, "no deal site is ticked", true},
         UsageCase{"OtherCommand", {"monitor"}, 2, "Usage: tessaro-cli COMMAND"},
         UsageCase{"Help", {"search", "--help", "--site", "nowhere"}, 0,
                   "Usage: tessaro-cli search [--site NAME]... [--platform NAME]... [--price MIN-MAX] KEYWORD"}));
+
+TEST_F(SearchCommandTest, ReportsEachSiteAndWhyOneFailed)
+{
+    // 白菜哦 points at a port nobody listens on; 没得比 takes the request and
+    // hangs up without a reply.
+    RawServer hangsUp{std::string{}};
+    ASSERT_TRUE(hangsUp.running());
+    int closedPort = 0;
+    {
+        RawServer gone{std::string{}};
+        closedPort = gone.port();
+    }
+    std::string settings = six->settingsText();
+    const auto point = [&settings](const std::string& key, const std::string& address) {
+        const std::size_t line = settings.find(key + "=");
+        ASSERT_NE(line, std::string::npos) << key;
+        settings.replace(line, settings.find('\n', line) - line, key + "=" + address);
+    };
+    point("BaicaioHost", "http://127.0.0.1:" + std::to_string(closedPort));
+    point("MeidebiHost", hangsUp.baseUrl());
+    std::ofstream(home / "Settings.ini") << settings;
+
+    const ChildResult result = run({"search", "--site", "白菜哦", "--site", "没得比", "--site", "值值值", "尿不湿"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Json report = parse(result);
+    EXPECT_EQ(report["status"], "搜索完毕，共找到5条信息（白菜哦、没得比搜索失败）");
+    EXPECT_EQ(report["sites"], Json::parse(R"([
+        {"site": "白菜哦", "rows": 0, "failure": "711 发送请求失败!"},
+        {"site": "没得比", "rows": 0, "failure": "712 服务器未响应!"},
+        {"site": "值值值", "rows": 5, "failure": null}])"));
+    EXPECT_NE(result.err.find("白菜哦搜索失败：711 发送请求失败!  "), std::string::npos) << result.err;
+    EXPECT_EQ(hangsUp.requests().size(), 1u);
+}
 
 TEST_F(SearchCommandTest, InterruptStopsTheSearchAndReportsWhatItHas)
 {

@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayTimeCase{"MillisecondsReadAsSeconds", "1683858615123", "10:30:15 "},
         DisplayTimeCase{"MonitoringDateTimeText", "2023-05-11 09:05:00", "5-11 9:5 "},
         DisplayTimeCase{"RelativeTextUsesToday", "2小时前", "8:40 "},
-        DisplayTimeCase{"UnreadableIsTheEpoch", "刚刚", "1970-1-1 8:"},
+        // No time, or one no rule reads, shows nothing rather than the epoch.
+        DisplayTimeCase{"MissingTimeShowsNothing", "0", ""},
+        DisplayTimeCase{"EmptyTimeShowsNothing", "", ""},
+        DisplayTimeCase{"UnreadableShowsNothing", "刚刚", ""},
         DisplayTimeCase{"ShortNumberKept", "86400", "1970-1-2 8:"}));
 
 TEST(DisplayTimeClock, ReadsTodayOnce)

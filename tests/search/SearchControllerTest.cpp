@@ -370,27 +370,54 @@ TEST_F(SearchControllerTest, SitesThatFindNothingStillFinish)
         for (const SiteInfo& info : siteTable)
             EXPECT_EQ(controller_->siteStatus(info.id), std::string(info.name) + "搜索完毕  ");
     }
-    // A search that finds nothing leaves the loading picture shown.
-    EXPECT_TRUE(controls_.isVisible("图片框载入中"));
+    // No card hid the loading picture; the end of the search does.
+    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
 }
 
-TEST_F(SearchControllerTest, NoSiteTickedSearchesUntilStopped)
+TEST_F(SearchControllerTest, FailedSiteSaysWhyAndTheCompletionNamesIt)
+{
+    makeController({
+        {SiteId::Shenmezhidemai, handsOver(2, 1)},
+        {SiteId::Baicaio, [](ScrapeContext& context) { context.failure = "712 服务器未响应!"; }},
+        {SiteId::Meidebi, [](ScrapeContext& context) { context.failure = "711 发送请求失败!"; }},
+    });
+    tick({SiteId::Shenmezhidemai, SiteId::Baicaio, SiteId::Meidebi});
+
+    controller_->pressSearchButton();
+    ASSERT_TRUE(waitIdle(*controller_));
+
+    EXPECT_EQ(controller_->siteStatus(SiteId::Baicaio), "白菜哦搜索失败：712 服务器未响应!  ");
+    EXPECT_EQ(controller_->siteStatus(SiteId::Shenmezhidemai), "什么值得买搜索完毕  ");
+    EXPECT_EQ(status(), "搜索完毕，共找到2条信息（白菜哦、没得比搜索失败）");
+    EXPECT_EQ(controller_->siteOutcomes(),
+              (std::vector<SiteOutcome>{{SiteId::Shenmezhidemai, 2, "", true},
+                                        {SiteId::Baicaio, 0, "712 服务器未响应!", true},
+                                        {SiteId::Meidebi, 0, "711 发送请求失败!", true}}));
+
+    // The next search starts with clean outcomes.
+    tick({SiteId::Shenmezhidemai});
+    controller_->pressSearchButton();
+    ASSERT_TRUE(waitIdle(*controller_));
+    EXPECT_EQ(status(), "搜索完毕，共找到2条信息");
+    EXPECT_EQ(controller_->siteOutcomes(), (std::vector<SiteOutcome>{{SiteId::Shenmezhidemai, 2, "", true}}));
+}
+
+TEST_F(SearchControllerTest, CriteriaThatCannotBeSearchedAreRefusedAtOnce)
 {
     makeController({{SiteId::Shenmezhidemai, handsOver(1, 1)}});
     tick({});
 
     controller_->pressSearchButton();
-    EXPECT_EQ(caption(), "停止");
-    EXPECT_EQ(status(), "搜索中，请稍后");
-    std::stop_source stopped;
-    stopped.request_stop();
-    EXPECT_FALSE(controller_->waitUntilIdle(stopped.get_token()));
-    EXPECT_TRUE(controller_->isSearching());
-
+    tick({SiteId::Shenmezhidemai});
+    controls_.setChecked("选择框筛选价格", true);
+    controls_.setText("编辑框价格1", "1oo");
     controller_->pressSearchButton();
+
+    EXPECT_EQ(out_.str(), "注意: 请至少选择一个搜索目标\n注意: 最低价格“1oo”不是数字，请重新输入\n");
     EXPECT_EQ(caption(), "搜索");
-    EXPECT_EQ(status(), "已停止搜索");
-    EXPECT_TRUE(waitIdle(*controller_));
+    EXPECT_EQ(status(), "欢迎使用");
+    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
+    EXPECT_FALSE(controller_->isSearching());
     EXPECT_TRUE(createdSites().empty());
 }
 
@@ -413,6 +440,7 @@ TEST_F(SearchControllerTest, StopEndsEveryWorkerAndNoRowFollows)
     EXPECT_EQ(caption(), "搜索");
     EXPECT_TRUE(controls_.isEnabled("按钮搜索"));
     EXPECT_EQ(status(), "已停止搜索");
+    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
     EXPECT_EQ(abandoned, 1);
     EXPECT_FALSE(controller_->isSearching());
     // The status texts keep their values until the next start.

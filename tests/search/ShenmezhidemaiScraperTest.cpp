@@ -109,7 +109,7 @@ TEST(ShenmezhidemaiResultPage, CutsTheFieldsOfEveryDealEntry)
         {"大王 天使 纸尿裤 L54片", "https://h.test/p/2006/", "https://h.test/pic/2006.jpg", "45.5元",
          "拼多多 什么值得买 ", "09:30", "https://h.test/go/2006/"},
         // Blanks (full-width too) leave price and mall; the title keeps its entity.
-        {"尤妮佳 moony 纸尿裤 NB90片 &amp; 湿巾", "https://h.test/p/1008/", "https://h.test/pic/1008.jpg",
+        {"尤妮佳 moony 纸尿裤 NB90片 & 湿巾", "https://h.test/p/1008/", "https://h.test/pic/1008.jpg",
          "99.9元包邮", "天猫 什么值得买 ", "05-12 11:32", "https://h.test/go/1008/"},
         // No number pair in "3小时前": the time text stays as it is; no link button.
         {"花王 Merries 纸尿裤 日本版", "https://h.test/p/1009/", "https://h.test/pic/1009.jpg", "券后价",
@@ -282,7 +282,7 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     expected[0].pictureUrl = url("/pic/1001.jpg");
     expected[0].pictureBytes = "tls:1001.jpg";
 
-    expected[1].title = "尤妮佳 moony 纸尿裤 NB90片 &amp; 湿巾";
+    expected[1].title = "尤妮佳 moony 纸尿裤 NB90片 & 湿巾";
     expected[1].description = "  天猫旗舰店 满199减100    PLUS会员 、 券 、 四 、 五  ";
     expected[1].priceText = "99.9元包邮";
     expected[1].updateTime = parseUpdateTime("05-12 11:32");
