@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "search/JuchaozhiScraper.h"
+#include "search/PageEntries.h"
 #include "util/http/HttpClient.h"
 
 #include "support/DealSiteServer.h"
@@ -193,8 +194,9 @@ TEST_F(JuchaozhiScraperTest, SurvivesBrokenPagesAndFailedRequests)
         {"NoRegion", fixture.substr(0, fixture.find(RegionStart))},
         {"CutMidEntry", fixture.substr(0, (entryStarts[0] + entryStarts[1]) / 2)},
         {"Binary", kit::randomBytes(64 * 1024)},
+        // Only the first MaxDealsPerPage entries are taken.
         {"FiveMegabytes", kit::hugePage(fixture, RegionStart, RegionEnd, pinduoduoEntry, hugeCount), 200, false,
-         hugeCount},
+         MaxDealsPerPage},
         {"ServerError", "<html><body>Server Error</body></html>", 500},
         {"ClosedPort", "", 200, true},
     };

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "search/ManmanbuyScraper.h"
+#include "search/PageEntries.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 
@@ -218,7 +219,7 @@ TEST_F(ManmanbuyScraperTest, SurvivesBrokenPagesAndFailedRequests)
         {"Binary", kit::randomBytes(64 * 1024)},
         {"FiveMegabytes",
          kit::hugePage(fixture, util::toGb18030(RegionStart), util::toGb18030(RegionEnd), taobaoEntry, hugeCount),
-         200, false, hugeCount - 1},
+         200, false, MaxDealsPerPage},
         {"ServerError", "<html><body>Server Error</body></html>", 500},
         {"ClosedPort", "", 200, true},
     };

@@ -585,9 +585,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShenmezhidemaiScraperTest, CutsFiveMegabytePages)
 {
-    // 2,600 entries of a platform not ticked, then one deal.
-    std::vector<Entry> entries = entriesFrom(10000, 2600, "拼多多");
-    entries.push_back({"99999"});
+    // One deal, then 2,600 entries of a platform not ticked (of which only
+    // the first MaxDealsPerPage are taken).
+    std::vector<Entry> entries{{"99999"}};
+    for (Entry& entry : entriesFrom(10000, 2600, "拼多多"))
+        entries.push_back(std::move(entry));
     const std::string huge = generatedPage(sites.substitutions(), entries);
     ASSERT_GT(huge.size(), 5'000'000u);
     resultPages = {{"1", huge}};
