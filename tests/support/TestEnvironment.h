@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tessaro::test {
 
@@ -12,5 +13,10 @@ std::filesystem::path sharedTestData();
 // A fresh, empty directory under the system's temporary directory that lives
 // until the test process ends.
 std::filesystem::path makeTempDir(const std::string& prefix);
+
+// The bytes of a file; empty when it cannot be read.
+std::string readFileBytes(const std::filesystem::path& path);
+// Replaces a file's bytes.
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace tessaro::test
