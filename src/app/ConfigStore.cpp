@@ -4,16 +4,21 @@
 #include "app/DataDirectory.h"
 #include "app/IniDocument.h"
 #include "util/text/AsciiText.h"
+#include "util/text/Charset.h"
 #include "util/text/TextCutting.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace tessaro::app {
@@ -27,6 +32,10 @@ constexpr std::string_view FieldSeparator = "|-|";
 constexpr std::string_view Ticked = "真";
 constexpr std::string_view Unticked = "假";
 constexpr std::string_view CrLf = "\r\n";
+constexpr std::string_view FullWidthBlank = "\u3000";
+// Appended to the name of a file that is kept aside because nothing could be
+// read from it.
+constexpr std::string_view UnreadableSuffix = ".unreadable";
 
 // The kinds in the order they are handled; a control's kind is the first
 // whose word occurs in its name.
@@ -203,6 +212,67 @@ ReadResult readFile(const std::filesystem::path& path, std::string& bytes)
     return in.bad() ? ReadResult::Failed : ReadResult::Read;
 }
 
+bool holdsAnyControl(const IniDocument& document, const std::vector<StoredControl>& controls)
+{
+    for (const StoredControl& control : controls) {
+        if (document.value(ConfigStore::Section, control.name))
+            return true;
+    }
+    return false;
+}
+
+struct StoredDocument {
+    IniDocument document;
+    bool holdsControls = false;
+};
+
+// Config.data is GB18030. A file that another tool wrote as UTF-8 is valid
+// UTF-8 in which, read as GB18030, no stored control is found (the keys are
+// Chinese, so their UTF-8 bytes read as other characters); it is read as
+// UTF-8 instead. Its text is taken into GB18030 first, so a later save
+// writes the whole file in the program's encoding rather than adding a
+// second copy of every key.
+StoredDocument readStoredDocument(std::string_view bytes, const std::vector<StoredControl>& controls)
+{
+    bytes = IniDocument::withoutByteOrderMark(bytes);
+    StoredDocument stored{IniDocument::parse(bytes, IniDocument::Encoding::Gb18030)};
+    stored.holdsControls = holdsAnyControl(stored.document, controls);
+    if (stored.holdsControls || !util::isValidUtf8(bytes))
+        return stored;
+    IniDocument asUtf8 = IniDocument::parse(util::toGb18030(bytes), IniDocument::Encoding::Gb18030);
+    if (holdsAnyControl(asUtf8, controls))
+        return {std::move(asUtf8), true};
+    return stored;
+}
+
+// The first free name of "Config.data.unreadable", "Config.data.unreadable-2" …
+// taken by renaming without ever replacing a file already there.
+std::optional<std::filesystem::path> moveAsideWithoutReplacing(const std::filesystem::path& file)
+{
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::filesystem::path aside = file;
+        aside += UnreadableSuffix;
+        if (attempt > 1)
+            aside += "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        // A file system without the no-replace rename: a second link, made
+        // only where no file is, then the first one goes.
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        if (::link(file.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        ::unlink(file.c_str());
+        return aside;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ConfigStore::ConfigStore(std::filesystem::path filePath, FileWriter writer)
@@ -217,25 +287,44 @@ bool ConfigStore::fileExists() const
     return std::filesystem::exists(filePath_, ec);
 }
 
+ConfigStore::LoadResult ConfigStore::load(ControlState& state, std::string_view exclusions,
+                                          bool evenWhenUnreadable) const
+{
+    std::string bytes;
+    switch (readFile(filePath_, bytes)) {
+    case ReadResult::Missing:
+        return LoadResult::Missing;
+    case ReadResult::Failed:
+        return LoadResult::Failed;
+    case ReadResult::Read:
+        break;
+    }
+    const std::vector<StoredControl> controls = collectControls(state, exclusions);
+    const StoredDocument stored = readStoredDocument(bytes, controls);
+    if (!stored.holdsControls && !evenWhenUnreadable)
+        return LoadResult::Unreadable;
+    for (const StoredControl& control : controls)
+        loadControl(state, control.kind, control.name, stored.document.value(Section, control.name));
+    return stored.holdsControls ? LoadResult::Loaded : LoadResult::Unreadable;
+}
+
+std::optional<std::filesystem::path> ConfigStore::moveAside() const
+{
+    return moveAsideWithoutReplacing(filePath_);
+}
+
 bool ConfigStore::persistControls(ControlState& state, std::string_view mode,
                                   std::string_view exclusions) const
 {
-    const bool loading = mode == LoadMode;
-    std::string bytes;
-    ReadResult read = readFile(filePath_, bytes);
-    if (read == ReadResult::Failed)
-        return false;
-    if (loading && read == ReadResult::Missing)
-        return true;
+    if (mode == LoadMode)
+        return load(state, exclusions, true) != LoadResult::Failed;
 
-    IniDocument document = IniDocument::parse(bytes, IniDocument::Encoding::Gb18030);
-    bytes.clear();
+    std::string bytes;
+    if (readFile(filePath_, bytes) == ReadResult::Failed)
+        return false;
     const std::vector<StoredControl> controls = collectControls(state, exclusions);
-    if (loading) {
-        for (const StoredControl& control : controls)
-            loadControl(state, control.kind, control.name, document.value(Section, control.name));
-        return true;
-    }
+    IniDocument document = readStoredDocument(bytes, controls).document;
+    bytes.clear();
     for (const StoredControl& control : controls)
         document.setValue(Section, control.name, savedValue(state, control.kind, control.name));
     return writer_(filePath_, document.serialize());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace tessaro::app {
@@ -28,6 +29,26 @@ public:
     const std::filesystem::path& filePath() const { return filePath_; }
     /// False before the first save of a first start.
     bool fileExists() const;
+
+    enum class LoadResult {
+        Loaded,     ///< the states the file holds are in the controls
+        Missing,    ///< there is no file; nothing changed
+        Unreadable, ///< the file holds no state of any stored control
+        Failed,     ///< the file could not be read; nothing changed
+    };
+
+    /// Loads the stored states into `state` as persistControls does, except
+    /// that a file from which no stored control can be read (empty, garbage,
+    /// without the section) changes nothing unless `evenWhenUnreadable`.
+    /// A file another tool wrote as UTF-8 is read as UTF-8, and a byte-order
+    /// mark and CR-only line ends are accepted.
+    LoadResult load(ControlState& state, std::string_view exclusions, bool evenWhenUnreadable = false) const;
+
+    /// Renames the file to the first free name of "<file>.unreadable",
+    /// "<file>.unreadable-2" … so that a later save cannot replace it; never
+    /// replaces a file already there. The new path, or none when it could not
+    /// be moved.
+    std::optional<std::filesystem::path> moveAside() const;
 
     /// Loads the stored states into `state` when `mode` is "读" and saves them
     /// otherwise. `exclusions` lists names to skip, each in square brackets

@@ -65,18 +65,29 @@ IniDocument::Line IniDocument::analyse(util::Bytes raw) const
     return line;
 }
 
+std::string_view IniDocument::withoutByteOrderMark(std::string_view bytes)
+{
+    constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(Utf8Mark))
+        bytes.remove_prefix(Utf8Mark.size());
+    return bytes;
+}
+
+// CR never occurs inside a GB18030 or UTF-8 character, nor in a stored value
+// (line breaks are stored as markers), so a lone CR ends a line as CR LF and
+// LF do: files saved by old editors and other systems read alike.
 IniDocument IniDocument::parse(std::string_view bytes, Encoding encoding)
 {
     IniDocument document(encoding);
+    bytes = withoutByteOrderMark(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        auto end = bytes.find('\n', start);
+        auto end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = bytes.size();
-        std::string_view raw = bytes.substr(start, end - start);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        document.lines_.push_back(document.analyse(util::Bytes(raw)));
+        document.lines_.push_back(document.analyse(util::Bytes(bytes.substr(start, end - start))));
+        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
+            ++end;
         start = end + 1;
     }
     return document;

@@ -21,8 +21,12 @@ public:
 
     explicit IniDocument(Encoding encoding = Encoding::Gb18030);
 
-    /// Reads file bytes; lines may end in LF or CR LF.
+    /// Reads file bytes; lines may end in CR LF, LF or CR alone. A UTF-8
+    /// byte-order mark at the start is skipped.
     static IniDocument parse(std::string_view bytes, Encoding encoding = Encoding::Gb18030);
+
+    /// `bytes` without a leading UTF-8 byte-order mark.
+    static std::string_view withoutByteOrderMark(std::string_view bytes);
 
     /// The value of the first `key` in the first section named `section`, as
     /// profile readers give it: blanks (spaces, tabs) at both ends removed,

@@ -132,9 +132,19 @@ SiteAddress Settings::address(std::string_view key) const
     const SettingDefault* entry = findDefault(key);
     if (!entry || entry->scheme.empty())
         return {};
-    if (auto set = SiteAddress::parse(value(key), entry->scheme))
-        return *set;
-    return SiteAddress::parse(entry->value, entry->scheme).value_or(SiteAddress{});
+    const std::string set = value(key);
+    const std::string_view given = util::trim(set, util::SpaceAndTab).empty() ? entry->value : std::string_view(set);
+    return SiteAddress::parse(given, entry->scheme).value_or(SiteAddress{});
+}
+
+std::vector<std::string> Settings::unusableHostSettings() const
+{
+    std::vector<std::string> unusable;
+    for (const SettingDefault& entry : Defaults) {
+        if (!entry.scheme.empty() && address(entry.key) == SiteAddress{})
+            unusable.emplace_back(entry.key);
+    }
+    return unusable;
 }
 
 int Settings::backupUploadPort() const

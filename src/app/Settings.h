@@ -37,8 +37,17 @@ public:
 
     /// A host setting resolved with the scheme its site or service uses: the
     /// set value when it is a bare host or scheme://host[:port], the default
-    /// otherwise. For a key that is no host setting, an empty address.
+    /// when the file leaves it unset or blank. A value that cannot be used
+    /// (another scheme, a path, a bad port, user@host …) gives an empty
+    /// address, never the default: its root() is no URL, so every request to
+    /// it is refused before a connection is made, and a user who pointed a
+    /// site at a server of their own is never sent to the public one.
+    /// For a key that is no host setting, an empty address as well.
     SiteAddress address(std::string_view key) const;
+
+    /// The host settings whose value cannot be used, in the order of the
+    /// settings table; address() gives an empty address for each.
+    std::vector<std::string> unusableHostSettings() const;
 
     // The maker's service.
     SiteAddress serviceHost() const { return address("ServiceHost"); }

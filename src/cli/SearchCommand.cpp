@@ -1,10 +1,10 @@
 #include "cli/SearchCommand.h"
 
 #include "app/ConfigStore.h"
-#include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/Settings.h"
+#include "app/StartState.h"
 #include "cli/CardRecorder.h"
 #include "cli/CliUsage.h"
 #include "cli/InterruptWatcher.h"
@@ -27,17 +27,13 @@ namespace {
 
 constexpr std::string_view Command = "tessaro-cli search: ";
 
-// The window's saved choices, or the choices of a first start. The result
-// list is never stored, so it is skipped as the window skips it.
-void loadControls(app::ControlState& controls, std::ostream& err)
+// The window's saved choices, or the choices of a first start; what the
+// user must hear about the files goes to standard error. The result list is
+// never stored, so it is skipped as the window skips it.
+void loadControls(app::ControlState& controls, const app::Settings& settings, std::ostream& err)
 {
-    const app::ConfigStore store;
-    if (!store.fileExists()) {
-        app::applyFirstStartDefaults(controls);
-        return;
-    }
-    if (!store.persistControls(controls, "读", "[超级列表框1]"))
-        err << Command << "could not read " << store.filePath().string() << "; searching with what was read\n";
+    for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), "[超级列表框1]", settings))
+        err << Command << notice << '\n';
 }
 
 struct Snapshot {
@@ -74,12 +70,15 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
         return ExitDone;
     }
 
+    // Installed before the files are read, so that Ctrl+C at any moment from
+    // here on ends in a report and exit code 130 rather than by the signal.
+    InterruptWatcher interrupt;
     const app::Settings settings = app::Settings::load();
     if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
         util::setExtraCaFile(caFile);
 
     app::HeadlessControlState state;
-    loadControls(state, err);
+    loadControls(state, settings, err);
     applySearchOptions(state, parsed.options);
     if (!anySiteTicked(state)) {
         // The window would wait for a stop that no one can give here.
@@ -99,10 +98,14 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
     StatusReportingControls controls(state, [&](const std::string& text) { progress.status(text); });
     search::ResultTable table;
     search::HandoverSlot handover(table, ui);
-    InterruptWatcher interrupt;
     // Declared last, so its workers are joined before anything they use goes.
     search::SearchController controller(controls, settings, ui, table, handover);
 
+    // Interrupted while the files were read: nothing was searched.
+    if (interrupt.interrupted().stop_requested()) {
+        out << searchReportJson(state.text("状态条1"), {}, {}, {}) << std::flush;
+        return ExitInterrupted;
+    }
     controller.startSearch();
     // The start command refuses an empty keyword with a message box, which
     // the headless dispatcher has printed.

@@ -1,15 +1,8 @@
 #include "search/DealRow.h"
 
-#include "util/text/AsciiText.h"
-
 #include <string>
 
 namespace tessaro::search {
-
-std::int64_t cellInteger(std::string_view text)
-{
-    return util::leadingInteger(text);
-}
 
 ResultRow dealRowCells(const DealItem& deal)
 {
@@ -32,18 +25,9 @@ ResultRow dealRowCells(const DealItem& deal)
 std::optional<int> insertDealRow(ResultTable& table, const DealItem& deal,
                                  ResultTable::Generation generation)
 {
-    // Build the cells before taking the table's mutex, so readers wait only
-    // for the walk and the insertion.
-    ResultRow cells = dealRowCells(deal);
-    return table.editRows(generation, [&](ResultTable::Rows& rows) {
-        std::size_t index = 0;
-        while (index < rows.size()
-               && cellInteger(rows[index][ResultColumn::UpdateTime]) >= deal.updateTime)
-            ++index;
-        cells[ResultColumn::RowNumber] = std::to_string(rows.size() + 1);
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(index), std::move(cells));
-        return static_cast<int>(index);
-    });
+    // The cells are built before the table's mutex is taken, so readers wait
+    // only for the search and the insertion.
+    return table.insertByTime(dealRowCells(deal), deal.updateTime, generation);
 }
 
 } // namespace tessaro::search

@@ -12,17 +12,13 @@ namespace tessaro::search {
 /// earlier, so it follows every row of the same or a later time. The row's
 /// number is the row count after the insertion; its links and picture
 /// address come from the deal, its last three columns stay empty. Done in one
-/// step under the table's mutex. Returns the new row's index, or none when
+/// step under the table's mutex; the place is found by a binary search over
+/// the times the table keeps. Returns the new row's index, or none when
 /// `generation` is no longer the table's (a new search has begun).
 std::optional<int> insertDealRow(ResultTable& table, const DealItem& deal,
                                  ResultTable::Generation generation);
 
 /// The cells of `deal` as a row of the table (row number left empty).
 ResultRow dealRowCells(const DealItem& deal);
-
-/// A cell read as a signed 64-bit integer: an optional sign and the digits
-/// that follow it, the rest ignored; 0 when it does not start with a number.
-/// Saturates instead of overflowing.
-std::int64_t cellInteger(std::string_view text);
 
 } // namespace tessaro::search

@@ -1,6 +1,7 @@
 #include "search/JuchaozhiEntry.h"
 
 #include "search/DealReferences.h"
+#include "search/PageEntries.h"
 #include "search/SiteId.h"
 #include "util/text/TextCutting.h"
 #include "util/text/UrlCoding.h"
@@ -15,6 +16,8 @@ constexpr std::string_view RegionStart = "art-list box-cont";
 constexpr std::string_view RegionEnd = "爆料列表 end";
 // The closing quote keeps the list's own class ("art-list") from counting as an entry.
 constexpr std::string_view EntryMarker = "<div class=\"art\"";
+// The page gives its links and pictures without a scheme.
+constexpr std::string_view LinkScheme = "https:";
 
 } // namespace
 
@@ -32,9 +35,9 @@ JuchaozhiEntry cutJuchaozhiEntry(std::string_view piece)
     JuchaozhiEntry entry;
     DealItem& deal = entry.deal;
 
-    deal.dealLink = "https:" + util::textBetween(piece, "href=\"", "\"");
+    deal.dealLink = std::string(LinkScheme) + util::textBetween(piece, "href=\"", "\"");
     deal.title = util::textBetween(piece, "\"txt\">", "<");
-    deal.pictureUrl = "https:" + util::textBetween(piece, "src=\"", "\"");
+    deal.pictureUrl = std::string(LinkScheme) + util::textBetween(piece, "src=\"", "\"");
     deal.priceText = util::removeBlanks(util::textBetween(piece, "\"red\">", "<"));
     deal.description = util::removeBlanks(util::textBetween(piece, "<body>", "</body>"));
     entry.timeText = util::textBetween(piece, "\"time\">", "<");
@@ -51,14 +54,14 @@ std::vector<JuchaozhiEntry> cutJuchaozhiPage(std::string_view page)
 {
     const std::string region = util::textBetween(page, RegionStart, RegionEnd);
     const std::vector<std::string> pieces = util::splitText(region, EntryMarker);
-    std::vector<JuchaozhiEntry> entries;
-    if (pieces.size() < 2)
-        return entries;
-    entries.reserve(pieces.size() - 1);
     // The first piece precedes the first entry.
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        entries.push_back(cutJuchaozhiEntry(pieces[i]));
-    return entries;
+    return takeDeals(pieces, 1, pieces.size(), [](const std::string& piece) -> std::optional<JuchaozhiEntry> {
+        JuchaozhiEntry entry = cutJuchaozhiEntry(piece);
+        // The deal link is "https:" followed by the page's own link.
+        if (!isDealEntry(entry.deal.title, std::string_view(entry.deal.dealLink).substr(LinkScheme.size())))
+            return std::nullopt;
+        return entry;
+    });
 }
 
 } // namespace tessaro::search

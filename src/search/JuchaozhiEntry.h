@@ -28,7 +28,8 @@ std::string juchaozhiSearchUrl(std::string_view siteRoot, std::string_view keywo
 /// The candidate entries of a 聚超值 result page, in page order, no filter
 /// applied. The region between "art-list box-cont" and "爆料列表 end" is split
 /// at each <div class="art"; the first piece (before the first marker) is
-/// skipped, the last one is an entry like the others. No network.
+/// skipped, the last one is an entry like the others. An entry with neither
+/// title nor link is skipped; at most MaxDealsPerPage. No network.
 std::vector<JuchaozhiEntry> cutJuchaozhiPage(std::string_view page);
 
 /// The fields of one entry (the text after one entry marker). The page gives

@@ -5,6 +5,7 @@
 #include "search/PlatformFilter.h"
 #include "search/DealDelivery.h"
 #include "search/DealReferences.h"
+#include "search/PageEntries.h"
 #include "search/PriceFilter.h"
 #include "search/ResultPageFailure.h"
 #include "search/SearchCriteria.h"
@@ -28,15 +29,14 @@ std::vector<ListEntry> ListPageScraper::cutResultPage(std::string_view page, std
 {
     const std::string region = util::textBetween(page, layout_.regionStart, layout_.regionEnd);
     const std::vector<std::string> pieces = util::splitText(region, layout_.entryMarker);
-    std::vector<ListEntry> entries;
-    if (pieces.size() > 1)
-        entries.reserve(pieces.size() - 1);
     // The first piece is whatever precedes the first entry marker.
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-        ListEntry& entry = entries.emplace_back(cutEntry(pieces[i], siteRoot));
+    return takeDeals(pieces, 1, pieces.size(), [&](const std::string& piece) -> std::optional<ListEntry> {
+        ListEntry entry = cutEntry(piece, siteRoot);
+        if (!isDealEntry(entry.deal.title, entry.deal.dealLink))
+            return std::nullopt;
         decodeDealReferences(entry.deal);
-    }
-    return entries;
+        return entry;
+    });
 }
 
 void ListPageScraper::run(ScrapeContext& context)

@@ -54,7 +54,8 @@ public:
     std::string searchUrl(std::string_view siteRoot, std::string_view encodedKeyword) const;
 
     /// The candidate entries of a result page, in page order, without any
-    /// filter applied: the text before the first entry marker is skipped.
+    /// filter applied: the text before the first entry marker is skipped, and
+    /// so is an entry with neither title nor link; at most MaxDealsPerPage.
     /// No network; `siteRoot` ("https://host[:port]") is for links the page
     /// gives relative to the site. A page without the region gives none.
     std::vector<ListEntry> cutResultPage(std::string_view page, std::string_view siteRoot) const;

@@ -1,6 +1,7 @@
 #include "search/ManmanbuyEntry.h"
 
 #include "search/DealReferences.h"
+#include "search/PageEntries.h"
 #include "search/SiteId.h"
 #include "util/text/RegexMatcher.h"
 #include "util/text/TextCutting.h"
@@ -70,14 +71,16 @@ std::vector<ManmanbuyEntry> cutManmanbuyPage(std::string_view page, std::string_
 {
     const std::string region = util::textBetween(page, RegionStart, RegionEnd);
     const std::vector<std::string> pieces = util::splitText(region, EntryMarker);
-    std::vector<ManmanbuyEntry> entries;
     if (pieces.size() < 3)
-        return entries;
-    entries.reserve(pieces.size() - 2);
+        return {};
     // The first piece precedes the list; the last one follows it.
-    for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
-        entries.push_back(cutManmanbuyEntry(pieces[i], siteRoot, matcher));
-    return entries;
+    return takeDeals(pieces, 1, pieces.size() - 1, [&](const std::string& piece) -> std::optional<ManmanbuyEntry> {
+        ManmanbuyEntry entry = cutManmanbuyEntry(piece, siteRoot, matcher);
+        // The deal link is the root followed by the page's own link.
+        if (!isDealEntry(entry.deal.title, std::string_view(entry.deal.dealLink).substr(siteRoot.size())))
+            return std::nullopt;
+        return entry;
+    });
 }
 
 } // namespace tessaro::search

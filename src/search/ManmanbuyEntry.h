@@ -32,7 +32,8 @@ std::string manmanbuySearchUrl(std::string_view siteRoot, std::string_view keywo
 /// The candidate entries of a 慢慢买 result page, in page order, no filter
 /// applied. The region between "查看是否有货" and "您的联系方式" is split at
 /// each <div class="clear; the first piece (before the first marker) and the
-/// last (what follows the list) are skipped. No network. `siteRoot`
+/// last (what follows the list) are skipped, and so is an entry with neither
+/// title nor link; at most MaxDealsPerPage. No network. `siteRoot`
 /// ("http://host[:port]", no trailing "/") is put in front of the page's
 /// relative deal links; `matcher` belongs to the calling thread.
 std::vector<ManmanbuyEntry> cutManmanbuyPage(std::string_view page, std::string_view siteRoot,

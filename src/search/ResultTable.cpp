@@ -1,23 +1,80 @@
 #include "search/ResultTable.h"
 
+#include "util/text/AsciiText.h"
+
+#include <algorithm>
+
 namespace tessaro::search {
 
-namespace {
-
-bool inRange(const ResultTable::Rows& rows, int row, int column)
+std::int64_t cellInteger(std::string_view text)
 {
-    return row >= 0 && static_cast<std::size_t>(row) < rows.size() && column >= 0
+    return util::leadingInteger(text);
+}
+
+bool ResultTable::inRange(int row, int column) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() && column >= 0
         && column < ResultColumn::Count;
 }
 
-} // namespace
+bool ResultTable::outOfOrder(std::size_t upper) const
+{
+    return upper + 1 < times_.size() && times_[upper] < times_[upper + 1];
+}
+
+// Adds (sign 1) or removes (sign -1) the disorders of the two pairs that
+// row `index` belongs to.
+void ResultTable::countPairsAround(std::size_t index, int sign)
+{
+    std::size_t found = 0;
+    if (index > 0 && outOfOrder(index - 1))
+        ++found;
+    if (outOfOrder(index))
+        ++found;
+    if (sign > 0)
+        disorders_ += found;
+    else
+        disorders_ -= found;
+}
+
+void ResultTable::writeCell(std::size_t row, int column, std::string_view text)
+{
+    (*rows_[row])[static_cast<std::size_t>(column)] = text;
+    if (column != ResultColumn::UpdateTime)
+        return;
+    countPairsAround(row, -1);
+    times_[row] = cellInteger(text);
+    countPairsAround(row, 1);
+}
+
+std::size_t ResultTable::placeOf(std::int64_t time) const
+{
+    const auto notEarlier = [time](std::int64_t rowTime) { return rowTime >= time; };
+    if (disorders_ == 0)
+        return static_cast<std::size_t>(std::partition_point(times_.begin(), times_.end(), notEarlier) - times_.begin());
+    return static_cast<std::size_t>(std::find_if_not(times_.begin(), times_.end(), notEarlier) - times_.begin());
+}
+
+void ResultTable::insertAt(std::size_t index, ResultRow&& cells)
+{
+    const std::int64_t rowTime = cellInteger(cells[ResultColumn::UpdateTime]);
+    // The pair the new row splits is counted afresh as two.
+    if (index > 0 && outOfOrder(index - 1))
+        --disorders_;
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    rows_.insert(rows_.begin() + at, std::make_unique<ResultRow>(std::move(cells)));
+    times_.insert(times_.begin() + at, rowTime);
+    countPairsAround(index, 1);
+}
 
 ResultTable::Generation ResultTable::clear()
 {
-    Rows old;
+    std::vector<Row> old;
     std::lock_guard lock(mutex_);
     // Freed after the lock is released, so readers do not wait on it.
     old.swap(rows_);
+    times_.clear();
+    disorders_ = 0;
     return ++generation_;
 }
 
@@ -36,52 +93,56 @@ int ResultTable::rowCount() const
 std::string ResultTable::cell(int row, int column) const
 {
     std::lock_guard lock(mutex_);
-    if (!inRange(rows_, row, column))
+    if (!inRange(row, column))
         return {};
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return (*rows_[static_cast<std::size_t>(row)])[static_cast<std::size_t>(column)];
 }
 
 std::optional<ResultRow> ResultTable::row(int row) const
 {
     std::lock_guard lock(mutex_);
-    if (!inRange(rows_, row, 0))
+    if (!inRange(row, 0))
         return std::nullopt;
-    return rows_[static_cast<std::size_t>(row)];
+    return *rows_[static_cast<std::size_t>(row)];
 }
 
 bool ResultTable::setCell(int row, int column, std::string_view text)
 {
     std::lock_guard lock(mutex_);
-    if (!inRange(rows_, row, column))
+    if (!inRange(row, column))
         return false;
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+    writeCell(static_cast<std::size_t>(row), column, text);
     return true;
 }
 
 bool ResultTable::setCell(Generation generation, int row, int column, std::string_view text)
 {
     std::lock_guard lock(mutex_);
-    if (generation != generation_ || !inRange(rows_, row, column))
+    if (generation != generation_ || !inRange(row, column))
         return false;
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+    writeCell(static_cast<std::size_t>(row), column, text);
     return true;
 }
 
 std::optional<int> ResultTable::appendRow(const ResultRow& cells, Generation generation)
 {
+    ResultRow copy = cells;
     std::lock_guard lock(mutex_);
     if (generation != generation_)
         return std::nullopt;
-    rows_.push_back(cells);
+    insertAt(rows_.size(), std::move(copy));
     return static_cast<int>(rows_.size()) - 1;
 }
 
-std::optional<int> ResultTable::editRows(Generation generation, const std::function<int(Rows&)>& edit)
+std::optional<int> ResultTable::insertByTime(ResultRow cells, std::int64_t time, Generation generation)
 {
     std::lock_guard lock(mutex_);
     if (generation != generation_)
         return std::nullopt;
-    return edit(rows_);
+    const std::size_t index = placeOf(time);
+    cells[ResultColumn::RowNumber] = std::to_string(rows_.size() + 1);
+    insertAt(index, std::move(cells));
+    return static_cast<int>(index);
 }
 
 } // namespace tessaro::search

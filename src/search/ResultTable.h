@@ -3,7 +3,7 @@
 #include "search/ResultColumn.h"
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,10 +20,13 @@ namespace tessaro::search {
 /// generation; an insertion names the generation its worker began in and is
 /// refused once that is stale, so a worker stopped while a new search starts
 /// cannot put an old deal into the new table.
+///
+/// The update-time column of every row is kept beside it as a number, read
+/// once when the cell is written, so placing a new deal by its time is a
+/// binary search and never parses a cell.
 class ResultTable {
 public:
     using Generation = std::uint64_t;
-    using Rows = std::vector<ResultRow>;
 
     ResultTable() = default;
     ResultTable(const ResultTable&) = delete;
@@ -49,16 +52,41 @@ public:
     /// its index, or none when the generation is stale.
     std::optional<int> appendRow(const ResultRow& cells, Generation generation);
 
-    /// Runs `edit` on the rows under the table's mutex when `generation` is
-    /// current, and returns what it returns (a row index); none when stale.
-    /// For insertions that must read and change the rows in one step.
-    /// `edit` must not call back into the table.
-    std::optional<int> editRows(Generation generation, const std::function<int(Rows&)>& edit);
+    /// Inserts `cells` before the first row whose update time (the column
+    /// read with cellInteger) is earlier than `time`, or at the end when
+    /// there is none: after every row of the same or a later time. Column 0
+    /// becomes the row count after the insertion. Returns the new row's
+    /// index, or none when `generation` is stale.
+    std::optional<int> insertByTime(ResultRow cells, std::int64_t time, Generation generation);
 
 private:
+    using Row = std::unique_ptr<ResultRow>;
+
+    bool inRange(int row, int column) const;
+    void writeCell(std::size_t row, int column, std::string_view text);
+    std::size_t placeOf(std::int64_t time) const;
+    void insertAt(std::size_t index, ResultRow&& cells);
+    // Whether rows `upper` and upper + 1 both exist and stand out of order
+    // (an earlier time above a later one).
+    bool outOfOrder(std::size_t upper) const;
+    void countPairsAround(std::size_t index, int sign);
+
     mutable std::mutex mutex_;
-    Rows rows_;
+    // Behind pointers, so an insertion near the top moves pointers rather
+    // than twenty texts per row below it.
+    std::vector<Row> rows_;
+    // The update-time column of each row as cellInteger reads it.
+    std::vector<std::int64_t> times_;
+    // Neighbouring rows out of order. Rows placed by time alone are never
+    // out of order; an appended or rewritten row may be, and while any is,
+    // a place is found by walking the times instead of halving them.
+    std::size_t disorders_ = 0;
     Generation generation_ = 0;
 };
+
+/// A cell read as a signed 64-bit integer: an optional sign and the digits
+/// that follow it, the rest ignored; 0 when it does not start with a number.
+/// Saturates instead of overflowing.
+std::int64_t cellInteger(std::string_view text);
 
 } // namespace tessaro::search

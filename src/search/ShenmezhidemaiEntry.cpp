@@ -1,5 +1,6 @@
 #include "search/ShenmezhidemaiEntry.h"
 
+#include "search/PageEntries.h"
 #include "search/SiteId.h"
 #include "util/text/CharacterReferences.h"
 #include "util/text/RegexMatcher.h"
@@ -69,14 +70,11 @@ std::optional<ShenmezhidemaiEntry> cutShenmezhidemaiPiece(std::string_view piece
 
 std::vector<ShenmezhidemaiEntry> cutShenmezhidemaiResultPage(std::string_view page, util::RegexMatcher& timeMatcher)
 {
-    std::vector<ShenmezhidemaiEntry> entries;
     const std::vector<std::string> pieces = util::splitText(shenmezhidemaiResultRegion(page), "data-position");
-    // The first piece is the list's opening, before any entry.
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-        if (std::optional<ShenmezhidemaiEntry> entry = cutShenmezhidemaiPiece(pieces[i], timeMatcher))
-            entries.push_back(std::move(*entry));
-    }
-    return entries;
+    // The first piece is the list's opening, before any entry. Every entry
+    // kept has a title.
+    return takeDeals(pieces, 1, pieces.size(),
+                     [&](const std::string& piece) { return cutShenmezhidemaiPiece(piece, timeMatcher); });
 }
 
 } // namespace tessaro::search

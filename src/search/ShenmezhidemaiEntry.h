@@ -35,7 +35,8 @@ std::string shenmezhidemaiResultRegion(std::string_view page);
 std::optional<ShenmezhidemaiEntry> cutShenmezhidemaiPiece(std::string_view piece, util::RegexMatcher& timeMatcher);
 
 /// The deal entries of a result page in page order, before the price and
-/// platform filters; none for a page without the result region. No network.
+/// platform filters, at most MaxDealsPerPage; none for a page without the
+/// result region. No network.
 std::vector<ShenmezhidemaiEntry> cutShenmezhidemaiResultPage(std::string_view page, util::RegexMatcher& timeMatcher);
 
 /// The time text of an entry from the text in front of its mall name: the

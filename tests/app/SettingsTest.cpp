@@ -81,8 +81,9 @@ TEST(Settings, FileOverridesDefaultsAndSkipsWhatItCannotRead)
     // A bare host takes the site's own scheme (plain http for 慢慢买).
     EXPECT_EQ(settings.manmanbuyHost().root(), "http://127.0.0.1:41001");
     EXPECT_EQ(settings.baicaioHost().root(), "https://127.0.0.1:41002");
-    // An unusable host falls back to the default.
-    EXPECT_EQ(settings.meidebiHost(), Settings().meidebiHost());
+    // An unusable host is never replaced by the default.
+    EXPECT_EQ(settings.meidebiHost(), SiteAddress{});
+    EXPECT_EQ(settings.unusableHostSettings(), std::vector<std::string>{"MeidebiHost"});
     EXPECT_EQ(settings.value("UnknownKey"), "");
     EXPECT_EQ(settings.wxPusherAppToken(), "AT_secret");
     EXPECT_EQ(settings.siteDomainStem("白菜哦"), "127.0.0.1");

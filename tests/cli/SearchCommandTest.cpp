@@ -1,5 +1,6 @@
 // tessaro-cli search end to end: the built program against loopback copies
 // of the six deal sites, serving the fixture pages the scraper tests use.
+#include "CliReport.h"
 #include "app/ConfigStore.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
@@ -80,21 +81,6 @@ protected:
         app::applyFirstStartDefaults(state);
         choose(state);
         ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
-    }
-
-    static Json parse(const ChildResult& result)
-    {
-        Json json = Json::parse(result.out, nullptr, false);
-        EXPECT_FALSE(json.is_discarded()) << result.out << "\nstderr:\n" << result.err;
-        return json;
-    }
-
-    static std::vector<std::string> titles(const Json& report)
-    {
-        std::vector<std::string> list;
-        for (const Json& row : report["rows"])
-            list.push_back(row["title"]);
-        return list;
     }
 
     std::string tls(const std::string& path) const { return "https://" + sites.host() + path; }

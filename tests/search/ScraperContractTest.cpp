@@ -6,6 +6,7 @@
 // cuts its fields is in its own test file.
 #include "ScraperTestKit.h"
 
+#include "search/PageEntries.h"
 #include "search/SiteId.h"
 
 #include "support/Gate.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <ostream>
@@ -548,8 +550,9 @@ TEST_P(ScraperContract, FindsTheDealsAfterFiveMegabytesOfNoise)
 }
 
 // Five megabytes of entries the platform filter drops (the fixture's 拼多多
-// entry over and over) in front of the page's own: each is cut and filtered,
-// none costs a request, and the page's deals still come out.
+// entry over and over) in front of the page's own: the first MaxDealsPerPage
+// of them are cut and filtered, none costs a request, and nothing past the
+// cap is taken from that page (a later page's deals still come out).
 TEST_P(ScraperContract, WadesThroughFiveMegabytesOfDroppedEntries)
 {
     const std::string page = served.fixturePage();
@@ -569,11 +572,16 @@ TEST_P(ScraperContract, WadesThroughFiveMegabytesOfDroppedEntries)
 
     run();
 
+    ASSERT_GT(copies, MaxDealsPerPage);
     const std::vector<std::string>& kept = site().kept.at(Standard);
-    EXPECT_EQ(keptIds(), kept);
-    EXPECT_EQ(served.log(), targets(stepsKeeping(kept)));
-    // The copies and the page's own 拼多多 entry reached the platform filter.
-    EXPECT_EQ(controls.count("选择框拼多多"), copies + 1);
+    const std::vector<std::string> keptNow = keptIds();
+    for (const std::string& id : keptNow)
+        EXPECT_NE(std::find(kept.begin(), kept.end(), id), kept.end()) << id;
+    EXPECT_EQ(served.log(), targets(stepsKeeping(keptNow)));
+    // Only the capped share of the first page reached the platform filter
+    // (a later page's own 拼多多 entry adds one for 什么值得买).
+    EXPECT_GE(controls.count("选择框拼多多"), MaxDealsPerPage);
+    EXPECT_LE(controls.count("选择框拼多多"), MaxDealsPerPage + 2);
 }
 
 TEST_P(ScraperContract, KeepsDealsWhosePictureFails)

@@ -2,7 +2,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/DataDirectory.h"
-#include "app/FirstStartDefaults.h"
+#include "app/StartState.h"
 #include "app/MainWindowLayout.h"
 #include "app/ui/ControlFactory.h"
 #include "app/ui/ControlPlaces.h"
@@ -166,18 +166,16 @@ void MainWindow::buildCardList()
 
 void MainWindow::loadControlStates()
 {
-    const app::ConfigStore store(configPath_);
-    if (!store.fileExists()) {
-        app::applyFirstStartDefaults(*controls_);
-        return;
-    }
-    store.persistControls(*controls_, "读", StoredExclusions);
+    // What the user must hear about Settings.ini and Config.data is shown
+    // in the status bar once it exists.
+    startNotices_ = app::loadStartState(*controls_, app::ConfigStore(configPath_), StoredExclusions, settings_);
 }
 
 void MainWindow::setUpStatusBar()
 {
     if (auto* bar = findChild<StatusBar*>(QStringLiteral("状态条1")))
-        bar->addPane(StatusPaneWidth, QStringLiteral("欢迎使用"));
+        bar->addPane(StatusPaneWidth, startNotices_.empty() ? QStringLiteral("欢迎使用")
+                                                            : fromUtf8(app::joinNotices(startNotices_)));
 }
 
 void MainWindow::setUpTray()

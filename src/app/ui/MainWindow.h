@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::search {
 class HandoverSlot;
@@ -116,6 +118,8 @@ private:
     Options options_;
     app::Settings settings_;
     std::filesystem::path configPath_;
+    // The start-up notices about Settings.ini and Config.data.
+    std::vector<std::string> startNotices_;
     std::unique_ptr<MessageBoxes> boxes_;
     std::unique_ptr<DesktopUiDispatcher> dispatcher_;
     std::unique_ptr<DesktopControlState> controls_;

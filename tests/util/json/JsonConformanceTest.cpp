@@ -12,20 +12,34 @@
 
 // Runs the JSON conformance corpus beside the repository (JSONTestSuite):
 // y_ files must parse, n_ files must be refused, i_ files may go either way
-// but must not crash or hang. Skips when this clone has no corpus.
+// but must not crash or hang. Skips, saying why, when this clone has no
+// corpus; CTest then reports the run as skipped.
 namespace tessaro::util {
 namespace {
 
 namespace fs = std::filesystem;
 
+fs::path corpusDir()
+{
+    const fs::path root = test::sharedTestData();
+    return root.empty() ? fs::path() : root / "JSONTestSuite" / "test_parsing";
+}
+
+std::string missingCorpus()
+{
+    return "no JSON conformance corpus (JSONTestSuite/test_parsing) in "
+        + (corpusDir().empty() ? std::string("the shared test data") : corpusDir().string())
+        + "; set TESSARO_SHARED_TESTDATA to the folder that holds JSONTestSuite, "
+          "or put it in shared/testdata beside the checkout";
+}
+
 std::vector<fs::path> corpusFiles(const std::string& prefix)
 {
     std::vector<fs::path> files;
-    const fs::path root = test::sharedTestData();
-    if (root.empty()) {
+    const fs::path dir = corpusDir();
+    if (dir.empty()) {
         return files;
     }
-    const fs::path dir = root / "JSONTestSuite" / "test_parsing";
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
         const std::string name = entry.path().filename().string();
@@ -45,7 +59,7 @@ TEST(JsonConformanceTest, AcceptsEveryValidDocument)
 {
     const auto files = corpusFiles("y_");
     if (files.empty()) {
-        GTEST_SKIP() << "no JSONTestSuite corpus beside the repository";
+        GTEST_SKIP() << missingCorpus();
     }
     for (const fs::path& file : files) {
         JsonDoc doc;
@@ -58,7 +72,7 @@ TEST(JsonConformanceTest, RefusesEveryInvalidDocument)
 {
     const auto files = corpusFiles("n_");
     if (files.empty()) {
-        GTEST_SKIP() << "no JSONTestSuite corpus beside the repository";
+        GTEST_SKIP() << missingCorpus();
     }
     for (const fs::path& file : files) {
         JsonDoc doc;
@@ -71,7 +85,7 @@ TEST(JsonConformanceTest, SurvivesImplementationDefinedDocuments)
 {
     const auto files = corpusFiles("i_");
     if (files.empty()) {
-        GTEST_SKIP() << "no JSONTestSuite corpus beside the repository";
+        GTEST_SKIP() << missingCorpus();
     }
     for (const fs::path& file : files) {
         JsonDoc doc;
