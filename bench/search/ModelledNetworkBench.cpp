@@ -18,13 +18,21 @@
 //                      connections each opened, and hosts used; the budget is
 //                      one connection per host
 //   cpu_ms, reference_cpu_ms
-//                      processor time of the process during each (the
-//                      loopback servers' share included, alike for both)
-//   cpu_per_request_ms, reference_cpu_per_request_ms, tls_handshake_cpu_ms
-//                      the same per request, and the processor time of one
-//                      TLS connection set-up (both ends), measured with the
-//                      reference client; the budget is cpu_per_request_ms
-//                      below tls_handshake_cpu_ms
+//                      processor time of the process during each, the
+//                      loopback servers' share included
+//   client_cpu_per_request_ms, reference_client_cpu_per_request_ms
+//                      the clients' own processor time per request: the
+//                      reference client's is its thread's time; the servers'
+//                      share is the rest of the process's time during the
+//                      reference run, and the search's is its process time
+//                      less that share (the servers answer the same requests
+//                      on as many connections). The search's includes all its
+//                      own work: cutting pages, the hand-over, the cards.
+//   tls_handshake_cpu_ms
+//                      the client's processor time for one TLS connection
+//                      set-up (new connections against one kept connection,
+//                      the reference client's thread time); the budget is
+//                      client_cpu_per_request_ms below it
 //
 //     build/bench/bench_search --benchmark_filter=ModelledNetwork
 #include "SixSites.h"
@@ -82,8 +90,9 @@ private:
     CURL* easy_;
 };
 
-// Processor time of one TLS connection set-up: requests on new connections
-// against requests on one kept connection, to a server without delays.
+// The client's processor time for one TLS connection set-up: requests on new
+// connections against requests on one kept connection, to a server without
+// delays.
 double tlsHandshakeCpuMilliseconds()
 {
     test::LoopbackServer server{test::DealSiteServer::sharedAuthority().serverFiles()};
@@ -95,10 +104,10 @@ double tlsHandshakeCpuMilliseconds()
         if (fresh)
             client.freshConnectionEachTime();
         client.get(server.url("/"));
-        const double start = bench::processCpuMilliseconds();
+        const double start = bench::threadCpuMilliseconds();
         for (int i = 0; i < Count; ++i)
             client.get(server.url("/"));
-        return bench::processCpuMilliseconds() - start;
+        return bench::threadCpuMilliseconds() - start;
     };
     const double kept = cpuOf(false);
     const double fresh = cpuOf(true);
@@ -119,13 +128,14 @@ void BM_SixSiteSearchModelledNetwork(benchmark::State& state)
     search.run();
 
     double wallTotal = 0, referenceTotal = 0, cpuTotal = 0, referenceCpuTotal = 0, worstRatio = 0;
+    double clientCpuTotal = 0, referenceClientCpuTotal = 0;
     std::size_t connections = 0, referenceConnections = 0, hosts = 0, requests = 0, slowestRequests = 0;
     for (auto _ : state) {
         util::closeIdleConnections();
         sites.clearRequests();
         const double cpuStart = bench::processCpuMilliseconds();
         const double wall = search.run();
-        cpuTotal += bench::processCpuMilliseconds() - cpuStart;
+        const double cpu = bench::processCpuMilliseconds() - cpuStart;
         state.SetIterationTime(wall / 1000.0);
 
         std::vector<std::vector<std::string>> urls;
@@ -142,6 +152,7 @@ void BM_SixSiteSearchModelledNetwork(benchmark::State& state)
         // The reference client, site after site; the slowest site counts.
         double reference = 0;
         const double referenceCpuStart = bench::processCpuMilliseconds();
+        const double referenceThreadStart = bench::threadCpuMilliseconds();
         {
             ReferenceClient client;
             for (const std::vector<std::string>& siteUrls : urls) {
@@ -155,7 +166,13 @@ void BM_SixSiteSearchModelledNetwork(benchmark::State& state)
                 }
             }
         }
-        referenceCpuTotal += bench::processCpuMilliseconds() - referenceCpuStart;
+        const double referenceCpu = bench::processCpuMilliseconds() - referenceCpuStart;
+        const double referenceClientCpu = bench::threadCpuMilliseconds() - referenceThreadStart;
+        const double serversCpu = referenceCpu - referenceClientCpu;
+        cpuTotal += cpu;
+        referenceCpuTotal += referenceCpu;
+        clientCpuTotal += cpu - serversCpu;
+        referenceClientCpuTotal += referenceClientCpu;
         referenceConnections = 0;
         for (const search::SiteInfo& info : search::siteTable)
             referenceConnections += sites.connectionCount(info.id);
@@ -178,8 +195,8 @@ void BM_SixSiteSearchModelledNetwork(benchmark::State& state)
     state.counters["hosts"] = static_cast<double>(hosts);
     state.counters["cpu_ms"] = cpuTotal / n;
     state.counters["reference_cpu_ms"] = referenceCpuTotal / n;
-    state.counters["cpu_per_request_ms"] = perRequest(cpuTotal);
-    state.counters["reference_cpu_per_request_ms"] = perRequest(referenceCpuTotal);
+    state.counters["client_cpu_per_request_ms"] = perRequest(clientCpuTotal);
+    state.counters["reference_client_cpu_per_request_ms"] = perRequest(referenceClientCpuTotal);
     state.counters["tls_handshake_cpu_ms"] = handshakeCpu;
     state.counters["cards"] = search.cards();
 }

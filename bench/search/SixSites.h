@@ -78,7 +78,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Processor time of the whole process so far (all threads), in milliseconds.
+// Processor time so far, in milliseconds: of the whole process (all
+// threads), and of the calling thread.
 double processCpuMilliseconds();
+double threadCpuMilliseconds();
 
 } // namespace tessaro::bench
