@@ -29,6 +29,7 @@ public:
         // Without it the server's split writes meet the client's delayed
         // acknowledgement on a kept connection and each reply waits ~40 ms.
         server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_max_count(1000000);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -36,6 +37,8 @@ public:
     }
     ~BenchServer()
     {
+        // The server waits for the connections kept open to it.
+        closeIdleConnections();
         server_.stop();
         thread_.join();
     }
@@ -53,8 +56,8 @@ BenchServer& server()
     return instance;
 }
 
-// One whole exchange per iteration: new handles, new connection, as every
-// call of the program makes.
+// One whole exchange per iteration on the connection the pool keeps, as the
+// program's calls to one host make one after another.
 void FetchDataRoundTrip(benchmark::State& state)
 {
     const std::string url = server().url("/small");
@@ -70,7 +73,24 @@ void FetchDataRoundTrip(benchmark::State& state)
 }
 BENCHMARK(FetchDataRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The same with a kept request object, so the connection is reused.
+// The same on a new connection each time: what a connection set-up costs.
+void FetchDataNewConnection(benchmark::State& state)
+{
+    const std::string url = server().url("/small");
+    for (auto _ : state) {
+        closeIdleConnections();
+        DataReply reply = fetchData(url);
+        if (reply.statusCode != 200) {
+            state.SkipWithError("the loopback server did not answer");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.body);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FetchDataNewConnection)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same with a kept request object, which keeps a connection of its own.
 void FetchDataReusedRequest(benchmark::State& state)
 {
     const std::string url = server().url("/small");
@@ -100,7 +120,7 @@ void FetchPage300KB(benchmark::State& state)
             state.SkipWithError("the loopback server did not answer");
             break;
         }
-        pageSize = reply.replyBody.size();
+        pageSize = reply.text.size();
         benchmark::DoNotOptimize(reply.text);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pageSize));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <set>
 
 namespace tessaro::test {
 
@@ -48,7 +49,19 @@ void LoopbackServer::start(bool tls)
     if (!server_->is_valid())
         return;
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        bool newConnection = false;
+        {
+            std::lock_guard guard(lock_);
+            if (std::find(seenPorts_.begin(), seenPorts_.end(), request.remote_port) == seenPorts_.end()) {
+                seenPorts_.push_back(request.remote_port);
+                newConnection = true;
+            }
+        }
+        if (roundTrip_ > std::chrono::milliseconds::zero())
+            std::this_thread::sleep_for(roundTrip_ * (newConnection ? 3 : 1));
+
         RecordedRequest record;
+        record.received = std::chrono::steady_clock::now();
         record.method = request.method;
         record.target = request.target;
         record.path = request.path;
@@ -62,6 +75,7 @@ void LoopbackServer::start(bool tls)
     // Replies go out in several writes; with Nagle on, a kept connection would
     // wait for the client's delayed acknowledgement between them.
     server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         return;
@@ -82,6 +96,27 @@ LoopbackServer::~LoopbackServer()
 std::string LoopbackServer::baseUrl() const
 {
     return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void LoopbackServer::keepConnectionsAlive(std::chrono::seconds idle)
+{
+    server_->set_keep_alive_max_count(100000);
+    server_->set_keep_alive_timeout(idle.count());
+}
+
+void LoopbackServer::modelNetwork(std::chrono::milliseconds roundTrip)
+{
+    keepConnectionsAlive();
+    roundTrip_ = roundTrip;
+}
+
+std::size_t LoopbackServer::connectionCount() const
+{
+    std::lock_guard guard(lock_);
+    std::set<int> ports;
+    for (const RecordedRequest& request : requests_)
+        ports.insert(request.remotePort);
+    return ports.size();
 }
 
 void LoopbackServer::route(const std::string& pattern, Handler handler)

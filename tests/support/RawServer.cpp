@@ -15,18 +15,30 @@ namespace tessaro::test {
 
 namespace {
 
-// Waits until `fd` is readable or the server is stopping; false when stopping.
-bool waitReadable(int fd, int wake)
+enum class Wait { Readable, TimedOut, Stopping };
+
+// Waits until `fd` is readable, `timeoutMs` passed (-1: no limit) or the
+// server is stopping.
+Wait waitFor(int fd, int wake, int timeoutMs)
 {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     while (true) {
-        if (poll(fds, 2, -1) < 0)
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0)
             continue;
+        if (ready == 0)
+            return Wait::TimedOut;
         if (fds[1].revents)
-            return false;
+            return Wait::Stopping;
         if (fds[0].revents)
-            return true;
+            return Wait::Readable;
     }
+}
+
+// Waits until `fd` is readable or the server is stopping; false when stopping.
+bool waitReadable(int fd, int wake)
+{
+    return waitFor(fd, wake, -1) == Wait::Readable;
 }
 
 std::size_t contentLength(const std::string& head)
@@ -40,16 +52,30 @@ std::size_t contentLength(const std::string& head)
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
 
-void writeAll(int fd, const std::string& bytes)
+// False when the peer is gone.
+bool writeAll(int fd, const std::string& bytes)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
+
+// The length of the first whole request in `pending`, or npos.
+std::size_t wholeRequestLength(const std::string& pending)
+{
+    const auto end = pending.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return std::string::npos;
+    const std::size_t wanted = end + 4 + contentLength(pending.substr(0, end + 2));
+    return pending.size() >= wanted ? wanted : std::string::npos;
+}
+
+enum class Ended { ByClient, ByServer };
 
 } // namespace
 
@@ -106,42 +132,89 @@ void RawServer::acceptLoop()
         if (connection < 0)
             continue;
         std::lock_guard guard(lock_);
-        connections_.emplace_back([this, connection] { serve(connection); });
+        const int number = ++accepted_;
+        connections_.emplace_back([this, connection, number] { serve(connection, number); });
     }
 }
 
-void RawServer::serve(int connection)
+void RawServer::serve(int connection, int number)
 {
-    std::string request;
-    std::size_t wanted = std::string::npos;  // known once the header block is whole
+    std::string pending;
     char buffer[16384];
-    while (wanted == std::string::npos || request.size() < wanted) {
-        if (!waitReadable(connection, wakeRead_)) {
-            close(connection);
-            return;
+    for (bool first = true;; first = false) {
+        // One request: the first is served even when the client sends only
+        // part of one (or nothing) before closing its side.
+        std::size_t length = wholeRequestLength(pending);
+        bool clientClosed = false;
+        while (length == std::string::npos) {
+            if (!waitReadable(connection, wakeRead_)) {
+                close(connection);
+                return;
+            }
+            const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                clientClosed = true;
+                break;
+            }
+            pending.append(buffer, static_cast<std::size_t>(n));
+            length = wholeRequestLength(pending);
         }
-        const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0)
+        if (clientClosed && !first) {
+            noteClosedByClient();
             break;
-        request.append(buffer, static_cast<std::size_t>(n));
-        if (wanted == std::string::npos) {
-            const auto end = request.find("\r\n\r\n");
-            if (end != std::string::npos)
-                wanted = end + 4 + contentLength(request.substr(0, end + 2));
         }
-    }
-    {
-        std::lock_guard guard(lock_);
-        requests_.push_back(request);
-    }
-    const Reply reply = script_(request);
-    writeAll(connection, reply.bytes);
-    if (reply.holdOpen) {
-        // Until the client gives up or the server stops.
-        while (waitReadable(connection, wakeRead_) && recv(connection, buffer, sizeof buffer, 0) > 0) {
+        const std::string request = clientClosed ? pending : pending.substr(0, length);
+        pending.erase(0, request.size());
+        {
+            std::lock_guard guard(lock_);
+            requests_.push_back(request);
+            requestConnections_.push_back(number);
         }
+        const Reply reply = script_(request);
+        if (!writeAll(connection, reply.bytes)) {
+            noteClosedByClient();
+            break;
+        }
+        if (!reply.drip.empty()) {
+            // Until the client gives up or the server stops.
+            Ended ended = Ended::ByServer;
+            while (true) {
+                const Wait wait = waitFor(connection, wakeRead_, static_cast<int>(reply.dripEvery.count()));
+                if (wait == Wait::Stopping)
+                    break;
+                if (wait == Wait::Readable && recv(connection, buffer, sizeof buffer, 0) <= 0) {
+                    ended = Ended::ByClient;
+                    break;
+                }
+                if (wait == Wait::TimedOut && !writeAll(connection, reply.drip)) {
+                    ended = Ended::ByClient;
+                    break;
+                }
+            }
+            if (ended == Ended::ByClient)
+                noteClosedByClient();
+            break;
+        }
+        if (reply.holdOpen) {
+            // Until the client gives up or the server stops.
+            while (waitReadable(connection, wakeRead_)) {
+                if (recv(connection, buffer, sizeof buffer, 0) <= 0) {
+                    noteClosedByClient();
+                    break;
+                }
+            }
+            break;
+        }
+        if (!reply.keepAlive || clientClosed)
+            break;
     }
     close(connection);
+}
+
+void RawServer::noteClosedByClient()
+{
+    std::lock_guard guard(lock_);
+    ++closedByClient_;
 }
 
 std::string rawHttpReply(const std::string& statusLine, const std::vector<std::string>& headerLines,
@@ -175,6 +248,24 @@ std::string RawServer::lastRequest() const
 {
     std::lock_guard guard(lock_);
     return requests_.empty() ? std::string() : requests_.back();
+}
+
+std::vector<int> RawServer::requestConnections() const
+{
+    std::lock_guard guard(lock_);
+    return requestConnections_;
+}
+
+std::size_t RawServer::connectionCount() const
+{
+    std::lock_guard guard(lock_);
+    return static_cast<std::size_t>(accepted_);
+}
+
+std::size_t RawServer::closedByClient() const
+{
+    std::lock_guard guard(lock_);
+    return closedByClient_;
 }
 
 } // namespace tessaro::test

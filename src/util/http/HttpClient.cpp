@@ -1,6 +1,7 @@
 #include "util/http/HttpClient.h"
 
 #include "util/http/BasicUrl.h"
+#include "util/http/ConnectionPool.h"
 #include "util/http/CookieRules.h"
 #include "util/http/CurlHandles.h"
 #include "util/http/HeaderRules.h"
@@ -103,6 +104,19 @@ bool isGetMethod(int methodCode)
     return methodName(methodCode) == "GET";
 }
 
+// The handles of one exchange. The lease comes first, so the share it holds
+// outlives the easy handle attached to it.
+struct CallHandles {
+    ConnectionPool::Lease lease = ConnectionPool::acquire();
+    CurlEasy easy{curl_easy_init()};
+    CurlMulti multi{newTransferMulti()};
+
+    TransferReply run(const TransferRequest& request, std::stop_token stop)
+    {
+        return runTransfer(easy.get(), multi.get(), request, std::move(stop), lease.handle());
+    }
+};
+
 } // namespace
 
 struct ReusableRequest::Handle {
@@ -126,13 +140,12 @@ PageReply fetchPage(const std::string& url, const PageOptions& options, std::sto
         reply.statusText = BadUrl;
         return reply;
     }
-    CurlEasy easy(curl_easy_init());
-    if (!easy) {
+    CallHandles call;
+    if (!call.easy) {
         reply.statusText = NoSession;
         return reply;
     }
-    CurlMulti multi(curl_multi_init());
-    if (!multi) {
+    if (!call.multi) {
         reply.statusText = NoConnection;
         return reply;
     }
@@ -158,7 +171,7 @@ PageReply fetchPage(const std::string& url, const PageOptions& options, std::sto
     }
     request.cookieEngine = !options.cookies.empty();
 
-    TransferReply transfer = runTransfer(easy.get(), multi.get(), request, stop);
+    TransferReply transfer = call.run(request, stop);
     if (!transfer.complete()) {
         switch (failedStage(transfer)) {
         case FailedStage::Send:
@@ -180,8 +193,13 @@ PageReply fetchPage(const std::string& url, const PageOptions& options, std::sto
     CookieOutcome cookies = pageReplyCookies(transfer.headerBlock, options.cookies, options.mergeReplyCookies);
     reply.cookies = std::move(cookies.cookies);
     reply.replyCookies = std::move(cookies.replyCookies);
-    reply.text = decodePageBody(transfer.body);
-    reply.replyBody = std::move(transfer.body);
+    // The body is held once unless the caller wants the bytes besides the text.
+    if (options.wantReplyBody) {
+        reply.text = decodePageBody(transfer.body);
+        reply.replyBody = std::move(transfer.body);
+    } else {
+        reply.text = takePageText(std::move(transfer.body));
+    }
     return reply;
 }
 
@@ -193,11 +211,13 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
     if (!curlReady())
         return reply;
 
-    CurlEasy ownEasy;
-    CurlMulti ownMulti;
+    std::optional<CallHandles> own;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    CURLSH* share = nullptr;
     if (options.reuseRequest) {
+        // A kept request object keeps its own connection in its own multi
+        // handle, outside the pool.
         ReusableRequest::Handle& kept = options.reuseRequest->handle();
         if (!kept.easy)
             kept.easy.reset(curl_easy_init());
@@ -206,10 +226,10 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
         easy = kept.easy.get();
         multi = kept.multi.get();
     } else {
-        ownEasy.reset(curl_easy_init());
-        ownMulti.reset(curl_multi_init());
-        easy = ownEasy.get();
-        multi = ownMulti.get();
+        own.emplace();
+        easy = own->easy.get();
+        multi = own->multi.get();
+        share = own->lease.handle();
     }
     if (!easy || !multi)
         return reply;
@@ -244,7 +264,7 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
         }
     }
 
-    TransferReply transfer = runTransfer(easy, multi, request, stop);
+    TransferReply transfer = runTransfer(easy, multi, request, stop, share);
     if (!transfer.complete())
         return reply;
 
@@ -264,9 +284,8 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
         reply.cookies = *options.cookies;
     if (!curlReady())
         return reply;
-    CurlEasy easy(curl_easy_init());
-    CurlMulti multi(curl_multi_init());
-    if (!easy || !multi)
+    CallHandles call;
+    if (!call.easy || !call.multi)
         return reply;
 
     const BasicUrl parsed = parseBasicUrl(url);
@@ -287,7 +306,7 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
         : transportProxyFor(basicProxyEntry(options.proxy, url, options.socksProxy), target);
     request.cookieEngine = !options.cookies.has_value();
 
-    TransferReply transfer = runTransfer(easy.get(), multi.get(), request, stop);
+    TransferReply transfer = call.run(request, stop);
     // A body that broke off keeps what was read, as a read loop that stops at
     // the first empty read would; no reply at all gives an empty one.
     if (transfer.stopped || (!transfer.complete() && !transfer.replyBegan))
@@ -306,6 +325,18 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
 void setExtraCaFile(const std::string& path)
 {
     TlsTrust::setExtraCaFile(path);
+    // Kept connections and TLS sessions were verified under the old trust.
+    ConnectionPool::closeIdle();
+}
+
+void closeIdleConnections()
+{
+    ConnectionPool::closeIdle();
+}
+
+void prepareHttpClient()
+{
+    TlsTrust::prepare();
 }
 
 std::string extraCaFile()

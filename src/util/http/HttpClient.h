@@ -8,10 +8,13 @@
 #include <string>
 
 // Every web exchange of the program goes through these three calls. Each is
-// one self-contained, synchronous exchange: its own connection, no cookie
-// store, nothing kept afterwards. Failures are values in the reply, never
-// exceptions. A stop request on the token abandons a transfer in flight at
-// once and the call returns as a failure.
+// one self-contained, synchronous exchange: no cookie store, nothing of the
+// caller's kept afterwards. Only the transport is shared: open connections,
+// TLS sessions and name lookups are kept process-wide and reused by later
+// calls on any thread (a bounded pool; calls with credentials keep their
+// connections apart). Failures are values in the reply, never exceptions. A
+// stop request on the token abandons a transfer in flight at once, closes its
+// connection, and the call returns as a failure.
 namespace tessaro::util {
 
 /// Request methods by code; a code outside 0..7 selects GET.
@@ -31,6 +34,8 @@ struct PageOptions {
     bool completeHeaders = true;         // add the default lines that are missing
     Bytes bodyBytes;                     // sent instead of bodyText when non-empty
     bool normalizeNames = true;
+    bool wantReplyBody = false;          // also return the raw body bytes in replyBody;
+                                         // without it a page is held once, as text
 };
 
 struct PageReply {
@@ -42,7 +47,7 @@ struct PageReply {
     std::string redirectTarget;  // the Location header's value
     std::string cookies;         // the caller's cookies, rewritten by the merge
     std::string replyCookies;    // cookies the reply set, or the merged cookies
-    Bytes replyBody;             // raw body bytes
+    Bytes replyBody;             // raw body bytes, when PageOptions::wantReplyBody
 };
 
 /// A request object that keeps its settings and connection between fetchData
@@ -126,5 +131,15 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options = {}, 
 /// the front ends set it from the TlsCaFile setting.
 void setExtraCaFile(const std::string& path);
 std::string extraCaFile();
+
+/// Closes every kept connection and forgets TLS sessions and name lookups;
+/// calls in flight finish on their connections, which close as they end.
+void closeIdleConnections();
+
+/// Starts the one-time set-up of the certificate store on a thread of its
+/// own, so the first HTTPS request does not wait for the system bundle to be
+/// parsed. Optional; front ends call it at start. Setting an extra authority
+/// starts it too.
+void prepareHttpClient();
 
 } // namespace tessaro::util

@@ -76,4 +76,13 @@ std::string decodePageBody(std::string_view body)
     return convertCharset(body, charset);
 }
 
+std::string takePageText(std::string&& body)
+{
+    const auto charset = declaredCharset(body);
+    const bool utf8 = charset.empty() || equalNoCase(charset, "utf-8") || equalNoCase(charset, "utf8");
+    if (utf8 && isValidUtf8(body))
+        return std::move(body);
+    return decodePageBody(std::string_view(body));
+}
+
 } // namespace tessaro::util

@@ -22,5 +22,8 @@ std::string declaredCharset(std::string_view body);
 /// x-gbk and gb18030 as GB18030), or, without one or with a label the
 /// converter does not know, as UTF-8 when valid and GB18030 otherwise.
 std::string decodePageBody(std::string_view body);
+/// decodePageBody taking the body: one that needs no conversion (valid UTF-8,
+/// declared so or not declared) becomes the text without a copy.
+std::string takePageText(std::string&& body);
 
 } // namespace tessaro::util

@@ -9,7 +9,9 @@
 // default locations plus an optional extra authority file. The store is
 // parsed once and shared by all calls (OpenSSL stores are reference counted
 // and safe to share between threads); changing the extra file builds a new
-// one, while calls in flight keep the store they started with.
+// one, while calls in flight keep the store they started with. Parsing the
+// system bundle takes tens of milliseconds, so it is done on a thread of its
+// own as soon as the program says it will need it.
 namespace tessaro::util {
 
 struct X509StoreDeleter {
@@ -23,6 +25,11 @@ public:
     // OpenSSL could not allocate one.
     static X509StoreRef currentStore();
 
+    // Starts building the store in the background unless it is built or
+    // being built; currentStore() then waits for it instead of parsing again.
+    static void prepare();
+
+    // Takes effect for exchanges that start afterwards; starts the new build.
     static void setExtraCaFile(const std::string& path);
     static std::string extraCaFile();
 };

@@ -1,5 +1,6 @@
 #include "util/http/Transfer.h"
 
+#include "util/http/ConnectionPool.h"
 #include "util/http/CurlHandles.h"
 #include "util/http/TlsTrust.h"
 #include "util/text/AsciiText.h"
@@ -15,6 +16,7 @@ namespace tessaro::util {
 namespace {
 
 std::atomic<std::size_t> bodyCap{DefaultReplyBodyCap};
+std::atomic<std::chrono::milliseconds::rep> ceilingBound{0};
 
 bool hasHeader(const std::vector<HeaderLine>& lines, std::string_view name)
 {
@@ -38,13 +40,14 @@ using Clock = std::chrono::steady_clock;
 // It also watches for a stalled exchange. The first connection (name
 // resolution, TCP, TLS, a proxy tunnel) is bounded by libcurl's connect
 // time-out; once it is ready the exchange ends when no byte has moved for
-// the time-out, however long a live download takes (a whole-transfer limit
-// would cut such downloads short). The watch stays on across redirects, so
-// a redirect whose body never comes cannot hang the call.
+// the time-out. The watch stays on across redirects, so a redirect whose
+// body never comes cannot hang the call. A live but slow download is left to
+// libcurl's low-speed rule and the ceiling (see Transfer.h).
 struct Collector {
     CURL* easy = nullptr;
     bool followRedirects = true;
     std::size_t cap = DefaultReplyBodyCap;
+    bool expectsBody = true;       // false for HEAD
     Clock::duration stallLimit{};  // zero: no watch
     bool watching = false;         // from the first ready connection on
     Clock::time_point lastActivity{};
@@ -113,6 +116,19 @@ struct Collector {
         const bool interim = code < 200;
         const bool followed = followRedirects && hasLocation && code >= 300 && code < 400 && code != 304;
         replyBegan = !interim && !followed;
+        if (replyBegan && expectsBody && code != 204 && code != 304)
+            reserveForLength();
+    }
+
+    // Room for the whole body at once when the reply says its length, so it
+    // is not copied as it grows; never more than the cap, and a length that
+    // lies costs only address space (pages are touched as bytes arrive).
+    void reserveForLength()
+    {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0)
+            return;
+        body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, static_cast<curl_off_t>(cap))));
     }
 
     bool onBody(const char* data, std::size_t size)
@@ -207,7 +223,46 @@ std::size_t replyBodyCap()
     return bodyCap;
 }
 
-TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& request, std::stop_token stop)
+bool TransferRequest::sharesConnection() const
+{
+    return serverUser.empty() && proxyUser.empty() && proxyHeaders.empty();
+}
+
+bool TransferRequest::closesConnection() const
+{
+    return std::any_of(headers.begin(), headers.end(), [](const HeaderLine& line) {
+        return util::equalNoCase(line.first, "Connection")
+            && util::equalNoCase(util::trim(line.second, util::SpaceAndTab), "close");
+    });
+}
+
+std::chrono::milliseconds ceilingFor(long timeoutMs)
+{
+    std::chrono::milliseconds ceiling
+        = timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs * CeilingPerTimeout) : DefaultCeiling;
+    const std::chrono::milliseconds bound(ceilingBound.load());
+    if (bound > std::chrono::milliseconds::zero())
+        ceiling = std::min(ceiling, bound);
+    return ceiling;
+}
+
+void setCeilingBound(std::chrono::milliseconds bound)
+{
+    ceilingBound = bound.count();
+}
+
+CURLM* newTransferMulti()
+{
+    CURLM* multi = curl_multi_init();
+    // Connections a shared exchange hands back go to the pool, whose size
+    // libcurl reads from the multi handle of the exchange handing one back.
+    if (multi)
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(ConnectionPool::idleCap()));
+    return multi;
+}
+
+TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& request, std::stop_token stop,
+                          CURLSH* share)
 {
     TransferReply reply;
     curl_easy_reset(easy);
@@ -216,6 +271,7 @@ TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& reque
     collector.easy = easy;
     collector.followRedirects = request.followRedirects;
     collector.cap = replyBodyCap();
+    collector.expectsBody = methodName(request.methodCode) != "HEAD";
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -240,8 +296,11 @@ TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& reque
     if (!request.userAgent.empty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
 
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(ceilingFor(request.timeoutMs).count()));
     if (request.timeoutMs > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, LowSpeedBytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.timeoutMs + 999) / 1000));
         collector.stallLimit = std::chrono::milliseconds(request.timeoutMs);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, connectionReadyCallback);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, &collector);
@@ -279,6 +338,15 @@ TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& reque
     }
     if (request.cookieEngine)
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory, gone with the handle
+
+    // The share holds connections, TLS sessions and name lookups, never
+    // cookies: those stay with this call.
+    if (share && request.sharesConnection()) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(ConnectionPool::IdleTimeout.count()));
+    }
+    if (request.closesConnection())
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
 
     // Certificates are verified against the shared store; libcurl is told of
     // no bundle so that it parses none itself.

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <stop_token>
@@ -14,7 +15,8 @@
 // One HTTP exchange on libcurl, shared by the three request operations: what
 // goes on the wire is described by a TransferRequest, and runTransfer drives
 // the easy handle in a multi handle of its own so a stop request can abandon
-// it at once.
+// it at once. The connection itself comes from the process-wide pool
+// (ConnectionPool) when the exchange may share one.
 namespace tessaro::util {
 
 struct TransferRequest {
@@ -30,6 +32,15 @@ struct TransferRequest {
     std::string serverUser, serverPassword;  // basic credentials when the user is non-empty
     std::string proxyUser, proxyPassword;
     bool cookieEngine = false;            // carry cookies across the redirects of this call
+
+    /// Whether the exchange may travel a pooled connection. One that carries
+    /// credentials keeps a connection of its own, closed when it ends: a proxy
+    /// tunnel opened with one caller's proxy credentials must never carry
+    /// another caller's request.
+    bool sharesConnection() const;
+    /// Whether the request asks the server to close the connection after the
+    /// reply ("Connection: close"); the connection is then never reused.
+    bool closesConnection() const;
 };
 
 struct TransferReply {
@@ -46,13 +57,37 @@ struct TransferReply {
 };
 
 /// Runs one exchange on `easy` (reset first) inside `multi`; both stay the
-/// caller's. Returns when the exchange ends, fails or `stop` is requested.
-TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& request, std::stop_token stop);
+/// caller's. With a `share` (see ConnectionPool) the exchange takes and
+/// returns its connection there when request.sharesConnection(); the share
+/// must outlive `easy`. Returns when the exchange ends, fails or `stop` is
+/// requested.
+TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& request, std::stop_token stop,
+                          CURLSH* share = nullptr);
+
+/// A multi handle for one exchange, or null; it keeps at most the pool's idle
+/// cap of connections.
+CURLM* newTransferMulti();
 
 // A reply body larger than this ends the exchange as a read failure, so a
 // hostile server cannot exhaust memory. Tests lower it to avoid sending 64 MB.
 inline constexpr std::size_t DefaultReplyBodyCap = std::size_t{64} << 20;
 void setReplyBodyCap(std::size_t bytes);
 std::size_t replyBodyCap();
+
+// Time limits of an exchange with a per-phase time-out T (timeoutMs):
+//  - the first connection must be ready within T;
+//  - then it ends when nothing moved for T (silence), and when fewer than
+//    LowSpeedBytesPerSecond arrived on average over T (a site that drips);
+//  - and it always ends within its ceiling, CeilingPerTimeout times T.
+// An exchange that keeps libcurl's own time-outs (timeoutMs 0) has only the
+// ceiling, DefaultCeiling. A time-out after the reply began is a body that
+// broke off; before, no reply came.
+inline constexpr long LowSpeedBytesPerSecond = 1024;
+inline constexpr long CeilingPerTimeout = 10;
+inline constexpr std::chrono::milliseconds DefaultCeiling = std::chrono::minutes(10);
+std::chrono::milliseconds ceilingFor(long timeoutMs);
+// Tests lower every ceiling to this bound, to see one within a second or two;
+// zero restores the rule above.
+void setCeilingBound(std::chrono::milliseconds bound);
 
 } // namespace tessaro::util

@@ -171,25 +171,7 @@ TEST(FetchData, StopRequestAbandonsATransferInFlight)
     EXPECT_TRUE(reply.body.empty());
 }
 
-TEST(FetchData, ReusableRequestKeepsItsConnection)
-{
-    LoopbackServer server;
-    server.reply("/r", 200, "ok", "text/plain");
-    ReusableRequest kept;
-    DataOptions options;
-    options.reuseRequest = &kept;
-    EXPECT_EQ(fetchData(server.url("/r"), options).body, "ok");
-    EXPECT_EQ(fetchData(server.url("/r"), options).body, "ok");
-    fetchData(server.url("/r"));
-    fetchData(server.url("/r"));
-
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
-    EXPECT_NE(requests[2].remotePort, requests[3].remotePort);
-}
-
-// Calls share nothing, so they run side by side on any threads.
+// Calls share only the pool, so they run side by side on any threads.
 TEST(FetchData, CallsRunInParallel)
 {
     LoopbackServer server;

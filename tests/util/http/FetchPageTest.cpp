@@ -95,7 +95,9 @@ TEST(FetchPage, ReturnsTheReplyParts)
                                   {"content-type: text/html", "Set-Cookie: lang=zh; path=/; HttpOnly",
                                    "Set-Cookie: a=1"},
                                   "<p>gone</p>"));
-    const PageReply reply = fetchPage(server.url("/missing"));
+    PageOptions options;
+    options.wantReplyBody = true;
+    const PageReply reply = fetchPage(server.url("/missing"), options);
     EXPECT_EQ(reply.statusText, "404 Not Found");
     EXPECT_EQ(reply.replyHeaders,
               "HTTP/1.1 404 Not Found\r\ncontent-type: text/html\r\nSet-Cookie: lang=zh; path=/; HttpOnly\r\n"
@@ -104,6 +106,11 @@ TEST(FetchPage, ReturnsTheReplyParts)
     EXPECT_EQ(reply.replyBody, "<p>gone</p>");
     EXPECT_EQ(reply.replyCookies, "lang=zh; a=1");
     EXPECT_TRUE(reply.readFailure.empty());
+
+    // Without asking for the bytes the page is held once, as text.
+    const PageReply textOnly = fetchPage(server.url("/missing"));
+    EXPECT_EQ(textOnly.text, "<p>gone</p>");
+    EXPECT_TRUE(textOnly.replyBody.empty());
 }
 
 TEST(FetchPage, SendsAndMergesCookies)
@@ -195,7 +202,9 @@ TEST(FetchPage, RefusesRedirectLoopsAndOtherProtocols)
     EXPECT_EQ(fetchPage(server.url("/loop")).statusText, "711 发送请求失败!");
     EXPECT_EQ(server.requestCount(), 21u);  // the first request and 20 redirects
 
-    const PageReply file = fetchPage(server.url("/file"));
+    PageOptions options;
+    options.wantReplyBody = true;
+    const PageReply file = fetchPage(server.url("/file"), options);
     EXPECT_EQ(file.statusText, "711 发送请求失败!");
     EXPECT_TRUE(file.replyBody.empty());
 }
@@ -231,7 +240,9 @@ TEST(FetchPage, BodyThatBreaksOffKeepsThePartRead)
 {
     // Promises 100 bytes, sends 10, closes.
     RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n<p>partial");
-    const PageReply reply = fetchPage(server.url("/"));
+    PageOptions options;
+    options.wantReplyBody = true;
+    const PageReply reply = fetchPage(server.url("/"), options);
     EXPECT_EQ(reply.readFailure, "713 读取数据失败!");
     EXPECT_EQ(reply.statusText, "200 OK");
     EXPECT_EQ(reply.replyBody, "<p>partial");
@@ -244,6 +255,7 @@ TEST(FetchPage, BodyStalledMidwayTimesOutAsAReadFailure)
     RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<p>stalled", /*holdOpen=*/true);
     PageOptions options;
     options.timeoutSeconds = 1;
+    options.wantReplyBody = true;
     const PageReply reply = fetchPage(server.url("/"), options);
     EXPECT_EQ(reply.readFailure, "713 读取数据失败!");
     EXPECT_EQ(reply.replyBody, "<p>stalled");
@@ -259,7 +271,9 @@ TEST(FetchPage, BodyOverTheCapEndsAsAReadFailure)
     LoopbackServer server;
     server.reply("/big", 200, std::string(5000, 'x'), "text/plain");
     BodyCapGuard cap(1024);
-    const PageReply reply = fetchPage(server.url("/big"));
+    PageOptions options;
+    options.wantReplyBody = true;
+    const PageReply reply = fetchPage(server.url("/big"), options);
     EXPECT_EQ(reply.readFailure, "713 读取数据失败!");
     EXPECT_EQ(reply.statusText, "200 OK");
     EXPECT_EQ(reply.replyBody, std::string(1024, 'x'));
@@ -278,7 +292,9 @@ TEST_P(FetchPageCharset, DecodesTheDeclaredCharset)
     const CharsetCase& c = GetParam();
     LoopbackServer server;
     server.reply("/page", 200, c.body, "text/html");
-    const PageReply reply = fetchPage(server.url("/page"));
+    PageOptions options;
+    options.wantReplyBody = true;
+    const PageReply reply = fetchPage(server.url("/page"), options);
     EXPECT_EQ(reply.replyBody, c.body);
     EXPECT_EQ(reply.text, c.expectedText);
 }

@@ -17,12 +17,18 @@ protected:
     {
         ASSERT_TRUE(authority.ok() && stranger.ok());
         ASSERT_TRUE(server.running());
+        // Kept connections must not outlive the trust they were verified under.
+        server.keepConnectionsAlive();
         server.reply("/", 200, "secure", "text/plain");
         plain.reply("/to-https", 302, "", "text/html", {{"Location", server.url("/")}});
         server.reply("/to-http", 302, "", "text/html", {{"Location", plain.url("/plain")}});
         plain.reply("/plain", 200, "plain", "text/plain");
     }
-    void TearDown() override { setExtraCaFile(""); }
+    void TearDown() override
+    {
+        setExtraCaFile("");
+        closeIdleConnections();
+    }
 
     TestAuthority authority;
     TestAuthority stranger{"Unrelated Test Authority"};

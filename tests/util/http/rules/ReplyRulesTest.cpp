@@ -97,12 +97,15 @@ TEST_P(DecodePageBody, DecodesFromTheDeclaredCharset)
 {
     const auto& c = GetParam();
     EXPECT_EQ(decodePageBody(page(c.charset, c.bodyText)), page(c.charset, c.expected));
+    // Taking the body (moved when no conversion is needed) gives the same text.
+    EXPECT_EQ(takePageText(page(c.charset, c.bodyText)), page(c.charset, c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodePageBody,
     ::testing::Values(
         DecodeCase{"Utf8", "utf-8", "\xE4\xB8\xAD\xE6\x96\x87", "中文"},
+        DecodeCase{"Utf8WithABrokenSequence", "UTF-8", "a\xE4\xB8z", "a\xEF\xBF\xBDz"},
         DecodeCase{"Gbk", "gbk", "\xD6\xD0\xCE\xC4", "中文"},
         // 镕 and 堃 are not in GB2312; pages that declare it carry them anyway.
         DecodeCase{"Gb2312WithGbkOnlyCharacters", "GB2312", "\xE9\x46\x88\xD2", "镕堃"},
