@@ -76,7 +76,7 @@ struct Bench {
         auto* scrollBar = new QScrollBar(Qt::Vertical, &window);
         scrollBar->setGeometry(799, 50, 20, 550);
         presenter = std::make_unique<ResultPresenter>(
-            ResultPresenterControls{&window, carrier, scrollBar, nullptr, nullptr});
+            ResultPresenterControls{&window, carrier, scrollBar, nullptr, nullptr, buildCardTemplate(*carrier)});
         if (shown)
             window.show();
         QApplication::processEvents();

@@ -4,7 +4,7 @@
 // child process with an empty data directory, as a first start does.
 //
 //     QT_QPA_PLATFORM=offscreen bench_startup [starts]
-#include "app/ui/MainWindow.h"
+#include "desktop/MainWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -83,10 +83,10 @@ Figures startOnce(int argc, char* argv[])
     QApplication application(argc, argv);
     figures.application = millisecondsSince(start);
 
-    tessaro::app::ui::MainWindow::Options options;
+    tessaro::desktop::MainWindow::Options options;
     options.exitProgram = [](int) {};
     options.trayAvailable = false;
-    tessaro::app::ui::MainWindow window(std::move(options));
+    tessaro::desktop::MainWindow window(std::move(options));
     figures.windowBuilt = millisecondsSince(start);
 
     FirstFrame watcher(start, figures);

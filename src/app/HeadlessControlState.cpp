@@ -1,6 +1,6 @@
 #include "app/HeadlessControlState.h"
 
-#include "app/MainWindowLayout.h"
+#include "app/MainWindowControls.h"
 
 namespace tessaro::app {
 
@@ -9,10 +9,10 @@ HeadlessControlState::HeadlessControlState()
 {
 }
 
-HeadlessControlState::HeadlessControlState(const std::vector<ControlSpec>& controls)
+HeadlessControlState::HeadlessControlState(const std::vector<DesignedControl>& controls)
 {
     controls_.reserve(controls.size());
-    for (const ControlSpec& designed : controls) {
+    for (const DesignedControl& designed : controls) {
         if (indexByName_.contains(designed.name))
             continue;
         indexByName_.emplace(designed.name, controls_.size());

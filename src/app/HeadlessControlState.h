@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ControlKind.h"
-#include "app/ControlSpec.h"
+#include "app/DesignedControl.h"
 #include "app/ControlState.h"
 
 #include <map>
@@ -18,11 +18,13 @@ namespace tessaro::app {
 /// caller's thread may use it at the same time.
 class HeadlessControlState final : public ControlState {
 public:
-    /// The main window's controls in their designed states.
+    /// The main window's own controls in their designed states (without the
+    /// card template; the front ends hold
+    /// display::mainWindowWithCardTemplate()).
     HeadlessControlState();
     /// The given controls in the given states, in the given order; a name that
     /// repeats keeps its first entry.
-    explicit HeadlessControlState(const std::vector<ControlSpec>& controls);
+    explicit HeadlessControlState(const std::vector<DesignedControl>& controls);
 
     HeadlessControlState(const HeadlessControlState&) = delete;
     HeadlessControlState& operator=(const HeadlessControlState&) = delete;

@@ -13,6 +13,7 @@
 #include "cli/SearchOptionControls.h"
 #include "cli/SearchReport.h"
 #include "cli/StatusReportingControls.h"
+#include "display/CardTemplateControls.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "search/SearchController.h"
@@ -28,11 +29,13 @@ namespace {
 constexpr std::string_view Command = "tessaro-cli search: ";
 
 // The window's saved choices, or the choices of a first start; what the
-// user must hear about the files goes to standard error. The result list is
-// never stored, so it is skipped as the window skips it.
+// user must hear about the files goes to standard error. What the window's
+// table leaves out of Config.data (the result list) is skipped as the window
+// skips it.
 void loadControls(app::ControlState& controls, const app::Settings& settings, std::ostream& err)
 {
-    for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), "[超级列表框1]", settings))
+    const std::string exclusions = app::storedExclusions(display::mainWindowWithCardTemplate());
+    for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), exclusions, settings))
         err << Command << notice << '\n';
 }
 
@@ -76,8 +79,11 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
     const app::Settings settings = app::Settings::load();
     if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
         util::setExtraCaFile(caFile);
+    else
+        util::prepareHttpClient();
 
-    app::HeadlessControlState state;
+    // Every control of the window, as the desktop program holds them.
+    app::HeadlessControlState state(display::mainWindowWithCardTemplate());
     loadControls(state, settings, err);
     applySearchOptions(state, parsed.options);
     if (!anySiteTicked(state)) {

@@ -291,8 +291,9 @@ TEST_F(ConfigStoreTest, MissingFileLoadsNothing)
 
 TEST_F(ConfigStoreTest, MissingKeysEmptyEditBoxesAndSelectFirstItem)
 {
-    const std::vector<ControlSpec> controls{
-        {"编辑框甲", ControlKind::EditBox, "designed"}, {"编辑框乙", ControlKind::EditBox, "designed"},
+    const std::vector<DesignedControl> controls{
+        {.name = "编辑框甲", .kind = ControlKind::EditBox, .text = "designed"},
+        {.name = "编辑框乙", .kind = ControlKind::EditBox, .text = "designed"},
         {"组合框甲", ControlKind::ComboBox},           {"组合框乙", ControlKind::ComboBox},
         {"选择框甲", ControlKind::CheckBox},           {"单选框甲", ControlKind::RadioButton},
         {"超级列表框甲", ControlKind::ReportList}};
@@ -315,9 +316,9 @@ TEST_F(ConfigStoreTest, MissingKeysEmptyEditBoxesAndSelectFirstItem)
 TEST_F(ConfigStoreTest, KindIsTheFirstKindWordInTheName)
 {
     // "编辑框" is tested before "超级列表框", "组合框" before "选择框".
-    const std::vector<ControlSpec> controls{{"超级列表框编辑框", ControlKind::ReportList},
-                                            {"选择框组合框", ControlKind::CheckBox},
-                                            {"单选框乙", ControlKind::RadioButton}};
+    const std::vector<DesignedControl> controls{{"超级列表框编辑框", ControlKind::ReportList},
+                                                {"选择框组合框", ControlKind::CheckBox},
+                                                {"单选框乙", ControlKind::RadioButton}};
     HeadlessControlState state(controls);
     state.setText("超级列表框编辑框", "as text");
     state.setSelection("选择框组合框", 2);
@@ -336,8 +337,8 @@ TEST_F(ConfigStoreTest, SaveKeepsEverythingThatIsNoControl)
     const std::string before = util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
         + "raw=\xff\xfe\x80\r\n" + util::toGb18030("编辑框搜索词=旧\r\n[尾]\r\nz=1\r\n");
     writeBytes(path, before);
-    const std::vector<ControlSpec> controls{{"编辑框搜索词", ControlKind::EditBox, "新"},
-                                            {"选择框甲", ControlKind::CheckBox}};
+    const std::vector<DesignedControl> controls{{.name = "编辑框搜索词", .kind = ControlKind::EditBox, .text = "新"},
+                                                {"选择框甲", ControlKind::CheckBox}};
     HeadlessControlState state(controls);
     ASSERT_TRUE(save(state));
 

@@ -30,7 +30,7 @@ TEST(HeadlessControlState, StartsInTheDesignedStates)
     EXPECT_FALSE(state.isChecked("选择框开始监控"));
     EXPECT_FALSE(state.isChecked("选择框淘宝"));
     for (const char* hidden : {"列表框提示词", "图片框载入中", "图片框二维码WP", "编辑框识别id",
-                               "编辑框自动更新提示次数", "图片框子主体"})
+                               "编辑框自动更新提示次数"})
         EXPECT_FALSE(state.isVisible(hidden)) << hidden;
     EXPECT_TRUE(state.isVisible("超级列表框2"));
     EXPECT_TRUE(state.isEnabled("按钮搜索"));

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void widgetCountStaysFixed();
     void followsTheScrollBar();
     void followsTheScrollBarOnItsScale();
+    void movesDuringThePauseMergeIntoOne();
     void cardNumberOfAClone();
     void cardsTakeNoClicksWhileACardIsInserted();
     void changingAnUnboundCardShowsWhenItScrollsIn();
@@ -338,14 +339,39 @@ void CardListTest::followsTheScrollBarOnItsScale()
     QCOMPARE(form.scrollBar->value(), 32767);
 
     // A position stands for its share of the range, and the bar stays there.
+    // (Each move comes within the pause after the one before, so the list
+    // takes it up when the pause is over.)
     form.scrollBar->setValue(16384);
     list.列表_跟随滚动条();
-    QCOMPARE(list.currentTop(), static_cast<int>(-16384LL * range / 32767));
+    QTRY_COMPARE(list.currentTop(), static_cast<int>(-16384LL * range / 32767));
     QVERIFY(qAbs(form.scrollBar->value() - 16384) <= 1);
 
     form.scrollBar->setValue(1);
     list.列表_跟随滚动条();
-    QCOMPARE(list.currentTop(), 0);
+    QTRY_COMPARE(list.currentTop(), 0);
+}
+
+void CardListTest::movesDuringThePauseMergeIntoOne()
+{
+    Form form;
+    CardList& list = form.list;
+    form.appendCards(100);
+
+    // The first move is followed at once, and the call returns without
+    // waiting out the pause.
+    form.scrollBar->setValue(1000);
+    list.列表_跟随滚动条();
+    QCOMPARE(list.currentTop(), -1000);
+
+    // Moves during the pause change nothing yet; its end takes up the last.
+    form.scrollBar->setValue(2000);
+    list.列表_跟随滚动条();
+    form.scrollBar->setValue(3000);
+    list.列表_跟随滚动条();
+    QCOMPARE(list.currentTop(), -1000);
+    QTRY_COMPARE(list.currentTop(), -3000);
+    QCOMPARE(list.boundCards().front(), 3000 / 143 + 1);
+    QCOMPARE(form.shown(1, form.t.标签商品标题), QStringLiteral("卡片%1").arg(3000 / 143 + 1));
 }
 
 void CardListTest::cardNumberOfAClone()

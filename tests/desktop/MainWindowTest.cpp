@@ -1,14 +1,16 @@
 // The main window as the user meets it: the designed controls of a first
 // start, the states that survive a restart, a search from the window against
 // loopback deal sites, and the seam through which workers reach the window.
-#include "app/MainWindowLayout.h"
-#include "app/ui/ControlPlaces.h"
-#include "app/ui/DesktopControlState.h"
-#include "app/ui/DesktopUiDispatcher.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/MessageBoxes.h"
-#include "app/ui/ReportList.h"
-#include "app/ui/TrayController.h"
+#include "app/FirstStartDefaults.h"
+#include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
+#include "desktop/DesktopControlState.h"
+#include "desktop/DesktopUiDispatcher.h"
+#include "desktop/MainWindow.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/ReportList.h"
+#include "desktop/TrayController.h"
+#include "display/CardTemplateControls.h"
 #include "display/ui/CardLabel.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/ResultPresenter.h"
@@ -42,7 +44,7 @@
 #include <thread>
 
 using namespace tessaro;
-using app::ui::MainWindow;
+using desktop::MainWindow;
 
 namespace {
 
@@ -144,6 +146,7 @@ class MainWindowTest : public QObject {
 
 private Q_SLOTS:
     void firstStartShowsTheDesignedWindow();
+    void bothFrontEndsHoldTheSameControls();
     void statesRoundTripThroughARestart();
     void storedMachineIdIsReused();
     void searchFromTheWindowFillsTheTable();
@@ -169,12 +172,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
 
     // Every control the window builds, as designed: kind, name, caption or
     // text, place and start state. The loading picture has moved to -40.
-    int built = 0;
-    for (const app::ControlSpec& designed : app::mainWindowControls()) {
-        const auto place = app::ui::controlPlace(designed.name);
-        if (!place)
-            continue;
-        ++built;
+    for (const app::DesignedControl& designed : app::mainWindowControls()) {
         QObject* object = window.control(designed.name);
         QVERIFY2(object, designed.name.c_str());
         QCOMPARE(object->objectName(), q(designed.name));
@@ -193,10 +191,9 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
         }
         QCOMPARE(controls.left(designed.name), designed.name == "图片框载入中" ? -40 : designed.left);
         if (designed.name != "状态条1")
-            QCOMPARE(widget->geometry().size(), QSize(place->width, place->height));
-        QCOMPARE(widget->y(), place->top);
+            QCOMPARE(widget->geometry().size(), QSize(designed.width, designed.height));
+        QCOMPARE(widget->y(), designed.top);
     }
-    QVERIFY(built > 50);
     QCOMPARE(started.widget<QWidget>("按钮搜索")->geometry(), QRect(763, 3, 56, 39));
     // The card template lies in the card area, hidden: the cards are its clones.
     const display::ui::CardTemplate& card = window.presenter()->cardTemplate();
@@ -222,7 +219,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
     QVERIFY(!controls.isVisible("编辑框识别id"));
 
     // The monitor list: check boxes, eight columns as designed, rows 26 high.
-    auto* list = started.widget<app::ui::ReportList>("超级列表框2");
+    auto* list = started.widget<desktop::ReportList>("超级列表框2");
     QVERIFY(list->hasCheckBoxes());
     const QStringList headers{QStringLiteral("No."),      QStringLiteral("监控词"),   QStringLiteral("过滤词"),
                               QStringLiteral("最低价格"), QStringLiteral("最高价格"), QStringLiteral("筛选平台"),
@@ -239,6 +236,30 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
 
     // A first start writes nothing until the window closes.
     QVERIFY(!std::filesystem::exists(home / "Config.data"));
+}
+
+void MainWindowTest::bothFrontEndsHoldTheSameControls()
+{
+    freshHome();
+    StartedWindow started;
+    app::ControlState& desktop = started.controls();
+    // The headless front end's controls on a first start, as tessaro-cli
+    // makes them.
+    app::HeadlessControlState headless(display::mainWindowWithCardTemplate());
+    app::applyFirstStartDefaults(headless);
+
+    QCOMPARE(desktop.controlNames(), headless.controlNames());
+    for (const std::string& name : headless.controlNames()) {
+        // MachineId is made by the window's start only.
+        if (name == "编辑框识别id")
+            continue;
+        QVERIFY2(desktop.text(name) == headless.text(name), name.c_str());
+        QVERIFY2(desktop.isChecked(name) == headless.isChecked(name), name.c_str());
+    }
+    // The card template is the window's, with its designed captions.
+    QCOMPARE(desktop.text("标签商品标题"), std::string("标题"));
+    QCOMPARE(started.window->control("标签商品标题"),
+             static_cast<QObject*>(started.window->presenter()->cardTemplate().标签商品标题));
 }
 
 void MainWindowTest::statesRoundTripThroughARestart()
@@ -429,7 +450,7 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     QWidget window;
     auto* edit = new QLineEdit(QStringLiteral("text"), &window);
     edit->setObjectName(QStringLiteral("编辑框搜索词"));
-    app::ui::DesktopControlState controls(window, {app::ControlSpec{"编辑框搜索词", app::ControlKind::EditBox}});
+    desktop::DesktopControlState controls(window, {app::DesignedControl{"编辑框搜索词", app::ControlKind::EditBox}});
 
     // The UI thread does not process events here, as when it is busy
     // tearing the window down: the worker's read waits until the state is
@@ -454,8 +475,8 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
 void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
 {
     QWidget owner;
-    app::ui::MessageBoxes boxes(owner);
-    app::ui::DesktopUiDispatcher dispatcher(boxes);
+    desktop::MessageBoxes boxes(owner);
+    desktop::DesktopUiDispatcher dispatcher(boxes);
     std::vector<std::string> built;
     dispatcher.setCardJobs(
         [&built](app::DealCardSlot& slot, std::uint64_t generation) {

@@ -91,7 +91,8 @@ struct Window {
         browser->setObjectName(QStringLiteral("超文本浏览框商品列表"));
         browser->setGeometry(500, 60, 200, 200);
         presenter = std::make_unique<ResultPresenter>(
-            ResultPresenterControls{&window, carrier, scrollBar, loading, browser}, fixedToday);
+            ResultPresenterControls{&window, carrier, scrollBar, loading, browser, buildCardTemplate(*carrier)},
+            fixedToday);
         window.show();
     }
 

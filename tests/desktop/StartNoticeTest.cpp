@@ -2,7 +2,7 @@
 // that cannot be used and an unreadable Config.data are named in the status
 // bar; a clean start shows the designed greeting.
 #include "app/ControlState.h"
-#include "app/ui/MainWindow.h"
+#include "desktop/MainWindow.h"
 
 #include "support/TestEnvironment.h"
 
@@ -13,7 +13,7 @@
 #include <memory>
 
 using namespace tessaro;
-using app::ui::MainWindow;
+using desktop::MainWindow;
 
 namespace {
 

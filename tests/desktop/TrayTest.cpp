@@ -1,7 +1,7 @@
 // The tray: the 1000 ms rule of left clicks, the way back from the tray,
 // minimising into it, the start in it, and a desktop without one.
-#include "app/ui/MainWindow.h"
-#include "app/ui/TrayController.h"
+#include "desktop/MainWindow.h"
+#include "desktop/TrayController.h"
 
 #include "support/TestEnvironment.h"
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 using namespace tessaro;
-using app::ui::MainWindow;
-using app::ui::TrayController;
+using desktop::MainWindow;
+using desktop::TrayController;
 
 Q_DECLARE_METATYPE(std::vector<qint64>)
 Q_DECLARE_METATYPE(std::vector<bool>)

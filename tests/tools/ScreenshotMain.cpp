@@ -4,7 +4,7 @@
 //
 //     tessaro_screenshot OUTPUT.png
 #include "app/ControlState.h"
-#include "app/ui/MainWindow.h"
+#include "desktop/MainWindow.h"
 #include "search/SearchController.h"
 #include "util/http/HttpClient.h"
 
@@ -78,11 +78,11 @@ int main(int argc, char* argv[])
                                     }};
     std::ofstream(home / "Settings.ini") << six.settingsText();
 
-    tessaro::app::ui::MainWindow::Options options;
+    tessaro::desktop::MainWindow::Options options;
     options.trayAvailable = false;
     options.autostart = false;
     options.exitProgram = [](int) {};
-    tessaro::app::ui::MainWindow window(options);
+    tessaro::desktop::MainWindow window(options);
     window.startUp();
     window.show();
 

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace tessaro::display::ui {
 
@@ -45,7 +44,8 @@ constexpr int ScrollBarLimit = 32767;
 constexpr int AnimationStepsPerSecond = 25;
 constexpr int BufferRows = 2;
 // Following the scroll bar pauses after each move, so a drag re-binds the
-// cards at a bounded rate instead of at every mouse move.
+// cards at a bounded rate instead of at every mouse move; the moves during a
+// pause merge into one at its end.
 constexpr std::chrono::milliseconds FollowPause{50};
 
 void letPendingEventsRun()
@@ -97,7 +97,17 @@ void hideControl(const CellControl& cell)
 
 } // namespace
 
-CardList::CardList() = default;
+CardList::CardList() : followPause_(std::make_unique<QTimer>())
+{
+    followPause_->setSingleShot(true);
+    followPause_->setInterval(FollowPause);
+    QObject::connect(followPause_.get(), &QTimer::timeout, followPause_.get(), [this] {
+        if (!followPending_)
+            return;
+        followPending_ = false;
+        列表_跟随滚动条();
+    });
+}
 
 CardList::~CardList() = default;
 
@@ -636,6 +646,11 @@ void CardList::列表_跟随滚动条()
 {
     if (!scrollBar_ || !carrier_ || !finished_)
         return;
+    if (followPause_->isActive()) {
+        // Taken up where the bar is then, once the pause is over.
+        followPending_ = true;
+        return;
+    }
     readBackBound();
     const int position = scrollBar_->value();
     const int range = contentHeight_ - viewportHeight_;
@@ -649,7 +664,7 @@ void CardList::列表_跟随滚动条()
     currentTop_ = static_cast<int>(top);
     targetTop_ = currentTop_;
     refresh(false);
-    std::this_thread::sleep_for(FollowPause);
+    followPause_->start();
 }
 
 void CardList::列表_滚动到尾部()

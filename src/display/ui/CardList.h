@@ -18,6 +18,7 @@ class QEvent;
 class QLabel;
 class QObject;
 class QScrollBar;
+class QTimer;
 class QWidget;
 
 namespace tessaro::display::ui {
@@ -66,7 +67,9 @@ public:
     /// One wheel step: +1 up, -1 down, 0 to re-check the place after the
     /// number of cards changed.
     void 列表_滚动(int direction);
-    /// Moves the cards to the scroll bar's position.
+    /// Moves the cards to the scroll bar's position, at once unless it did
+    /// so less than 50 ms ago; the moves of such a pause are merged and taken
+    /// up at its end, where the bar is then. Never waits.
     void 列表_跟随滚动条();
     /// Scrolls to the last card, animated.
     void 列表_滚动到尾部();
@@ -188,6 +191,11 @@ private:
     bool busy_ = false;
     int wheelCounter_ = 0;
     int inputBlocks_ = 0;
+
+    // The pause after following the scroll bar, and whether the bar moved
+    // during it.
+    std::unique_ptr<QTimer> followPause_;
+    bool followPending_ = false;
 };
 
 } // namespace tessaro::display::ui

@@ -1,5 +1,6 @@
 #include "display/ui/CardTemplate.h"
 
+#include "display/CardTemplateControls.h"
 #include "display/ui/CardLabel.h"
 #include "display/ui/PictureBox.h"
 
@@ -7,6 +8,9 @@
 #include <QCursor>
 #include <QFont>
 #include <QPalette>
+
+#include <map>
+#include <string>
 
 namespace tessaro::display::ui {
 
@@ -20,38 +24,52 @@ const QColor MutedColour(136, 136, 136);
 const QColor PriceColour(228, 57, 60);
 const QColor LinkColour(26, 115, 232);
 
+using Built = std::map<std::string, QWidget*, std::less<>>;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A control of the table inside its designed parent: a template picture box
+// built before it, or else the carrier.
+QWidget* build(const app::DesignedControl& designed, QWidget& carrier, const Built& built)
+{
+    const auto parent = built.find(designed.parent);
+    QWidget& host = parent != built.end() ? *parent->second : carrier;
+    QWidget* control = nullptr;
+    if (designed.kind == app::ControlKind::PictureBox) {
+        control = new PictureBox(&host);
+    } else {
+        auto* label = new CardLabel(&host);
+        label->setText(fromUtf8(designed.text));
+        // Captions are deal texts, never markup.
+        label->setTextFormat(Qt::PlainText);
+        if (designed.linkLabel)
+            label->setCursor(Qt::PointingHandCursor);
+        control = label;
+    }
+    control->setObjectName(fromUtf8(designed.name));
+    control->setGeometry(designed.left, designed.top, designed.width, designed.height);
+    if (!designed.visible)
+        control->hide();
+    if (!designed.enabled)
+        control->setEnabled(false);
+    return control;
+}
+
+template <typename Control>
+Control* find(const Built& built, std::string_view name)
+{
+    const auto found = built.find(name);
+    return found == built.end() ? nullptr : qobject_cast<Control*>(found->second);
+}
+
 void setTextColour(QWidget& control, const QColor& colour)
 {
     QPalette palette = control.palette();
     palette.setColor(QPalette::WindowText, colour);
     control.setPalette(palette);
-}
-
-CardLabel* label(QWidget& parent, const char* name, QRect place, const char* caption, const QColor& colour)
-{
-    auto* control = new CardLabel(&parent);
-    control->setObjectName(QString::fromUtf8(name));
-    control->setGeometry(place);
-    control->setText(QString::fromUtf8(caption));
-    // Captions are deal texts, never markup.
-    control->setTextFormat(Qt::PlainText);
-    setTextColour(*control, colour);
-    return control;
-}
-
-CardLabel* link(QWidget& parent, const char* name, QRect place, const char* caption)
-{
-    CardLabel* control = label(parent, name, place, caption, LinkColour);
-    control->setCursor(Qt::PointingHandCursor);
-    return control;
-}
-
-PictureBox* pictureBox(QWidget& parent, const char* name, QRect place)
-{
-    auto* control = new PictureBox(&parent);
-    control->setObjectName(QString::fromUtf8(name));
-    control->setGeometry(place);
-    return control;
 }
 
 void makeBold(QWidget& control)
@@ -61,41 +79,62 @@ void makeBold(QWidget& control)
     control.setFont(font);
 }
 
-} // namespace
-
-CardTemplate buildCardTemplate(QWidget& carrier)
+void applyLooks(const CardTemplate& t, const Built& built)
 {
-    CardTemplate t;
-    t.图片框子主体 = pictureBox(carrier, "图片框子主体", {5, 0, 798, 143});
-    t.图片框子主体->setAutoFillBackground(true);
     QPalette body = t.图片框子主体->palette();
     body.setColor(QPalette::Window, BodyColour);
     body.setColor(QPalette::WindowText, BorderColour);
     t.图片框子主体->setPalette(body);
+    t.图片框子主体->setAutoFillBackground(true);
     t.图片框子主体->setFrameStyle(QFrame::Box | QFrame::Plain);
-    t.图片框子主体->hide();
 
-    t.标签复制文案 = link(*t.图片框子主体, "标签复制文案", {655, 103, 63, 25}, "复制文案");
-    t.标签高度 = label(*t.图片框子主体, "标签高度", {5, 1, 1, 159}, "", TextColour);
-
-    t.图片框商品主图 = pictureBox(carrier, "图片框商品主图", {10, 8, 120, 120});
-    t.标签商品标题 = label(carrier, "标签商品标题", {168, 8, 376, 25}, "标题", TextColour);
+    for (const app::DesignedControl& designed : cardTemplateControls()) {
+        if (auto* label = find<CardLabel>(built, designed.name))
+            setTextColour(*label, designed.linkLabel ? LinkColour : TextColour);
+    }
+    // The title is a link that reads as text.
+    setTextColour(*t.标签商品标题, TextColour);
     makeBold(*t.标签商品标题);
-    t.标签商品标题->setCursor(Qt::PointingHandCursor);
-    t.标签序号 = label(carrier, "标签序号", {136, 8, 28, 16}, "序号", MutedColour);
-    t.标签商品价格 = label(carrier, "标签商品价格", {136, 104, 158, 25}, "商品价格", PriceColour);
+    for (CardLabel* muted : {t.标签序号, t.标签平台, t.标签更新时间})
+        setTextColour(*muted, MutedColour);
+    setTextColour(*t.标签商品价格, PriceColour);
     makeBold(*t.标签商品价格);
-    t.标签商品信息 = label(carrier, "标签商品信息", {137, 32, 655, 62}, "商品信息", TextColour);
     t.标签商品信息->setWordWrap(true);
     t.标签商品信息->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    t.标签商品链接4 = link(carrier, "标签商品链接4", {294, 104, 80, 25}, "券链接4");
-    t.标签商品链接3 = link(carrier, "标签商品链接3", {382, 104, 80, 25}, "券链接3");
-    t.标签商品链接2 = link(carrier, "标签商品链接2", {477, 104, 80, 25}, "券链接2");
-    t.标签商品链接1 = link(carrier, "标签商品链接1", {570, 104, 80, 25}, "满200元减28元");
-    t.标签商品直达链接 = link(carrier, "标签商品直达链接", {733, 104, 63, 25}, "直达链接");
-    t.标签平台 = label(carrier, "标签平台", {649, 8, 143, 16}, "平台", MutedColour);
     t.标签平台->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    t.标签更新时间 = label(carrier, "标签更新时间", {552, 8, 122, 16}, "更新时间", MutedColour);
+}
+
+} // namespace
+
+CardTemplate buildCardTemplate(QWidget& carrier)
+{
+    Built built;
+    for (const app::DesignedControl& designed : cardTemplateControls())
+        built.emplace(designed.name, build(designed, carrier, built));
+
+    CardTemplate t;
+    t.图片框子主体 = find<PictureBox>(built, "图片框子主体");
+    t.图片框商品主图 = find<PictureBox>(built, "图片框商品主图");
+    t.标签商品标题 = find<CardLabel>(built, "标签商品标题");
+    t.标签平台 = find<CardLabel>(built, "标签平台");
+    t.标签序号 = find<CardLabel>(built, "标签序号");
+    t.标签商品价格 = find<CardLabel>(built, "标签商品价格");
+    t.标签商品链接1 = find<CardLabel>(built, "标签商品链接1");
+    t.标签商品直达链接 = find<CardLabel>(built, "标签商品直达链接");
+    t.标签商品信息 = find<CardLabel>(built, "标签商品信息");
+    t.标签商品链接2 = find<CardLabel>(built, "标签商品链接2");
+    t.标签商品链接3 = find<CardLabel>(built, "标签商品链接3");
+    t.标签商品链接4 = find<CardLabel>(built, "标签商品链接4");
+    t.标签更新时间 = find<CardLabel>(built, "标签更新时间");
+    t.标签复制文案 = find<CardLabel>(built, "标签复制文案");
+    t.标签高度 = find<CardLabel>(built, "标签高度");
+    for (const app::DesignedControl& designed : cardTemplateControls()) {
+        if (auto* picture = find<PictureBox>(built, designed.name))
+            t.pictures.push_back(picture);
+        else if (auto* label = find<CardLabel>(built, designed.name))
+            t.labels.push_back(label);
+    }
+    applyLooks(t, built);
     return t;
 }
 

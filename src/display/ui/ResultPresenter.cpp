@@ -25,7 +25,7 @@ constexpr std::size_t SmallestPicture = 20;
 ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search::LocalClock today)
     : controls_(controls), today_(std::move(today))
 {
-    menu_ = new QMenu(controls_.window);
+    menu_ = std::make_unique<QMenu>(controls_.window);
     menu_->setObjectName(QStringLiteral("列表框右键"));
     // The trailing blanks belong to the captions.
     for (const char* caption : {"设置开机启动 ", "检查更新", "反馈建议", "帮助 "})
@@ -35,7 +35,6 @@ ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search
     // reports to the card list's log and changes nothing.
     if (!controls_.carrier)
         return;
-    template_ = buildCardTemplate(*controls_.carrier);
     setUpCardList();
 
     cardAreaHook_ = std::make_unique<EventHook>(
@@ -47,22 +46,15 @@ ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search
     }
 }
 
-ResultPresenter::~ResultPresenter()
-{
-    // The window owns the menu; without one the presenter does.
-    if (!controls_.window)
-        delete menu_;
-}
+ResultPresenter::~ResultPresenter() = default;
 
 void ResultPresenter::setUpCardList()
 {
-    CardTemplate& t = template_;
+    const CardTemplate& t = controls_.cardTemplate;
     cardList_.创建_列表载体(controls_.carrier);
-    cardList_.创建表项_添加图片框({t.图片框子主体});
-    cardList_.创建表项_添加图片框({t.图片框商品主图});
-    for (QLabel* label : {t.标签商品标题, t.标签平台, t.标签序号, t.标签商品价格, t.标签商品链接1, t.标签商品直达链接,
-                          t.标签商品信息, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4, t.标签更新时间,
-                          t.标签复制文案, t.标签高度})
+    for (PictureBox* picture : t.pictures)
+        cardList_.创建表项_添加图片框({picture});
+    for (CardLabel* label : t.labels)
         cardList_.创建表项_添加标签({label});
     if (controls_.loadingPicture)
         controls_.loadingPicture->move(-40, controls_.loadingPicture->y());
@@ -90,7 +82,7 @@ void ResultPresenter::addDealCard(app::DealCardSlot& slot, std::uint64_t generat
     }
 
     const int k = position + 1;
-    const CardTemplate& t = template_;
+    const CardTemplate& t = controls_.cardTemplate;
     cardList_.修改_标签标题(t.标签更新时间, k, displayTime(card->updateTime, today_));
     cardList_.修改_标签标题(t.标签商品标题, k, card->title);
     cardList_.修改_标签标题(t.标签平台, k, card->platformText);

@@ -26,14 +26,15 @@ struct ResultPresenterControls {
     QScrollBar* scrollBar = nullptr;       ///< 纵向滚动条1
     QWidget* loadingPicture = nullptr;     ///< 图片框载入中; may be null
     QWidget* productListBrowser = nullptr; ///< the placeholder 超文本浏览框商品列表; may be null
+    CardTemplate cardTemplate;             ///< the card template inside the carrier (buildCardTemplate)
 };
 
 /// Turns every result row handed over by a search worker or the monitoring
 /// cycle into a card at the same place, so card k always shows row k-1.
 ///
-/// Construction builds the card template inside the card area and sets the
-/// card list up from it (the first step of the main window's creation). It
-/// also follows the scroll bar and opens the menu "列表框右键" on a right
+/// Construction sets the card list up from the card template in the card
+/// area (the card-list step of the main window's creation). It also follows
+/// the scroll bar and opens the menu "列表框右键" on a right
 /// press on the card area. UI thread only.
 class ResultPresenter {
 public:
@@ -55,10 +56,10 @@ public:
 
     CardList& cardList() { return cardList_; }
     const CardList& cardList() const { return cardList_; }
-    const CardTemplate& cardTemplate() const { return template_; }
+    const CardTemplate& cardTemplate() const { return controls_.cardTemplate; }
     /// The card area's popup menu "列表框右键"; its actions are connected by
     /// the commands behind them.
-    QMenu* cardAreaMenu() const { return menu_; }
+    QMenu* cardAreaMenu() const { return menu_.get(); }
 
 private:
     void setUpCardList();
@@ -67,8 +68,9 @@ private:
     ResultPresenterControls controls_;
     search::LocalClock today_;
     CardList cardList_;
-    CardTemplate template_;
-    QMenu* menu_ = nullptr;
+    // A child of the window, for the window's looks; the window outlives the
+    // presenter, so the presenter deletes it.
+    std::unique_ptr<QMenu> menu_;
     std::unique_ptr<EventHook> cardAreaHook_;
     // Counts clearCards calls, so addDealCard notices a clear that ran while
     // the card list let events run during its insertion.

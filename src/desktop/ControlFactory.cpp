@@ -1,0 +1,114 @@
+#include "desktop/ControlFactory.h"
+
+#include "desktop/BusyOverlay.h"
+#include "desktop/QtText.h"
+#include "desktop/ReportList.h"
+#include "desktop/StatusBar.h"
+#include "search/ResultColumn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <vector>
+
+namespace tessaro::desktop {
+
+namespace {
+
+// The monitor list: one rule per row, ticked while the rule is active.
+const std::vector<ReportColumn>& monitorListColumns()
+{
+    static const std::vector<ReportColumn> columns{
+        {"No.", 40},      {"监控词", 80},   {"过滤词", 80},   {"最低价格", 60},
+        {"最高价格", 60}, {"筛选平台", 80}, {"筛选电商", 60}, {"推送方式", 100},
+    };
+    return columns;
+}
+
+const std::vector<ReportColumn>& resultTableColumns()
+{
+    static const std::vector<ReportColumn> columns = [] {
+        std::vector<ReportColumn> all;
+        for (std::string_view header : search::resultColumnHeaders)
+            all.push_back({header, 0});
+        return all;
+    }();
+    return columns;
+}
+
+QWidget* createWidget(const app::DesignedControl& designed, QWidget& parent)
+{
+    const QString text = fromProgramText(designed.text);
+    switch (designed.kind) {
+    case app::ControlKind::Label:
+        return new QLabel(text, &parent);
+    case app::ControlKind::EditBox:
+        return new QLineEdit(text, &parent);
+    case app::ControlKind::Button:
+        return new QPushButton(text, &parent);
+    case app::ControlKind::CheckBox:
+        return new QCheckBox(text, &parent);
+    case app::ControlKind::RadioButton:
+        return new QRadioButton(text, &parent);
+    case app::ControlKind::ComboBox:
+        return new QComboBox(&parent);
+    case app::ControlKind::ListBox:
+        return new QListWidget(&parent);
+    case app::ControlKind::PictureBox:
+        if (designed.name == "图片框载入中")
+            return new BusyOverlay(&parent);
+        if (designed.name == "图片框背板")
+            return new QWidget(&parent);
+        return new QLabel(&parent);
+    case app::ControlKind::ScrollBar:
+        return new QScrollBar(Qt::Vertical, &parent);
+    case app::ControlKind::ReportList:
+        if (designed.name == "超级列表框2")
+            return new ReportList(monitorListColumns(), true, &parent);
+        return new ReportList(resultTableColumns(), false, &parent);
+    case app::ControlKind::StatusBar:
+        return new StatusBar(&parent);
+    case app::ControlKind::WebBrowser:
+        // The web view inside is made at its first use, never at start-up.
+        return new QWidget(&parent);
+    case app::ControlKind::Timer:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QObject* createControl(const app::DesignedControl& designed, QWidget& window)
+{
+    QWidget* host = &window;
+    if (!designed.parent.empty())
+        host = window.findChild<QWidget*>(fromUtf8(designed.parent));
+    if (!host)
+        return nullptr;
+
+    if (designed.kind == app::ControlKind::Timer) {
+        auto* timer = new QTimer(host);
+        timer->setObjectName(fromUtf8(designed.name));
+        return timer;
+    }
+    QWidget* widget = createWidget(designed, *host);
+    if (!widget)
+        return nullptr;
+    widget->setObjectName(fromUtf8(designed.name));
+    widget->setGeometry(designed.left, designed.top, designed.width, designed.height);
+    if (!designed.visible)
+        widget->hide();
+    if (!designed.enabled)
+        widget->setEnabled(false);
+    return widget;
+}
+
+} // namespace tessaro::desktop

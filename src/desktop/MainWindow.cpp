@@ -1,0 +1,273 @@
+#include "desktop/MainWindow.h"
+
+#include "app/ConfigStore.h"
+#include "app/DataDirectory.h"
+#include "app/MachineId.h"
+#include "app/MainWindowControls.h"
+#include "app/StartState.h"
+#include "app/Uptime.h"
+#include "desktop/ControlFactory.h"
+#include "desktop/DesktopControlState.h"
+#include "desktop/DesktopUiDispatcher.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/QtText.h"
+#include "desktop/ReportList.h"
+#include "desktop/Skin.h"
+#include "desktop/StatusBar.h"
+#include "desktop/TrayController.h"
+#include "display/CardTemplateControls.h"
+#include "display/ui/ResultPresenter.h"
+#include "search/HandoverSlot.h"
+#include "search/ResultTable.h"
+#include "util/http/HttpClient.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace tessaro::desktop {
+
+namespace {
+
+// What Config.data leaves out: the controls the window's table marks as not
+// stored (the result table, which belongs to one run).
+const std::string& storedExclusions()
+{
+    static const std::string exclusions = app::storedExclusions(display::mainWindowWithCardTemplate());
+    return exclusions;
+}
+
+constexpr int StatusPaneWidth = 832;
+constexpr int MonitorListRowHeight = 26;
+
+} // namespace
+
+MainWindow::MainWindow(Options options) : options_(std::move(options))
+{
+    if (!options_.uptime)
+        options_.uptime = &app::uptimeMilliseconds;
+    if (!options_.exitProgram)
+        options_.exitProgram = [](int exitCode) { std::_Exit(exitCode); };
+    if (!options_.trayAvailable)
+        options_.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!options_.autostart) {
+        const char* autostart = std::getenv("TESSARO_AUTOSTART");
+        options_.autostart = autostart && std::string_view(autostart) == "1";
+    }
+    if (!options_.scraperFactory)
+        options_.scraperFactory = &search::makeScraper;
+
+    settings_ = app::Settings::load();
+    // The extra authority is process-wide; an unset one leaves it as it is.
+    if (const std::string caFile = settings_.tlsCaFile(); !caFile.empty())
+        util::setExtraCaFile(caFile);
+    else
+        util::prepareHttpClient();
+    configPath_ = app::dataDirectory() / "Config.data";
+
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(app::DesignedWidth, app::ClientHeight);
+    for (const app::DesignedControl& designed : app::mainWindowControls())
+        createControl(designed, *this);
+    if (auto* cardArea = findChild<QWidget*>(fromUtf8(app::CardArea)))
+        cardTemplate_ = display::ui::buildCardTemplate(*cardArea);
+
+    boxes_ = std::make_unique<MessageBoxes>(*this);
+    dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
+    // Every control of the window, the card template's included, as the
+    // headless front end holds them.
+    controls_ = std::make_unique<DesktopControlState>(*this, display::mainWindowWithCardTemplate());
+    table_ = std::make_unique<search::ResultTable>();
+}
+
+MainWindow::~MainWindow()
+{
+    // A worker may be waiting for this thread right now (a control access, a
+    // card): release it and refuse what follows, then stop and join the
+    // workers, which can no longer wait for anything but their stop.
+    controls_->close();
+    dispatcher_->close();
+    searchController_.reset();
+}
+
+void MainWindow::startUp()
+{
+    markNoPopupOpen();
+    setCaption();
+    showOnlyTheShownWidth();
+    createResultLock();
+    takeStartTime();
+    buildCardList();
+    loadControlStates();
+    setUpStatusBar();
+    setUpTray();
+    makeMachineIdIfMissing();
+    applySkin();
+    setMonitorListRowHeight();
+    startMonitoringIfTicked();
+    checkForUpdateAtStart();
+
+    if (!waitsInTray_)
+        show();
+}
+
+app::ControlState& MainWindow::controls()
+{
+    return *controls_;
+}
+
+QObject* MainWindow::control(std::string_view name) const
+{
+    return controls_->object(name);
+}
+
+void MainWindow::markNoPopupOpen()
+{
+    popupState_ = 1;
+}
+
+void MainWindow::setCaption()
+{
+    setWindowTitle(fromUtf8(std::string(Caption) + " v" + std::string(AppVersion)));
+}
+
+void MainWindow::showOnlyTheShownWidth()
+{
+    // The auxiliary controls lie beyond it and are never seen.
+    resize(app::ShownWidth, height());
+}
+
+void MainWindow::takeStartTime()
+{
+    startTime_ = options_.uptime();
+}
+
+void MainWindow::createResultLock()
+{
+    // The hand-over slot carries resultLock, which orders the rows of the
+    // search workers (and of the monitoring cycle) with their cards.
+    handover_ = std::make_unique<search::HandoverSlot>(*table_, *dispatcher_);
+    searchController_ = std::make_unique<search::SearchController>(*controls_, settings_, *dispatcher_, *table_,
+                                                                   *handover_, options_.scraperFactory);
+    // The search button is the start-and-stop switch; Enter in the keyword
+    // box presses it.
+    auto press = [this] { searchController_->pressSearchButton(); };
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮搜索")))
+        connect(button, &QPushButton::clicked, this, press);
+    if (auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词")))
+        connect(keyword, &QLineEdit::returnPressed, this, press);
+}
+
+void MainWindow::buildCardList()
+{
+    // The presenter sets the card list up from the card template inside
+    // 图片框背板 and moves the loading picture over the card area; the card
+    // jobs of the workers go to it.
+    presenter_ = std::make_unique<display::ui::ResultPresenter>(display::ui::ResultPresenterControls{
+        .window = this,
+        .carrier = findChild<QWidget*>(fromUtf8(app::CardArea)),
+        .scrollBar = findChild<QScrollBar*>(QStringLiteral("纵向滚动条1")),
+        .loadingPicture = findChild<QWidget*>(QStringLiteral("图片框载入中")),
+        .productListBrowser = findChild<QWidget*>(QStringLiteral("超文本浏览框商品列表")),
+        .cardTemplate = cardTemplate_,
+    });
+    dispatcher_->setCardJobs(
+        [this](app::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
+        [this] { presenter_->clearCards(); });
+}
+
+void MainWindow::loadControlStates()
+{
+    // What the user must hear about Settings.ini and Config.data is shown
+    // in the status bar once it exists.
+    startNotices_ = app::loadStartState(*controls_, app::ConfigStore(configPath_), storedExclusions(), settings_);
+}
+
+void MainWindow::setUpStatusBar()
+{
+    if (auto* bar = findChild<StatusBar*>(QStringLiteral("状态条1")))
+        bar->addPane(StatusPaneWidth, startNotices_.empty() ? QStringLiteral("欢迎使用")
+                                                            : fromUtf8(app::joinNotices(startNotices_)));
+}
+
+void MainWindow::setUpTray()
+{
+    const std::int64_t uptime = options_.uptime();
+    tray_ = std::make_unique<TrayController>(*this, Skin::icon(), options_.uptime, *options_.trayAvailable);
+    tray_->showIcon();
+    // Started together with the system: wait in the tray. Without a tray
+    // the window shows, so that it is never out of reach.
+    const bool startedWithSystem = uptime < AutostartUptime || *options_.autostart;
+    waitsInTray_ = startedWithSystem && tray_->trayAvailable();
+}
+
+void MainWindow::makeMachineIdIfMissing()
+{
+    // Made once; Config.data keeps it for every later start.
+    if (controls_->text("编辑框识别id").empty())
+        controls_->setText("编辑框识别id", app::makeMachineId());
+}
+
+void MainWindow::applySkin()
+{
+    Skin::apply(*this);
+    setWindowIcon(Skin::icon());
+}
+
+void MainWindow::setMonitorListRowHeight()
+{
+    if (auto* list = findChild<ReportList*>(QStringLiteral("超级列表框2")))
+        list->setRowHeight(MonitorListRowHeight);
+}
+
+void MainWindow::startMonitoringIfTicked()
+{
+    // The monitoring loop starts here when 选择框开始监控 came back ticked,
+    // as if the user had ticked it; it arrives with the monitoring cycle.
+    if (!controls_->isChecked("选择框开始监控"))
+        return;
+}
+
+void MainWindow::checkForUpdateAtStart()
+{
+    // The silent update check of the start runs here; it arrives with the
+    // update check.
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !tray_ || !tray_->trayAvailable())
+        return;
+    // A minimised window lives only in the tray. Hidden after the state
+    // change has been handled, not inside it.
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized())
+            tray_->hideToTray();
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    shutDown();
+    event->accept();
+}
+
+void MainWindow::shutDown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    app::ConfigStore(configPath_).persistControls(*controls_, "写", storedExclusions());
+    if (tray_)
+        tray_->removeIcon();
+    // At once: worker threads still running are not waited for.
+    options_.exitProgram(0);
+}
+
+} // namespace tessaro::desktop

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "display/ui/CardTemplate.h"
+#include "search/SearchController.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::search {
+class HandoverSlot;
+class ResultTable;
+} // namespace tessaro::search
+
+namespace tessaro::display::ui {
+class ResultPresenter;
+} // namespace tessaro::display::ui
+
+namespace tessaro::desktop {
+
+class DesktopControlState;
+class DesktopUiDispatcher;
+class MessageBoxes;
+class TrayController;
+
+/// The program's one window. It holds every control of the program: the
+/// search bar, the card area, the monitor editor with the monitor list, and
+/// auxiliary controls beyond the shown width. Each control's objectName is its
+/// designed name. Closing the window saves the control states and ends the
+/// program at once.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        /// Milliseconds since the system started; the uptime counter when
+        /// empty. Read for StartTime, the start-in-tray rule and tray clicks.
+        std::function<std::int64_t()> uptime;
+        /// Ends the program at shutdown; std::_Exit when empty, so that no
+        /// worker thread is waited for.
+        std::function<void(int exitCode)> exitProgram;
+        /// Whether the desktop has a system tray; asked of the desktop when
+        /// unset.
+        std::optional<bool> trayAvailable;
+        /// Whether the system's autostart started the program;
+        /// TESSARO_AUTOSTART=1 in the environment when unset.
+        std::optional<bool> autostart;
+        /// Makes the search workers' scrapers; every site's own when empty.
+        search::SearchController::ScraperFactory scraperFactory;
+    };
+
+    static constexpr std::string_view Caption = "Tessaro";
+    static constexpr std::string_view AppVersion = "1.0";
+    /// A start this soon after the system's start waits in the tray.
+    static constexpr std::int64_t AutostartUptime = 6000;
+
+    /// Builds every control in its designed state, the card template's
+    /// included, and reads the settings; startUp() then runs the creation
+    /// sequence.
+    explicit MainWindow(Options options = {});
+    ~MainWindow() override;
+
+    /// The creation sequence, in order, then shows the window unless it
+    /// waits in the tray.
+    void startUp();
+
+    /// True when the start left the window hidden in the tray.
+    bool waitsInTray() const { return waitsInTray_; }
+
+    app::ControlState& controls();
+    DesktopUiDispatcher& dispatcher() { return *dispatcher_; }
+    MessageBoxes& messageBoxes() { return *boxes_; }
+    /// Null before startUp().
+    TrayController* tray() { return tray_.get(); }
+    search::ResultTable& resultTable() { return *table_; }
+    /// Holds resultLock. Null before startUp().
+    search::HandoverSlot* handover() { return handover_.get(); }
+    /// Null before startUp().
+    search::SearchController* searchController() { return searchController_.get(); }
+    /// The cards of the card area. Null before startUp().
+    display::ui::ResultPresenter* presenter() { return presenter_.get(); }
+    const app::Settings& settings() const { return settings_; }
+    const std::filesystem::path& configPath() const { return configPath_; }
+
+    /// Milliseconds since the system started, taken while the window was
+    /// created.
+    std::int64_t startTime() const { return startTime_; }
+    /// 1 while no alert popup is open.
+    int popupState() const { return popupState_; }
+
+    /// The control with a designed name; null for a name the window lacks.
+    QObject* control(std::string_view name) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The steps of the creation sequence, in their order.
+    void markNoPopupOpen();
+    void setCaption();
+    void showOnlyTheShownWidth();
+    void createResultLock();
+    void takeStartTime();
+    void buildCardList();
+    void loadControlStates();
+    void setUpStatusBar();
+    void setUpTray();
+    void makeMachineIdIfMissing();
+    void applySkin();
+    void setMonitorListRowHeight();
+    void startMonitoringIfTicked();
+    void checkForUpdateAtStart();
+
+    void shutDown();
+
+    Options options_;
+    app::Settings settings_;
+    std::filesystem::path configPath_;
+    // The start-up notices about Settings.ini and Config.data.
+    std::vector<std::string> startNotices_;
+    std::unique_ptr<MessageBoxes> boxes_;
+    std::unique_ptr<DesktopUiDispatcher> dispatcher_;
+    std::unique_ptr<DesktopControlState> controls_;
+    std::unique_ptr<search::ResultTable> table_;
+    std::unique_ptr<search::HandoverSlot> handover_;
+    std::unique_ptr<search::SearchController> searchController_;
+    std::unique_ptr<TrayController> tray_;
+    // Built with the window's controls; the card list takes it over.
+    display::ui::CardTemplate cardTemplate_;
+    std::unique_ptr<display::ui::ResultPresenter> presenter_;
+
+    int popupState_ = 0;
+    std::int64_t startTime_ = 0;
+    bool waitsInTray_ = false;
+    bool shutDown_ = false;
+};
+
+} // namespace tessaro::desktop

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/UiDispatcher.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tessaro::desktop {
+
+/// The message boxes of the program, owned by the main window. Tests answer
+/// the next boxes in advance (setNextAnswer); such a box is recorded but not
+/// shown.
+class MessageBoxes {
+public:
+    struct Shown {
+        std::string text;
+        std::string title;
+        app::MessageBoxButtons buttons = app::MessageBoxButtons::Ok;
+        app::MessageBoxAnswer answer = app::MessageBoxAnswer::Ok;
+    };
+
+    explicit MessageBoxes(QWidget& owner);
+
+    /// Shows a modal box with `text`, `title` and `buttons` and returns the
+    /// button pressed; closing the box counts as its last button (OK or
+    /// Cancel). UI thread only.
+    app::MessageBoxAnswer show(std::string_view text, std::string_view title, app::MessageBoxButtons buttons);
+
+    /// The answer of the next box, given without showing it. Answers queue up.
+    void setNextAnswer(app::MessageBoxAnswer answer);
+
+    /// Every box so far, oldest first.
+    const std::vector<Shown>& shown() const { return shown_; }
+
+private:
+    QWidget& owner_;
+    std::deque<app::MessageBoxAnswer> nextAnswers_;
+    std::vector<Shown> shown_;
+};
+
+} // namespace tessaro::desktop

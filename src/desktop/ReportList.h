@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/ControlState.h"
+
+#include <QTreeWidget>
+
+#include <string_view>
+#include <vector>
+
+namespace tessaro::desktop {
+
+/// One column of a report list as designed.
+struct ReportColumn {
+    std::string_view header;
+    int width = 0;
+};
+
+/// A report list: rows of text cells under fixed columns, optionally with a
+/// check box in front of each row whose tick is the row's state image
+/// (1 ticked, 0 not).
+class ReportList final : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    ReportList(const std::vector<ReportColumn>& columns, bool checkBoxes, QWidget* parent = nullptr);
+
+    bool hasCheckBoxes() const { return checkBoxes_; }
+
+    /// Every row lies this many pixels high.
+    void setRowHeight(int pixels);
+    int rowHeight() const { return rowHeight_; }
+
+    /// Rows in the program's form: line breaks inside cells are CR LF.
+    std::vector<app::ReportRow> reportRows() const;
+    void appendReportRow(const app::ReportRow& row);
+
+private:
+    bool checkBoxes_ = false;
+    int rowHeight_ = 0;
+};
+
+} // namespace tessaro::desktop

@@ -1,0 +1,27 @@
+// tessaro-cli runs where there is no display: the dynamic loader, asked to
+// report what it loads, names no Qt GUI library and nothing of a window
+// system.
+#include "CliProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaro::test {
+namespace {
+
+TEST(LoadedLibraries, NoGuiLibraryIsLoaded)
+{
+    const CliResult result = runCli(TESSARO_CLI_PATH, {"search", "--help"}, {{"LD_DEBUG", "libs"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // The loader's report goes to standard error; without it the check
+    // below would prove nothing.
+    ASSERT_NE(result.err.find("libc.so"), std::string::npos) << result.err;
+    ASSERT_NE(result.err.find("libcurl"), std::string::npos) << result.err;
+    for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6OpenGL", "libQt6Quick", "libQt6WebEngine",
+                            "libQt6Multimedia", "libQt6Svg", "libGL", "libEGL", "libX11", "libxcb", "libwayland"})
+        EXPECT_EQ(result.err.find(gui), std::string::npos) << gui << " is loaded";
+}
+
+} // namespace
+} // namespace tessaro::test
