@@ -138,8 +138,9 @@ void MainWindow::setCaption()
 
 void MainWindow::showOnlyTheShownWidth()
 {
-    // The auxiliary controls lie beyond it and are never seen.
-    resize(app::ShownWidth, height());
+    // The auxiliary controls lie beyond it and are never seen; the size is
+    // fixed, so that neither they nor a cut-off search bar ever show.
+    setFixedSize(app::ShownWidth, app::ClientHeight);
 }
 
 void MainWindow::takeStartTime()

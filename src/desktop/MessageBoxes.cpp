@@ -38,7 +38,31 @@ app::MessageBoxAnswer answerOf(int button, app::MessageBoxButtons buttons)
     }
 }
 
+// Words that mark a message as a failure, a refusal or a warning; the rest
+// are notices, and a box that asks for a choice is a question.
+constexpr std::string_view WarningWords[] = {"失败", "错误", "注意", "请先", "请至少", "不是数字", "无法"};
+
+QMessageBox::Icon iconOf(std::string_view text, std::string_view title, app::MessageBoxButtons buttons)
+{
+    if (buttons != app::MessageBoxButtons::Ok)
+        return QMessageBox::Question;
+    for (std::string_view word : WarningWords) {
+        if (title.find(word) != std::string_view::npos || text.find(word) != std::string_view::npos)
+            return QMessageBox::Warning;
+    }
+    return QMessageBox::Information;
+}
+
 } // namespace
+
+std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::string_view title,
+                                                 app::MessageBoxButtons buttons, QWidget* owner)
+{
+    auto box = std::make_unique<QMessageBox>(iconOf(text, title, buttons), fromUtf8(title), fromProgramText(text),
+                                             standardButtons(buttons), owner);
+    box->setObjectName(QStringLiteral("messageBox"));
+    return box;
+}
 
 MessageBoxes::MessageBoxes(QWidget& owner) : owner_(owner) {}
 
@@ -50,10 +74,8 @@ app::MessageBoxAnswer MessageBoxes::show(std::string_view text, std::string_view
         answer = nextAnswers_.front();
         nextAnswers_.pop_front();
     } else {
-        QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromProgramText(text), standardButtons(buttons),
-                        &owner_);
-        box.setObjectName(QStringLiteral("messageBox"));
-        answer = answerOf(box.exec(), buttons);
+        const std::unique_ptr<QMessageBox> box = build(text, title, buttons, &owner_);
+        answer = answerOf(box->exec(), buttons);
     }
     shown_.push_back(Shown{std::string(text), std::string(title), buttons, answer});
     return answer;

@@ -3,9 +3,11 @@
 #include "app/UiDispatcher.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace tessaro::desktop {
@@ -28,6 +30,12 @@ public:
     /// button pressed; closing the box counts as its last button (OK or
     /// Cancel). UI thread only.
     app::MessageBoxAnswer show(std::string_view text, std::string_view title, app::MessageBoxButtons buttons);
+
+    /// The box show() puts up, not yet shown: its icon fits the message (a
+    /// question, a failure or refusal, or a notice); its buttons carry Qt's
+    /// own texts (Chinese once installQtTranslations has run).
+    static std::unique_ptr<QMessageBox> build(std::string_view text, std::string_view title,
+                                              app::MessageBoxButtons buttons, QWidget* owner);
 
     /// The answer of the next box, given without showing it. Answers queue up.
     void setNextAnswer(app::MessageBoxAnswer answer);

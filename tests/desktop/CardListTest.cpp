@@ -108,6 +108,7 @@ private Q_SLOTS:
     void widgetCountStaysFixed();
     void followsTheScrollBar();
     void followsTheScrollBarOnItsScale();
+    void trackClickMovesOneVisiblePage();
     void movesDuringThePauseMergeIntoOne();
     void cardNumberOfAClone();
     void cardsTakeNoClicksWhileACardIsInserted();
@@ -322,6 +323,34 @@ void CardListTest::followsTheScrollBar()
     QCOMPARE(list.boundCards(), cardRange(7, 13));
     QCOMPARE(form.shown(1, form.t.标签商品标题), QStringLiteral("卡片7"));
     QCOMPARE(form.topInViewport(1, form.t.图片框子主体), 6 * 143 - 1000);
+}
+
+void CardListTest::trackClickMovesOneVisiblePage()
+{
+    Form form;
+    CardList& list = form.list;
+    form.appendCards(10);
+    // The page step is the viewport, which also sizes the thumb to the share
+    // in view; an arrow moves one card.
+    QCOMPARE(form.scrollBar->pageStep(), 560);
+    QCOMPARE(form.scrollBar->singleStep(), 143);
+    form.scrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    list.列表_跟随滚动条();
+    QCOMPARE(list.currentTop(), -560);
+    QCOMPARE(form.scrollBar->value(), 560);
+
+    // On the 0 … 32767 scale the page is the same share of the range.
+    form.appendCards(290);
+    const int range = 300 * 143 - 560;
+    QCOMPARE(form.scrollBar->maximum(), 32767);
+    QCOMPARE(form.scrollBar->pageStep(), 560 * 32767 / range);
+
+    // Three cards fill the viewport: the disabled bar's thumb covers the
+    // whole track instead of resting at its end.
+    list.删除_表项_全部();
+    form.appendCards(3);
+    QVERIFY(!form.scrollBar->isEnabled());
+    QCOMPARE(form.scrollBar->pageStep(), 560);
 }
 
 void CardListTest::followsTheScrollBarOnItsScale()

@@ -8,6 +8,7 @@
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
+#include "desktop/QtTranslations.h"
 #include "desktop/ReportList.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -131,6 +134,7 @@ public:
         return generation == current_ ? &card_ : nullptr;
     }
     void acknowledge() override { ++acknowledgements; }
+    app::DealCard& card() { return card_; }
 
     std::atomic<int> acknowledgements{0};
 
@@ -155,6 +159,10 @@ private Q_SLOTS:
     void closedStateReleasesAWaitingWorker();
     void cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged();
     void linkLabelsOfCardsShowHoverAndPress();
+    void windowKeepsItsDesignedSize();
+    void couponTextsShowWholeOrElidedWithATooltip();
+    void scrollBarShowsNoThumbWhileEveryCardIsInView();
+    void messageBoxesSpeakChineseWithAFittingIcon();
 };
 
 void MainWindowTest::firstStartShowsTheDesignedWindow()
@@ -534,6 +542,113 @@ void MainWindowTest::linkLabelsOfCardsShowHoverAndPress()
     QWidget* price = presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品价格);
     QApplication::sendEvent(price, &enter);
     QVERIFY(!price->property("hovered").isValid());
+}
+
+void MainWindowTest::windowKeepsItsDesignedSize()
+{
+    freshHome();
+    StartedWindow started;
+    MainWindow& window = *started.window;
+    const QSize designed(app::ShownWidth, app::ClientHeight);
+    QCOMPARE(window.size(), designed);
+    // Neither larger (the auxiliary controls would show) nor smaller (the
+    // search button would be cut off).
+    for (const QSize attempt : {QSize(1600, 1000), QSize(400, 300), QSize(app::DesignedWidth, app::ClientHeight)}) {
+        window.resize(attempt);
+        QCOMPARE(window.size(), designed);
+    }
+    QCOMPARE(window.minimumSize(), designed);
+    QCOMPARE(window.maximumSize(), designed);
+}
+
+void MainWindowTest::couponTextsShowWholeOrElidedWithATooltip()
+{
+    freshHome();
+    StartedWindow started;
+    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    const QString whole = QStringLiteral("领券满300减50");
+    const QString tooLong = QStringLiteral("领券满3000减500，每个账号限领一张，限前1000名");
+    FakeSlot slot(1);
+    slot.card().couponText = {whole.toStdString(), tooLong.toStdString(), "", ""};
+    presenter.addDealCard(slot, 1);
+
+    const auto* first = qobject_cast<display::ui::CardLabel*>(
+        presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品链接1));
+    const auto* second = qobject_cast<display::ui::CardLabel*>(
+        presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品链接2));
+    QVERIFY(first && second);
+    QCOMPARE(first->text(), whole);
+    QVERIFY(first->toolTip().isEmpty());
+    // Shortened at its end only, the whole text in the tooltip and in the
+    // card's records.
+    QVERIFY(second->text().endsWith(QChar(0x2026)));
+    QVERIFY(tooLong.startsWith(second->text().chopped(1)));
+    QVERIFY(second->fontMetrics().horizontalAdvance(second->text()) <= second->contentsRect().width());
+    QCOMPARE(second->toolTip(), tooLong);
+    QCOMPARE(second->caption(), tooLong);
+    QCOMPARE(presenter.cardList().labelCaption(presenter.cardTemplate().标签商品链接2, 1), tooLong);
+}
+
+void MainWindowTest::scrollBarShowsNoThumbWhileEveryCardIsInView()
+{
+    freshHome();
+    StartedWindow started;
+    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    FakeSlot slot(1);
+    for (int i = 0; i < 3; ++i)
+        presenter.addDealCard(slot, 1);
+    auto* bar = started.widget<QScrollBar>("纵向滚动条1");
+    QVERIFY(!bar->isEnabled());
+
+    const QColor thumb(0xc9, 0xce, 0xd6);
+    const auto showsThumb = [&] {
+        const QImage image = bar->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) == thumb)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(!showsThumb());
+    // The same bar enabled does show its thumb: the check sees one.
+    bar->setEnabled(true);
+    QVERIFY(showsThumb());
+}
+
+void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
+{
+    QVERIFY(desktop::installQtTranslations(*qApp));
+    struct Case {
+        std::string_view text;
+        std::string_view title;
+        app::MessageBoxButtons buttons;
+        QMessageBox::Icon icon;
+        std::vector<std::string_view> buttonTexts;
+    };
+    const Case cases[] = {
+        {"请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}},
+        {"", "设置失败", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}},
+        {"已经复制到剪辑版", "复制成功", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}},
+        {"新版本说明", "发现新版本，是否下载？", app::MessageBoxButtons::OkCancel, QMessageBox::Question,
+         {"确定", "取消"}},
+        {"需要设置开机启动本软件吗？", "", app::MessageBoxButtons::YesNoCancel, QMessageBox::Question,
+         {"是", "否", "取消"}},
+    };
+    for (const Case& c : cases) {
+        const auto box = desktop::MessageBoxes::build(c.text, c.title, c.buttons, nullptr);
+        QCOMPARE(box->icon(), c.icon);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        QCOMPARE(static_cast<std::size_t>(buttons.size()), c.buttonTexts.size());
+        for (const std::string_view expected : c.buttonTexts) {
+            // Qt's Chinese texts carry the mnemonic after the word: "是(&Y)".
+            const bool found = std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton* button) {
+                return button->text().startsWith(q(expected));
+            });
+            QVERIFY2(found, std::string(expected).c_str());
+        }
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

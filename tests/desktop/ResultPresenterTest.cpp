@@ -132,7 +132,7 @@ void ResultPresenterTest::setUpPlacesTheTemplateAndTheMenu()
     QVERIFY(w.list().isFinished());
     QCOMPARE(w.list().perRow(), 1);
     QCOMPARE(w.list().pitch(), 143);
-    QCOMPARE(w.t().标签商品链接1->text(), QStringLiteral("满200元减28元"));
+    QCOMPARE(w.t().标签商品链接1->caption(), QStringLiteral("满200元减28元"));
     QCOMPARE(w.t().标签商品信息->geometry(), QRect(137, 32, 655, 62));
     QCOMPARE(w.t().标签复制文案->parentWidget(), w.t().图片框子主体);
 

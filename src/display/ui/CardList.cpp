@@ -534,7 +534,15 @@ void CardList::syncScrollBar()
         const int range = contentHeight_ - viewportHeight_;
         scrollBar_->setEnabled(true);
         scrollBar_->setMaximum(std::min(range, ScrollBarLimit));
-        if (scrollBar_->maximum() == ScrollBarLimit)
+        const bool scaled = scrollBar_->maximum() == ScrollBarLimit;
+        // A click on the track moves one visible page, an arrow one card;
+        // the page step also sizes the thumb to the share of cards in view.
+        const auto onBarScale = [&](int pixels) {
+            return std::max(1, scaled ? static_cast<int>(std::int64_t{pixels} * ScrollBarLimit / range) : pixels);
+        };
+        scrollBar_->setPageStep(onBarScale(viewportHeight_));
+        scrollBar_->setSingleStep(onBarScale(pitch()));
+        if (scaled)
             scrollBar_->setValue(static_cast<int>(-std::int64_t{currentTop_} * ScrollBarLimit / range));
         else
             scrollBar_->setValue(-currentTop_);
@@ -542,6 +550,9 @@ void CardList::syncScrollBar()
         scrollBar_->setMaximum(1);
         scrollBar_->setEnabled(false);
         scrollBar_->setValue(1);
+        // Everything is in view: a thumb over the whole track, not one
+        // pushed to its end as if scrolled there.
+        scrollBar_->setPageStep(std::max(1, viewportHeight_));
     }
 }
 

@@ -102,6 +102,9 @@ void applyLooks(const CardTemplate& t, const Built& built)
     t.标签商品信息->setWordWrap(true);
     t.标签商品信息->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     t.标签平台->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Coupon texts come from the sites and may be longer than their label.
+    for (CardLabel* link : {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4, t.标签商品直达链接})
+        link->setEliding(true);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "display/ui/ControlRecord.h"
 
+#include "display/ui/CardLabel.h"
+
 #include "display/ui/ControlStyle.h"
 #include "display/ui/PictureBox.h"
 
@@ -51,7 +53,7 @@ LabelRecord snapshotLabel(const QLabel& control, const ControlStyle* style)
 {
     LabelRecord record;
     snapshotCommon(control, style, record);
-    record.caption = control.text();
+    record.caption = captionOf(control);
     return record;
 }
 
@@ -65,8 +67,8 @@ PictureRecord snapshotPicture(const PictureBox& control, const ControlStyle* sty
 
 void applyRecord(QLabel& clone, CellControl& cell, const LabelRecord& record, bool positionsOnly)
 {
-    if (applyCommon(clone, cell, record, positionsOnly) && clone.text() != record.caption)
-        clone.setText(record.caption);
+    if (applyCommon(clone, cell, record, positionsOnly) && captionOf(clone) != record.caption)
+        setCaptionOf(clone, record.caption);
     clone.update();
 }
 
@@ -80,7 +82,7 @@ void applyRecord(PictureBox& clone, CellControl& cell, const PictureRecord& reco
 void readBack(const QLabel& clone, LabelRecord& record)
 {
     readBackCommon(clone, record);
-    record.caption = clone.text();
+    record.caption = captionOf(clone);
 }
 
 void readBack(const PictureBox& clone, PictureRecord& record)

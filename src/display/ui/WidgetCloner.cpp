@@ -21,7 +21,8 @@ QWidget* newControlLike(QWidget& source, QWidget* parent)
         // source, so its handlers find the card the click belongs to.
         QObject::connect(clone, &CardLabel::leftButtonReleased, label, &CardLabel::leftButtonReleased);
         QObject::connect(clone, &CardLabel::doubleClicked, label, &CardLabel::doubleClicked);
-        clone->setText(label->text());
+        clone->setEliding(label->isEliding());
+        clone->setCaption(label->caption());
         return clone;
     }
     if (auto* box = qobject_cast<PictureBox*>(&source)) {
