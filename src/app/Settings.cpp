@@ -4,6 +4,7 @@
 #include "app/IniDocument.h"
 #include "util/text/AsciiText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +26,7 @@ struct SettingDefault {
 
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
-constexpr std::array<SettingDefault, 21> Defaults{{
+constexpr std::array<SettingDefault, 22> Defaults{{
     // The maker's service is deployed separately; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
@@ -46,6 +47,8 @@ constexpr std::array<SettingDefault, 21> Defaults{{
     {"ShopDomainStems", "taobao.c,jd.c,yangkeduo.c,tmall.c,vip.c,suning.c", ""}, // unchecked
     {"TaobaoItemPageBase", "https://item.taobao.com", "https"},               // unchecked
     {"ProbeTestLink", "https://go.smzdm.com/", ""}, // placeholder: any redirect link of that site
+    // How long the hidden browser waits for a shop address, in milliseconds.
+    {"ProbeTimeLimit", "30000", ""},
     {"TlsCaFile", "", ""},
     // Deal sites and the suggestion service; 慢慢买's search is plain http.
     {"ShenmezhidemaiHost", "search.smzdm.com", "https"}, // unchecked
@@ -150,6 +153,17 @@ std::vector<std::string> Settings::unusableHostSettings() const
 int Settings::backupUploadPort() const
 {
     return util::parsePort(util::trim(value("BackupUploadPort"), util::SpaceAndTab)).value_or(668);
+}
+
+int Settings::probeTimeLimitMs() const
+{
+    const std::string_view text = util::trim(value("ProbeTimeLimit"), util::SpaceAndTab);
+    std::size_t digits = 0;
+    const std::int64_t limit = util::leadingDigits(text, &digits);
+    if (digits == 0 || digits != text.size() || limit <= 0)
+        return 30000;
+    // An hour at most: a wait is a user's wait.
+    return static_cast<int>(std::min<std::int64_t>(limit, 3'600'000));
 }
 
 std::string Settings::siteDomainStem(std::string_view siteName) const

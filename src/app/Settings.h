@@ -79,6 +79,10 @@ public:
     std::vector<std::string> shopDomainStems() const;
     SiteAddress taobaoItemPageBase() const { return address("TaobaoItemPageBase"); }
     std::string probeTestLink() const { return value("ProbeTestLink"); }
+    /// How long the hidden browser waits for a shop address (ProbeTimeLimit,
+    /// milliseconds, default 30000; a value that is no positive number gives
+    /// the default).
+    int probeTimeLimitMs() const;
 
     // Others.
     std::string helpDocumentAddress() const { return value("HelpDocumentAddress"); }

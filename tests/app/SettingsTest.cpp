@@ -47,6 +47,7 @@ TEST(Settings, DefaultsUseEachSitesScheme)
     EXPECT_EQ(settings.jishidaBaseAddress().scheme, "http");
     EXPECT_EQ(settings.xizhiBaseAddress().scheme, "https");
     EXPECT_EQ(settings.backupUploadPort(), 668);
+    EXPECT_EQ(settings.probeTimeLimitMs(), 30000);
     EXPECT_EQ(settings.wxPusherAppToken(), "");
     EXPECT_EQ(settings.tlsCaFile(), "");
     EXPECT_FALSE(settings.serviceHost().host.empty());
@@ -94,6 +95,18 @@ TEST(Settings, FileOverridesDefaultsAndSkipsWhatItCannotRead)
     EXPECT_EQ(settings.tlsCaFile(), "/tmp/ca.pem");
     // Keys the file does not set keep their defaults.
     EXPECT_EQ(settings.suggestionHost(), Settings().suggestionHost());
+}
+
+TEST(Settings, ProbeTimeLimitIsAPositiveNumberOfMilliseconds)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"500", 500}, {" 1200 ", 1200}, {"0", 30000}, {"-5", 30000}, {"12s", 30000}, {"", 30000},
+        {"99999999999999999999", 3'600'000},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Settings::parse(std::string("[Settings]\nProbeTimeLimit=") + text + "\n").probeTimeLimitMs(),
+                  expected)
+            << text;
 }
 
 TEST(Settings, LoadReadsDataDirectoryOrTheNamedFile)
