@@ -1,6 +1,7 @@
 #include "cli/LinkCommands.h"
 
 #include "app/Settings.h"
+#include "app/StartState.h"
 #include "cli/CliUsage.h"
 #include "cli/LinkCommandParser.h"
 #include "cli/SearchCommand.h"
@@ -43,11 +44,14 @@ private:
     std::string_view command_;
 };
 
-// Settings for a command; the extra certificate authority applies to every
-// request it makes.
-app::Settings loadSettings()
+// Settings for a command, with what is wrong in them said on standard error
+// as at every start; the extra certificate authority applies to every request
+// the command makes.
+app::Settings loadSettings(std::ostream& err, std::string_view command)
 {
     app::Settings settings = app::Settings::load();
+    for (const std::string& notice : app::settingsNotices(settings))
+        err << "tessaro-cli " << command << ": " << notice << '\n';
     if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
         util::setExtraCaFile(caFile);
     else
@@ -78,7 +82,7 @@ int runResolveCommand(std::span<const std::string_view> args, std::ostream& out,
     if (const auto status = readArguments(parsed, "resolve", resolveHelp(), out, err))
         return *status;
 
-    const app::Settings settings = loadSettings();
+    const app::Settings settings = loadSettings(err, "resolve");
     CommandLineProbe probe(settings, err, "resolve");
     const display::DirectLinkResolver resolver(settings, &probe);
     out << resolver.resolveDirectLink(parsed.link) << '\n' << std::flush;
@@ -91,7 +95,7 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
     if (const auto status = readArguments(parsed, "convert", convertHelp(), out, err))
         return *status;
 
-    const app::Settings settings = loadSettings();
+    const app::Settings settings = loadSettings(err, "convert");
     CommandLineProbe probe(settings, err, "convert");
     const display::DirectLinkResolver resolver(settings, &probe);
     // As a card's direct link: a 什么值得买 link always through its script.
