@@ -51,6 +51,8 @@ constexpr int MonitorListRowHeight = 26;
 
 } // namespace
 
+MainWindow::MainWindow() : MainWindow(Options{}) {}
+
 MainWindow::MainWindow(Options options) : options_(std::move(options))
 {
     if (!options_.uptime)

@@ -78,7 +78,8 @@ public:
     /// Builds every control in its designed state, the card template's
     /// included, and reads the settings; startUp() then runs the creation
     /// sequence.
-    explicit MainWindow(Options options = {});
+    MainWindow();
+    explicit MainWindow(Options options);
     ~MainWindow() override;
 
     /// The creation sequence, in order, then shows the window unless it
