@@ -61,6 +61,38 @@ MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::st
     return answer;
 }
 
+void HeadlessUiDispatcher::runWhileHandlingEvents(const std::function<void()>& work)
+{
+    // No window events to serve meanwhile.
+    work();
+}
+
+void HeadlessUiDispatcher::openAddress(const std::string& address)
+{
+    std::lock_guard lock(mutex_);
+    out_ << "打开：" << address << '\n' << std::flush;
+    openedAddresses_.push_back(address);
+}
+
+void HeadlessUiDispatcher::setClipboardText(const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    out_ << "剪贴板：\n" << text << '\n' << std::flush;
+    clipboardText_ = text;
+}
+
+std::vector<std::string> HeadlessUiDispatcher::openedAddresses() const
+{
+    std::lock_guard lock(mutex_);
+    return openedAddresses_;
+}
+
+std::string HeadlessUiDispatcher::clipboardText() const
+{
+    std::lock_guard lock(mutex_);
+    return clipboardText_;
+}
+
 std::vector<HeadlessUiDispatcher::MessageBoxRecord> HeadlessUiDispatcher::messageBoxes() const
 {
     std::lock_guard lock(mutex_);

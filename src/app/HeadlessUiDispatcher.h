@@ -12,7 +12,8 @@ namespace tessaro::app {
 
 /// The UI jobs of the front end without a window: each runs at once on the
 /// calling thread. A card goes to a consumer callback; a message box is
-/// printed to the output stream, recorded, and answered from a preset answer.
+/// printed to the output stream, recorded, and answered from a preset answer;
+/// an opened address and a clipboard text are printed and recorded as well.
 /// Safe to call from several threads; the callbacks run one at a time.
 class HeadlessUiDispatcher final : public UiDispatcher {
 public:
@@ -45,15 +46,26 @@ public:
     void clearCards() override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
+    void runWhileHandlingEvents(const std::function<void()>& work) override;
+    /// Printed as "打开：ADDRESS".
+    void openAddress(const std::string& address) override;
+    /// Printed as "剪贴板：" followed by the text on lines of its own.
+    void setClipboardText(const std::string& text) override;
 
     /// Every message box shown so far, oldest first.
     std::vector<MessageBoxRecord> messageBoxes() const;
+    /// Every address opened so far, oldest first.
+    std::vector<std::string> openedAddresses() const;
+    /// The text last put on the clipboard.
+    std::string clipboardText() const;
 
 private:
     mutable std::mutex mutex_;
     std::ostream& out_;
     Options options_;
     std::vector<MessageBoxRecord> messageBoxes_;
+    std::vector<std::string> openedAddresses_;
+    std::string clipboardText_;
 };
 
 } // namespace tessaro::app

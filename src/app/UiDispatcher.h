@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,20 @@ public:
     /// Called on the UI thread.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                         MessageBoxButtons buttons) = 0;
+
+    /// Runs `work`, which may wait for the network, and returns when it is
+    /// done. Called on the UI thread: the desktop runs the work on a thread
+    /// of its own and goes on handling window events meanwhile, so clicks,
+    /// scrolling and cards are served while an action waits; the headless
+    /// front end simply runs it.
+    virtual void runWhileHandlingEvents(const std::function<void()>& work) = 0;
+
+    /// Hands a web address (http or https) to the user's web browser. Called
+    /// on the UI thread.
+    virtual void openAddress(const std::string& address) = 0;
+
+    /// Puts text on the clipboard. Called on the UI thread.
+    virtual void setClipboardText(const std::string& text) = 0;
 };
 
 } // namespace tessaro::app

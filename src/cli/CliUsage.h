@@ -11,4 +11,10 @@ std::string programUsage();
 /// The full help of `tessaro-cli search`.
 std::string searchHelp();
 
+/// The full help of `tessaro-cli resolve`.
+std::string resolveHelp();
+
+/// The full help of `tessaro-cli convert`.
+std::string convertHelp();
+
 } // namespace tessaro::cli

@@ -1,6 +1,7 @@
 // tessaro-cli: the core of Tessaro without a window, for servers, scripts and
 // end-to-end tests. One command per first argument.
 #include "cli/CliUsage.h"
+#include "cli/LinkCommands.h"
 #include "cli/SearchCommand.h"
 
 #include <iostream>
@@ -22,8 +23,12 @@ int main(int argc, char* argv[])
     }
     if (command == "search")
         return runSearchCommand(std::span(args).subspan(1), std::cout, std::cerr);
+    if (command == "resolve")
+        return runResolveCommand(std::span(args).subspan(1), std::cout, std::cerr);
+    if (command == "convert")
+        return runConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);
 
-    // monitor, rules and resolve are still to come.
+    // monitor and rules are still to come.
     std::cerr << "tessaro-cli: unknown or unavailable command '" << command << "'\n\n" << programUsage();
     return ExitUsage;
 }

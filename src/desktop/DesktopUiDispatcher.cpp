@@ -1,10 +1,21 @@
 #include "desktop/DesktopUiDispatcher.h"
 
 #include "desktop/MessageBoxes.h"
+#include "desktop/QtText.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include <thread>
 
 namespace tessaro::desktop {
 
-DesktopUiDispatcher::DesktopUiDispatcher(MessageBoxes& boxes) : boxes_(boxes) {}
+DesktopUiDispatcher::DesktopUiDispatcher(MessageBoxes& boxes)
+    : boxes_(boxes), openAddress_([](const QUrl& url) { QDesktopServices::openUrl(url); })
+{
+}
 
 void DesktopUiDispatcher::setCardJobs(AddCardJob addCard, ClearCardsJob clearCards)
 {
@@ -53,6 +64,44 @@ app::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std
                                                                          : app::MessageBoxAnswer::Cancel;
     gate_.call([&] { answer = boxes_.show(text, title, buttons); });
     return answer;
+}
+
+void DesktopUiDispatcher::runWhileHandlingEvents(const std::function<void()>& work)
+{
+    if (!gate_.onUiThread()) {
+        work();
+        return;
+    }
+    // The quit is queued to the loop, so it also ends a loop that starts
+    // after the work is already done. Other actions may run nested inside
+    // this loop; each waits in a loop of its own.
+    QEventLoop loop;
+    std::thread runner([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    runner.join();
+}
+
+void DesktopUiDispatcher::openAddress(const std::string& address)
+{
+    const QUrl url(fromUtf8(address));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    openAddress_(url);
+}
+
+void DesktopUiDispatcher::setClipboardText(const std::string& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(fromUtf8(text));
+}
+
+void DesktopUiDispatcher::setAddressOpener(std::function<void(const QUrl&)> opener)
+{
+    openAddress_ = std::move(opener);
 }
 
 } // namespace tessaro::desktop

@@ -3,6 +3,8 @@
 #include "app/UiDispatcher.h"
 #include "desktop/UiThreadGate.h"
 
+#include <QUrl>
+
 #include <cstdint>
 #include <functional>
 
@@ -33,6 +35,16 @@ public:
     void clearCards() override;
     app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                      app::MessageBoxButtons buttons) override;
+    /// On the UI thread the work runs on a thread of its own while a local
+    /// event loop serves the window; elsewhere it simply runs.
+    void runWhileHandlingEvents(const std::function<void()>& work) override;
+    /// Web addresses only, through the desktop's default browser (or the
+    /// opener set for tests).
+    void openAddress(const std::string& address) override;
+    void setClipboardText(const std::string& text) override;
+
+    /// Replaces the way addresses are opened (tests record them instead).
+    void setAddressOpener(std::function<void(const QUrl&)> opener);
 
 private:
     void runAddDealCard(app::DealCardSlot& slot, std::uint64_t generation);
@@ -40,6 +52,7 @@ private:
     MessageBoxes& boxes_;
     AddCardJob addCard_;
     ClearCardsJob clearCards_;
+    std::function<void(const QUrl&)> openAddress_;
     UiThreadGate gate_;
 };
 

@@ -16,9 +16,13 @@
 #include "desktop/StatusBar.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
+#include "display/DealLinkActions.h"
+#include "display/DirectLinkResolver.h"
+#include "display/ui/CardList.h"
 #include "display/ui/ResultPresenter.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
+#include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
 #include <QCloseEvent>
@@ -46,6 +50,8 @@ constexpr int StatusPaneWidth = 832;
 constexpr int MonitorListRowHeight = 26;
 
 } // namespace
+
+MainWindow::MainWindow() : MainWindow(Options{}) {}
 
 MainWindow::MainWindow(Options options) : options_(std::move(options))
 {
@@ -83,6 +89,8 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     // headless front end holds them.
     controls_ = std::make_unique<DesktopControlState>(*this, display::mainWindowWithCardTemplate());
     table_ = std::make_unique<search::ResultTable>();
+    // The service's addresses are this run's: empty until the first use.
+    service_ = std::make_unique<service::ServiceClient>(settings_);
 }
 
 MainWindow::~MainWindow()
@@ -103,6 +111,7 @@ void MainWindow::startUp()
     createResultLock();
     takeStartTime();
     buildCardList();
+    connectCardLinks();
     loadControlStates();
     setUpStatusBar();
     setUpTray();
@@ -180,6 +189,27 @@ void MainWindow::buildCardList()
     dispatcher_->setCardJobs(
         [this](app::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
         [this] { presenter_->clearCards(); });
+}
+
+void MainWindow::connectCardLinks()
+{
+    // A click on a card's label names the clone it came from; the card list
+    // finds the card, and card k shows row k - 1.
+    resolver_ = std::make_unique<display::DirectLinkResolver>(settings_, options_.hiddenBrowser);
+    linkActions_ = std::make_unique<display::DealLinkActions>(*controls_, *dispatcher_, *table_, *resolver_, *service_);
+    const display::ui::CardTemplate& t = presenter_->cardTemplate();
+    const auto cardOf = [this](QWidget* source) { return presenter_->cardList().获取_标签表项序号(source); };
+    const display::ui::CardLabel* coupons[] = {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4};
+    for (int n = 1; n <= 4; ++n) {
+        connect(coupons[n - 1], &display::ui::CardLabel::leftButtonReleased, this,
+                [this, cardOf, n](QWidget* source) { linkActions_->openCouponLink(cardOf(source), n); });
+    }
+    connect(t.标签商品直达链接, &display::ui::CardLabel::leftButtonReleased, this,
+            [this, cardOf](QWidget* source) { linkActions_->openDirectLink(cardOf(source)); });
+    connect(t.标签复制文案, &display::ui::CardLabel::leftButtonReleased, this,
+            [this, cardOf](QWidget* source) { linkActions_->copyDealText(cardOf(source)); });
+    connect(t.标签商品标题, &display::ui::CardLabel::doubleClicked, this,
+            [this, cardOf](QWidget* source) { linkActions_->openDealPage(cardOf(source)); });
 }
 
 void MainWindow::loadControlStates()

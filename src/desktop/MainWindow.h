@@ -20,9 +20,19 @@ class HandoverSlot;
 class ResultTable;
 } // namespace tessaro::search
 
+namespace tessaro::display {
+class DealLinkActions;
+class DirectLinkResolver;
+class HiddenBrowser;
+} // namespace tessaro::display
+
 namespace tessaro::display::ui {
 class ResultPresenter;
 } // namespace tessaro::display::ui
+
+namespace tessaro::service {
+class ServiceClient;
+} // namespace tessaro::service
 
 namespace tessaro::desktop {
 
@@ -55,6 +65,9 @@ public:
         std::optional<bool> autostart;
         /// Makes the search workers' scrapers; every site's own when empty.
         search::SearchController::ScraperFactory scraperFactory;
+        /// The hidden browser of link resolution; the window's own probe
+        /// when null.
+        display::HiddenBrowser* hiddenBrowser = nullptr;
     };
 
     static constexpr std::string_view Caption = "Tessaro";
@@ -65,7 +78,8 @@ public:
     /// Builds every control in its designed state, the card template's
     /// included, and reads the settings; startUp() then runs the creation
     /// sequence.
-    explicit MainWindow(Options options = {});
+    MainWindow();
+    explicit MainWindow(Options options);
     ~MainWindow() override;
 
     /// The creation sequence, in order, then shows the window unless it
@@ -87,6 +101,10 @@ public:
     search::SearchController* searchController() { return searchController_.get(); }
     /// The cards of the card area. Null before startUp().
     display::ui::ResultPresenter* presenter() { return presenter_.get(); }
+    /// What the links of a card do. Null before startUp().
+    display::DealLinkActions* linkActions() { return linkActions_.get(); }
+    /// The maker's service as this run knows it.
+    service::ServiceClient& serviceClient() { return *service_; }
     const app::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
@@ -111,6 +129,7 @@ private:
     void createResultLock();
     void takeStartTime();
     void buildCardList();
+    void connectCardLinks();
     void loadControlStates();
     void setUpStatusBar();
     void setUpTray();
@@ -137,6 +156,9 @@ private:
     // Built with the window's controls; the card list takes it over.
     display::ui::CardTemplate cardTemplate_;
     std::unique_ptr<display::ui::ResultPresenter> presenter_;
+    std::unique_ptr<service::ServiceClient> service_;
+    std::unique_ptr<display::DirectLinkResolver> resolver_;
+    std::unique_ptr<display::DealLinkActions> linkActions_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

@@ -12,6 +12,7 @@
 #include "desktop/ReportList.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
+#include "display/HiddenBrowser.h"
 #include "display/ui/CardLabel.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/ResultPresenter.h"
@@ -21,11 +22,13 @@
 #include "util/text/Charset.h"
 
 #include "support/DealSiteServer.h"
+#include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,6 +146,12 @@ private:
     app::DealCard card_;
 };
 
+// Every link leads to a shop page of its own.
+class ShopBrowser final : public display::HiddenBrowser {
+public:
+    std::string resolve(const std::string& link) override { return "https://shop.jd.test/for?" + link; }
+};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -160,6 +169,7 @@ private Q_SLOTS:
     void cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged();
     void linkLabelsOfCardsShowHoverAndPress();
     void windowKeepsItsDesignedSize();
+    void cardLinksOpenConvertedAddressesAndCopyTheShareText();
     void couponTextsShowWholeOrElidedWithATooltip();
     void scrollBarShowsNoThumbWhileEveryCardIsInView();
     void messageBoxesSpeakChineseWithAFittingIcon();
@@ -561,6 +571,55 @@ void MainWindowTest::windowKeepsItsDesignedSize()
     QCOMPARE(window.maximumSize(), designed);
 }
 
+void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
+{
+    const std::filesystem::path home = freshHome();
+    test::LoopbackServer service;
+    QVERIFY(service.running());
+    service.reply("/corvella/xip.php", 200, "<diz>d</diz><zlj>" + service.url("/zlj") + "</zlj>", "text/plain");
+    service.reply("/zlj", 200, "<url>https://u.test/converted</url><tkl>P</tkl>", "text/plain");
+    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl() << "\n";
+
+    ShopBrowser browser;
+    MainWindow::Options options;
+    options.hiddenBrowser = &browser;
+    StartedWindow started(std::move(options));
+    std::vector<QUrl> opened;
+    started.window->dispatcher().setAddressOpener([&opened](const QUrl& url) { opened.push_back(url); });
+
+    search::ResultRow row;
+    row[search::ResultColumn::Title] = "花王 拉拉裤";
+    row[search::ResultColumn::PriceText] = "59元";
+    row[search::ResultColumn::PlatformText] = "京东";
+    row[search::ResultColumn::DealLink] = "https://deals.test/p/1";
+    row[search::ResultColumn::DirectLink] = "https://go.deals.test/1";
+    row[search::ResultColumn::CouponUrl1] = "https://coupon.test/1";
+    row[search::ResultColumn::CouponText1] = "满300减50";
+    search::ResultTable& table = started.window->resultTable();
+    QVERIFY(table.appendRow(row, table.currentGeneration()));
+    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    FakeSlot slot(1);
+    slot.card().couponText = {"满300减50", "", "", ""};
+    presenter.addDealCard(slot, 1);
+    const display::ui::CardTemplate& t = presenter.cardTemplate();
+    const auto clone = [&](QLabel* templateLabel) { return presenter.cardList().cellControl(1, templateLabel); };
+
+    // The window stays live while the action waits for the service.
+    QTest::mouseClick(clone(t.标签商品链接1), Qt::LeftButton);
+    QTest::mouseClick(clone(t.标签商品直达链接), Qt::LeftButton);
+    QTest::mouseDClick(clone(t.标签商品标题), Qt::LeftButton);
+    QCOMPARE(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://u.test/converted")), QUrl(QStringLiteral("https://u.test/converted")),
+                                        QUrl(QStringLiteral("https://deals.test/p/1"))}));
+    QVERIFY(!started.widget<QWidget>("图片框载入中")->isVisible());
+
+    started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+    QTest::mouseClick(clone(t.标签复制文案), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("花王 拉拉裤\r\n59元\r\n满300减50 https://u.test/converted\r\n"
+                            "商品链接：https://u.test/converted\r\n口令：P"));
+    QCOMPARE(started.window->messageBoxes().shown().back().title, std::string("复制成功"));
+}
+
 void MainWindowTest::couponTextsShowWholeOrElidedWithATooltip()
 {
     freshHome();
@@ -639,6 +698,7 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
     for (const Case& c : cases) {
         const auto box = desktop::MessageBoxes::build(c.text, c.title, c.buttons, nullptr);
         QCOMPARE(box->icon(), c.icon);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
         const QList<QAbstractButton*> buttons = box->buttons();
         QCOMPARE(static_cast<std::size_t>(buttons.size()), c.buttonTexts.size());
         for (const std::string_view expected : c.buttonTexts) {

@@ -126,6 +126,9 @@ public:
     {
         return app::MessageBoxAnswer::Ok;
     }
+    void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }
+    void openAddress(const std::string&) override {}
+    void setClipboardText(const std::string&) override {}
 
     int requests() const
     {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+namespace tessaro::service {
+
+/// Every path of the maker's web service the program uses, in one place.
+/// The host each path goes with is named beside it; the discovered addresses
+/// (deal data, link conversion, monitor upload) are full URLs the service
+/// sends and appear here only as their fallbacks.
+struct ServiceEndpoints {
+    // On ServiceHost.
+    static constexpr std::string_view discovery = "/corvella/xip.php";
+    static constexpr std::string_view updateCheck = "/qmtx/gx.php";
+    // Fallback set 1, on ServiceHost.
+    static constexpr std::string_view dealDataFallback = "/corvella/hqxsj.php";
+    static constexpr std::string_view linkConversionFallback = "/corvella/zlj.php";
+    static constexpr std::string_view monitorUploadFallback = "/corvella/scjk.php";
+    // Fallback set 2, on BackupHost (the upload on BackupUploadPort).
+    static constexpr std::string_view backupDealData = "/hqxsj";
+    static constexpr std::string_view backupLinkConversion = "/zlj";
+    static constexpr std::string_view backupMonitorUpload = "/tjxx";
+    // On FeedbackHost.
+    static constexpr std::string_view feedback = "/fk.php";
+
+    // Tags of the discovery reply around each address.
+    static constexpr std::string_view dealDataTag = "diz";
+    static constexpr std::string_view linkConversionTag = "zlj";
+    static constexpr std::string_view monitorUploadTag = "scjk";
+};
+
+} // namespace tessaro::service

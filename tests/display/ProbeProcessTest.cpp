@@ -1,0 +1,93 @@
+// The headless hidden browser runs a probe program; these fake probes are
+// small scripts of the test's own.
+#include "display/ProbeProcess.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tessaro::display {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProbeProcessTest : public testing::Test {
+protected:
+    // A probe program made of `body` (a POSIX shell script).
+    std::filesystem::path fakeProbe(const std::string& name, const std::string& body)
+    {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+
+    std::filesystem::path folder = test::makeTempDir("tessaro-probe-test");
+};
+
+TEST_F(ProbeProcessTest, GivesTheAddressTheProbePrints)
+{
+    ProbeProcess probe(fakeProbe("probe", "printf 'https://item.taobao.com/item.htm?from=%s\\n' \"$1\"\n"), 1000ms);
+    EXPECT_EQ(probe.resolve("https://go.example/1"), "https://item.taobao.com/item.htm?from=https://go.example/1");
+}
+
+TEST_F(ProbeProcessTest, PassesTheLinkAsOneArgumentWithoutAShell)
+{
+    const std::string link = "https://go.example/a b?x=$(touch pwned)&y=`id`;'\"";
+    ProbeProcess probe(fakeProbe("probe", "printf '%s|%s\\n' \"$#\" \"$1\"\n"), 1000ms);
+    EXPECT_EQ(probe.resolve(link), "1|" + link);
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+struct FailureCase {
+    const char* name;
+    std::string script; // empty: no program at all
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProbeFailure : public ProbeProcessTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ProbeFailure, GivesTheLinkBack)
+{
+    const std::filesystem::path program =
+        GetParam().script.empty() ? folder / "missing" : fakeProbe("probe", GetParam().script);
+    // The probe's own limit plus a short grace, so the hanging probes are
+    // ended quickly.
+    ProbeProcess probe(program, 0ms, 500ms);
+    EXPECT_EQ(probe.resolve("https://go.example/2"), "https://go.example/2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probes, ProbeFailure,
+    testing::Values(FailureCase{"Missing", ""}, FailureCase{"FailingExit", "echo https://shop.example/x\nexit 3\n"},
+                    FailureCase{"PrintsNothing", "exit 0\n"}, FailureCase{"PrintsABlankLine", "echo '   '\n"},
+                    FailureCase{"NeverAnswers", "exec sleep 600\n"},
+                    FailureCase{"AnswersButNeverEnds", "echo https://shop.example/y\nexec sleep 600\n"},
+                    FailureCase{"KilledBySignal", "kill -9 $$\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProbeProcessTest, IsFoundThroughTheEnvironment)
+{
+    const std::filesystem::path program = fakeProbe("named-probe", "echo https://shop.example/env\n");
+    ::setenv("TESSARO_PROBE", program.c_str(), 1);
+    EXPECT_EQ(ProbeProcess::findProgram(), program);
+    EXPECT_EQ(ProbeProcess({}, 1000ms).resolve("https://go.example/3"), "https://shop.example/env");
+
+    ::setenv("TESSARO_PROBE", (folder / "absent").c_str(), 1);
+    EXPECT_TRUE(ProbeProcess::findProgram().empty());
+    EXPECT_EQ(ProbeProcess({}, 1000ms).resolve("https://go.example/4"), "https://go.example/4");
+    ::unsetenv("TESSARO_PROBE");
+}
+
+} // namespace
+} // namespace tessaro::display
