@@ -28,6 +28,14 @@ public:
         std::function<void()> onClearCards;
     };
 
+    /// An alert as it was written.
+    struct AlertRecord {
+        std::string title;
+        std::string message;
+
+        friend bool operator==(const AlertRecord&, const AlertRecord&) = default;
+    };
+
     /// A message box as it was shown.
     struct MessageBoxRecord {
         std::string text;
@@ -38,22 +46,28 @@ public:
         friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
     };
 
-    /// `out` receives one line per message box and must outlive the dispatcher.
+    /// `out` receives one line per message box and per alert and must
+    /// outlive the dispatcher.
     HeadlessUiDispatcher(std::ostream& out, Options options);
 
     void addDealCard(DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
+    /// Writes the line "alert: TITLE | MESSAGE" and records the alert.
+    void openAlertPopup(const std::string& title, const std::string& message) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
 
     /// Every message box shown so far, oldest first.
     std::vector<MessageBoxRecord> messageBoxes() const;
+    /// Every alert so far, oldest first.
+    std::vector<AlertRecord> alerts() const;
 
 private:
     mutable std::mutex mutex_;
     std::ostream& out_;
     Options options_;
     std::vector<MessageBoxRecord> messageBoxes_;
+    std::vector<AlertRecord> alerts_;
 };
 
 } // namespace tessaro::app
