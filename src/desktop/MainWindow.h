@@ -4,6 +4,7 @@
 #include "display/ui/CardTemplate.h"
 #include "search/SearchController.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -23,6 +24,10 @@ class ResultTable;
 namespace tessaro::display::ui {
 class ResultPresenter;
 } // namespace tessaro::display::ui
+
+namespace tessaro::notify::ui {
+class PopupNotifier;
+} // namespace tessaro::notify::ui
 
 namespace tessaro::desktop {
 
@@ -55,6 +60,12 @@ public:
         std::optional<bool> autostart;
         /// Makes the search workers' scrapers; every site's own when empty.
         search::SearchController::ScraperFactory scraperFactory;
+        /// Plays the alert sound twice in the background; Qt Multimedia
+        /// when empty.
+        std::function<void(const std::filesystem::path&)> playAlertSound;
+        /// The screen's free area for the alert popup; the primary screen's
+        /// when empty.
+        std::function<QRect()> popupArea;
     };
 
     static constexpr std::string_view Caption = "Tessaro";
@@ -94,7 +105,13 @@ public:
     /// created.
     std::int64_t startTime() const { return startTime_; }
     /// 1 while no alert popup is open.
-    int popupState() const { return popupState_; }
+    int popupState() const;
+    /// The alert popup and its sound; made at the first alert, null before.
+    notify::ui::PopupNotifier* popupNotifier() { return popup_.get(); }
+
+    /// The openAlertPopup job: the alert popup with its sound, then the card
+    /// list scrolled to its last card, which the alert is about.
+    void openAlertPopup(const std::string& title, const std::string& message);
 
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
@@ -121,6 +138,8 @@ private:
     void checkForUpdateAtStart();
 
     void shutDown();
+    // Shown, restored, centred and in front.
+    void bringBack();
 
     Options options_;
     app::Settings settings_;
@@ -137,6 +156,7 @@ private:
     // Built with the window's controls; the card list takes it over.
     display::ui::CardTemplate cardTemplate_;
     std::unique_ptr<display::ui::ResultPresenter> presenter_;
+    std::unique_ptr<notify::ui::PopupNotifier> popup_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;
