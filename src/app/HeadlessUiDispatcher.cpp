@@ -44,6 +44,13 @@ void HeadlessUiDispatcher::clearCards()
         options_.onClearCards();
 }
 
+void HeadlessUiDispatcher::openAlertPopup(const std::string& title, const std::string& message)
+{
+    std::lock_guard lock(mutex_);
+    out_ << "alert: " << title << " | " << message << '\n' << std::flush;
+    alerts_.push_back({title, message});
+}
+
 MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::string_view title,
                                                   MessageBoxButtons buttons)
 {
@@ -97,6 +104,12 @@ std::vector<HeadlessUiDispatcher::MessageBoxRecord> HeadlessUiDispatcher::messag
 {
     std::lock_guard lock(mutex_);
     return messageBoxes_;
+}
+
+std::vector<HeadlessUiDispatcher::AlertRecord> HeadlessUiDispatcher::alerts() const
+{
+    std::lock_guard lock(mutex_);
+    return alerts_;
 }
 
 } // namespace tessaro::app

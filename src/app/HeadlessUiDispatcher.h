@@ -29,6 +29,14 @@ public:
         std::function<void()> onClearCards;
     };
 
+    /// An alert as it was written.
+    struct AlertRecord {
+        std::string title;
+        std::string message;
+
+        friend bool operator==(const AlertRecord&, const AlertRecord&) = default;
+    };
+
     /// A message box as it was shown.
     struct MessageBoxRecord {
         std::string text;
@@ -39,11 +47,14 @@ public:
         friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
     };
 
-    /// `out` receives one line per message box and must outlive the dispatcher.
+    /// `out` receives one line per message box and per alert and must
+    /// outlive the dispatcher.
     HeadlessUiDispatcher(std::ostream& out, Options options);
 
     void addDealCard(DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
+    /// Writes the line "alert: TITLE | MESSAGE" and records the alert.
+    void openAlertPopup(const std::string& title, const std::string& message) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
     void runWhileHandlingEvents(const std::function<void()>& work) override;
@@ -58,6 +69,8 @@ public:
     std::vector<std::string> openedAddresses() const;
     /// The text last put on the clipboard.
     std::string clipboardText() const;
+    /// Every alert so far, oldest first.
+    std::vector<AlertRecord> alerts() const;
 
 private:
     mutable std::mutex mutex_;
@@ -66,6 +79,7 @@ private:
     std::vector<MessageBoxRecord> messageBoxes_;
     std::vector<std::string> openedAddresses_;
     std::string clipboardText_;
+    std::vector<AlertRecord> alerts_;
 };
 
 } // namespace tessaro::app

@@ -63,6 +63,12 @@ public:
     /// cleared for a new search.
     virtual void clearCards() = 0;
 
+    /// Asks the UI thread to run the openAlertPopup job (label 标签载入提示窗口):
+    /// the alert popup with `title` on its title line and `message` as its
+    /// message, and the alert sound. Returns without waiting for the job; any
+    /// thread may call.
+    virtual void openAlertPopup(const std::string& title, const std::string& message) = 0;
+
     /// Shows a message box owned by the main window and returns the answer.
     /// Called on the UI thread.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title,

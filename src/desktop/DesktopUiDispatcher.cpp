@@ -23,6 +23,11 @@ void DesktopUiDispatcher::setCardJobs(AddCardJob addCard, ClearCardsJob clearCar
     clearCards_ = std::move(clearCards);
 }
 
+void DesktopUiDispatcher::setAlertJob(AlertJob openAlert)
+{
+    openAlert_ = std::move(openAlert);
+}
+
 void DesktopUiDispatcher::close()
 {
     gate_.close();
@@ -54,6 +59,17 @@ void DesktopUiDispatcher::clearCards()
         clearCards_();
     else
         gate_.call(clearCards_);
+}
+
+void DesktopUiDispatcher::openAlertPopup(const std::string& title, const std::string& message)
+{
+    // The texts travel with the job: the caller's may be gone by the time it
+    // runs. Posted from the UI thread as well, so the job always runs from
+    // the event loop, never inside the caller.
+    gate_.post([this, title, message] {
+        if (openAlert_)
+            openAlert_(title, message);
+    });
 }
 
 app::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std::string_view title,

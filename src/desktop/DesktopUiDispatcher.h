@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tessaro::desktop {
 
@@ -20,12 +21,17 @@ public:
     /// Builds the card of the slot's row and acknowledges the slot.
     using AddCardJob = std::function<void(app::DealCardSlot& slot, std::uint64_t generation)>;
     using ClearCardsJob = std::function<void()>;
+    /// Opens the alert popup with its title line and message.
+    using AlertJob = std::function<void(const std::string& title, const std::string& message)>;
 
     explicit DesktopUiDispatcher(MessageBoxes& boxes);
 
     /// Where the card jobs go (the result presenter). Until they are set a
     /// card job only acknowledges.
     void setCardJobs(AddCardJob addCard, ClearCardsJob clearCards);
+    /// Where the openAlertPopup job goes (the main window's popup). Until it
+    /// is set an alert is dropped.
+    void setAlertJob(AlertJob openAlert);
 
     /// Drops the jobs still queued (their slots are acknowledged) and every
     /// later one. Called on the UI thread before the window goes away.
@@ -33,6 +39,7 @@ public:
 
     void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
+    void openAlertPopup(const std::string& title, const std::string& message) override;
     app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                      app::MessageBoxButtons buttons) override;
     /// On the UI thread the work runs on a thread of its own while a local
@@ -53,6 +60,7 @@ private:
     AddCardJob addCard_;
     ClearCardsJob clearCards_;
     std::function<void(const QUrl&)> openAddress_;
+    AlertJob openAlert_;
     UiThreadGate gate_;
 };
 

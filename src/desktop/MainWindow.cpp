@@ -20,6 +20,7 @@
 #include "display/DirectLinkResolver.h"
 #include "display/ui/CardList.h"
 #include "display/ui/ResultPresenter.h"
+#include "notify/ui/PopupNotifier.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/ServiceClient.h"
@@ -85,6 +86,8 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
 
     boxes_ = std::make_unique<MessageBoxes>(*this);
     dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
+    dispatcher_->setAlertJob(
+        [this](const std::string& title, const std::string& message) { openAlertPopup(title, message); });
     // Every control of the window, the card template's included, as the
     // headless front end holds them.
     controls_ = std::make_unique<DesktopControlState>(*this, display::mainWindowWithCardTemplate());
@@ -133,6 +136,40 @@ app::ControlState& MainWindow::controls()
 QObject* MainWindow::control(std::string_view name) const
 {
     return controls_->object(name);
+}
+
+int MainWindow::popupState() const
+{
+    if (popup_)
+        return popup_->popupClosed() ? 1 : 0;
+    return popupState_;
+}
+
+void MainWindow::openAlertPopup(const std::string& title, const std::string& message)
+{
+    if (!popup_) {
+        popup_ = std::make_unique<notify::ui::PopupNotifier>(notify::ui::PopupNotifier::Options{
+            .bringBackMainWindow = [this] { bringBack(); },
+            .availableGeometry = options_.popupArea,
+            .soundFile = {},
+            .playSound = options_.playAlertSound,
+        });
+    }
+    popup_->openAlertPopup(title, message);
+    // The cards the alert is about were added last.
+    if (presenter_)
+        presenter_->cardList().列表_滚动到尾部();
+}
+
+void MainWindow::bringBack()
+{
+    if (tray_) {
+        tray_->bringBack();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::markNoPopupOpen()

@@ -4,6 +4,7 @@
 #include "display/ui/CardTemplate.h"
 #include "search/SearchController.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -33,6 +34,10 @@ class ResultPresenter;
 namespace tessaro::service {
 class ServiceClient;
 } // namespace tessaro::service
+
+namespace tessaro::notify::ui {
+class PopupNotifier;
+} // namespace tessaro::notify::ui
 
 namespace tessaro::desktop {
 
@@ -68,6 +73,12 @@ public:
         /// The hidden browser of link resolution; the window's own probe
         /// when null.
         display::HiddenBrowser* hiddenBrowser = nullptr;
+        /// Plays the alert sound twice in the background; Qt Multimedia
+        /// when empty.
+        std::function<void(const std::filesystem::path&)> playAlertSound;
+        /// The screen's free area for the alert popup; the primary screen's
+        /// when empty.
+        std::function<QRect()> popupArea;
     };
 
     static constexpr std::string_view Caption = "Tessaro";
@@ -112,7 +123,13 @@ public:
     /// created.
     std::int64_t startTime() const { return startTime_; }
     /// 1 while no alert popup is open.
-    int popupState() const { return popupState_; }
+    int popupState() const;
+    /// The alert popup and its sound; made at the first alert, null before.
+    notify::ui::PopupNotifier* popupNotifier() { return popup_.get(); }
+
+    /// The openAlertPopup job: the alert popup with its sound, then the card
+    /// list scrolled to its last card, which the alert is about.
+    void openAlertPopup(const std::string& title, const std::string& message);
 
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
@@ -140,6 +157,8 @@ private:
     void checkForUpdateAtStart();
 
     void shutDown();
+    // Shown, restored, centred and in front.
+    void bringBack();
 
     Options options_;
     app::Settings settings_;
@@ -159,6 +178,7 @@ private:
     std::unique_ptr<service::ServiceClient> service_;
     std::unique_ptr<display::DirectLinkResolver> resolver_;
     std::unique_ptr<display::DealLinkActions> linkActions_;
+    std::unique_ptr<notify::ui::PopupNotifier> popup_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

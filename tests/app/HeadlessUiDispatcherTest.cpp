@@ -92,5 +92,18 @@ TEST(HeadlessUiDispatcher, HandsCurrentCardsToTheConsumerAndAcknowledgesEveryJob
     EXPECT_EQ(out.str(), "");
 }
 
+TEST(HeadlessUiDispatcher, WritesOneLinePerAlert)
+{
+    std::ostringstream out;
+    HeadlessUiDispatcher ui(out, {});
+    ui.openAlertPopup("找到3条相关记录", "好奇 心钻装 纸尿裤 L号 | 88片");
+    ui.openAlertPopup("找到1条相关记录", "");
+
+    EXPECT_EQ(out.str(), "alert: 找到3条相关记录 | 好奇 心钻装 纸尿裤 L号 | 88片\nalert: 找到1条相关记录 | \n");
+    using Record = HeadlessUiDispatcher::AlertRecord;
+    EXPECT_EQ(ui.alerts(), (std::vector<Record>{{"找到3条相关记录", "好奇 心钻装 纸尿裤 L号 | 88片"},
+                                                {"找到1条相关记录", ""}}));
+}
+
 } // namespace
 } // namespace tessaro::app

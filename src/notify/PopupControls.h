@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/DesignedControl.h"
+
+#include <string_view>
+#include <vector>
+
+namespace tessaro::notify {
+
+/// The alert popup's window: 242 × 107 pixels.
+inline constexpr int PopupWidth = 242;
+inline constexpr int PopupHeight = 107;
+/// The gap between the popup and the right edge of the screen's free area.
+inline constexpr int PopupRightGap = 10;
+
+/// The popup's title line, its message (a click on it brings the main
+/// window back), its close icon and its fade-in timer.
+inline constexpr std::string_view PopupTitleLabel = "透明标签标题";
+inline constexpr std::string_view PopupMessageLabel = "透明标签信息";
+inline constexpr std::string_view PopupCloseIcon = "图片框2";
+inline constexpr std::string_view PopupFadeTimer = "时钟透明";
+
+/// The fade-in: every tick adds FadeStep to the opacity level (0 to 255);
+/// the timer stops once the level passes 255, so the window is fully opaque
+/// at the 26th tick, 1.3 s after it appeared.
+inline constexpr int FadeStep = 10;
+inline constexpr int FadeTickMilliseconds = 50;
+inline constexpr int FadeOpaque = 255;
+
+/// The popup's controls as designed, in their stacking order (later ones lie
+/// above earlier ones). Places are relative to the popup window, whose own
+/// size is PopupWidth × PopupHeight; the background picture is designed
+/// larger than the window and is cut at its edges. The two labels are drawn
+/// without a background of their own, over the background picture.
+const std::vector<app::DesignedControl>& popupControls();
+
+} // namespace tessaro::notify
