@@ -44,6 +44,12 @@ void HeadlessUiDispatcher::clearCards()
         options_.onClearCards();
 }
 
+void HeadlessUiDispatcher::loadProbe(std::function<void()> job)
+{
+    if (job)
+        job();
+}
+
 MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::string_view title,
                                                   MessageBoxButtons buttons)
 {

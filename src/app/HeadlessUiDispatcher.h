@@ -43,6 +43,9 @@ public:
 
     void addDealCard(DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
+    /// Runs the loader at once: without a window the caller's thread is the
+    /// one that owns the hidden browser.
+    void loadProbe(std::function<void()> job) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,11 @@ public:
     /// Removes every card; called on the UI thread when the result table is
     /// cleared for a new search.
     virtual void clearCards() = 0;
+
+    /// Asks the UI thread to run the probe loader (label 标签载入超文本浏览框):
+    /// `job` makes the hidden browser navigate to its pending address.
+    /// Returns without waiting for the job.
+    virtual void loadProbe(std::function<void()> job) = 0;
 
     /// Shows a message box owned by the main window and returns the answer.
     /// Called on the UI thread.

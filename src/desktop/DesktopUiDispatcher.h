@@ -31,6 +31,7 @@ public:
 
     void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
+    void loadProbe(std::function<void()> job) override;
     app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                      app::MessageBoxButtons buttons) override;
 

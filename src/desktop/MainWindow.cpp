@@ -17,6 +17,7 @@
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
 #include "display/ui/ResultPresenter.h"
+#include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "util/http/HttpClient.h"
@@ -93,6 +94,7 @@ MainWindow::~MainWindow()
     controls_->close();
     dispatcher_->close();
     searchController_.reset();
+    linkProbe_.reset();
 }
 
 void MainWindow::startUp()
@@ -162,6 +164,24 @@ void MainWindow::createResultLock()
         connect(button, &QPushButton::clicked, this, press);
     if (auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词")))
         connect(keyword, &QLineEdit::returnPressed, this, press);
+    wireLinkProbe();
+}
+
+void MainWindow::wireLinkProbe()
+{
+    // The probe object is cheap; its web engine is made only when it first
+    // navigates, so the start initialises none.
+    linkProbe_ = std::make_unique<probe::LinkProbe>(
+        *dispatcher_, probe::LinkProbe::Options{
+                          .shopStems = settings_.shopDomainStems(),
+                          .timeLimit = std::chrono::milliseconds(settings_.probeTimeLimitMs()),
+                          .host = findChild<QWidget*>(QStringLiteral("超文本浏览框取目标链接")),
+                      });
+    // Stopping a search abandons a link resolution under way.
+    searchController_->setAbandonLinkResolution([this] { linkProbe_->abandon(); });
+    // The test button sends the probe to the test link; nothing waits.
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮1")))
+        connect(button, &QPushButton::clicked, this, [this] { linkProbe_->navigate(settings_.probeTestLink()); });
 }
 
 void MainWindow::buildCardList()

@@ -24,6 +24,10 @@ namespace tessaro::display::ui {
 class ResultPresenter;
 } // namespace tessaro::display::ui
 
+namespace tessaro::probe {
+class LinkProbe;
+} // namespace tessaro::probe
+
 namespace tessaro::desktop {
 
 class DesktopControlState;
@@ -87,6 +91,10 @@ public:
     search::SearchController* searchController() { return searchController_.get(); }
     /// The cards of the card area. Null before startUp().
     display::ui::ResultPresenter* presenter() { return presenter_.get(); }
+    /// The hidden browser 超文本浏览框取目标链接, which the link rules
+    /// resolve through from any thread; its web engine is made when it first
+    /// navigates. Null before startUp().
+    probe::LinkProbe* linkProbe() { return linkProbe_.get(); }
     const app::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
@@ -120,6 +128,9 @@ private:
     void startMonitoringIfTicked();
     void checkForUpdateAtStart();
 
+    // The test button and the stop command's hold on the hidden browser.
+    void wireLinkProbe();
+
     void shutDown();
 
     Options options_;
@@ -137,6 +148,7 @@ private:
     // Built with the window's controls; the card list takes it over.
     display::ui::CardTemplate cardTemplate_;
     std::unique_ptr<display::ui::ResultPresenter> presenter_;
+    std::unique_ptr<probe::LinkProbe> linkProbe_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

@@ -122,6 +122,7 @@ public:
         std::lock_guard lock(mutex_);
         cards_.clear();
     }
+    void loadProbe(std::function<void()>) override {}
     app::MessageBoxAnswer messageBox(std::string_view, std::string_view, app::MessageBoxButtons) override
     {
         return app::MessageBoxAnswer::Ok;
