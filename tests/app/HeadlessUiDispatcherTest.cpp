@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::app {
@@ -89,6 +90,19 @@ TEST(HeadlessUiDispatcher, HandsCurrentCardsToTheConsumerAndAcknowledgesEveryJob
     EXPECT_EQ(shown, std::vector<std::string>{"好价"});
     EXPECT_EQ(slot.acknowledged, 2);
     EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(out.str(), "");
+}
+
+// Without a window the caller's thread owns the hidden browser: the loader
+// has run when the request returns.
+TEST(HeadlessUiDispatcher, RunsTheProbeLoaderAtOnceOnTheCallingThread)
+{
+    std::ostringstream out;
+    HeadlessUiDispatcher ui(out, {});
+    std::thread::id ranOn;
+    ui.loadProbe([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    ui.loadProbe({}); // an empty job is no job
     EXPECT_EQ(out.str(), "");
 }
 
