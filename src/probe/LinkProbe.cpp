@@ -207,16 +207,20 @@ void LinkProbe::loadPending()
 
 void LinkProbe::navigate(const std::string& address)
 {
-    const QUrl url(fromText(address));
-    // The engine drops an address it cannot load before asking the page, so
-    // such an address meets the about-to-navigate rule here: the empty one
-    // is vetoed, one of another scheme is seen and refused.
-    if (address.empty() || url.isEmpty() || !isWebAddress(url)) {
-        aboutToNavigate(address.empty() ? QUrl() : url, true);
+    // The address asked for meets the about-to-navigate rule here, not in
+    // the engine, which drops some addresses (other schemes, about:blank)
+    // without asking the page: the empty one is vetoed, one of another scheme
+    // is seen and refused.
+    const QUrl url = address.empty() ? QUrl() : QUrl(fromText(address));
+    if (!aboutToNavigate(url, true))
         return;
-    }
     makeBrowser();
     page_->load(url);
+}
+
+void LinkProbe::prepare()
+{
+    makeBrowser();
 }
 
 void LinkProbe::abandon()

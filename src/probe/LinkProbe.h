@@ -69,6 +69,12 @@ public:
     /// button). The empty address is vetoed. UI thread; nothing waits.
     void navigate(const std::string& address);
 
+    /// Makes the web engine objects now rather than at the first navigation,
+    /// so that the engine's helper processes start during the rule's first
+    /// wait (the probe program, which is started to resolve one link). UI
+    /// thread.
+    void prepare();
+
     /// Abandons a resolution under way: the browser is sent to the empty
     /// address, which it refuses, and the cancel flag is set, so a waiting
     /// resolution gives up and returns empty text. UI thread.

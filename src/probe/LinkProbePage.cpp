@@ -20,8 +20,11 @@ LinkProbePage::LinkProbePage(LinkProbe& probe, QWebEngineProfile* profile, QObje
     });
 }
 
-bool LinkProbePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool LinkProbePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
+    // A load the probe asked for has met the rule already (LinkProbe::navigate).
+    if (isMainFrame && type == NavigationTypeTyped)
+        return true;
     return probe_.aboutToNavigate(url, isMainFrame);
 }
 

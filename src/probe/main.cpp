@@ -67,6 +67,12 @@ int main(int argc, char* argv[])
     const std::string link = argv[1];
 
     prepareEnvironment();
+    // Standard error stays quiet: the engine's notes on its graphics set-up
+    // and the like are nobody's business here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::cerr << message.toStdString() << '\n';
+    });
     // Qt sees no arguments of ours.
     int qtArgc = 1;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -79,14 +85,12 @@ int main(int argc, char* argv[])
     // The probe's loader runs at once on this thread, the one the browser
     // lives on; message boxes have no place here.
     tessaro::app::HeadlessUiDispatcher ui(std::cerr, {});
-    std::string settled;
-    {
-        tessaro::probe::LinkProbe probe(
-            ui, {.shopStems = settings.shopDomainStems(),
-                 .timeLimit = std::chrono::milliseconds(settings.probeTimeLimitMs()),
-                 .host = nullptr});
-        settled = probe.resolve(link);
-    }
-    std::cout << oneLine(settled) << '\n' << std::flush;
+    tessaro::probe::LinkProbe probe(ui, {.shopStems = settings.shopDomainStems(),
+                                         .timeLimit = std::chrono::milliseconds(settings.probeTimeLimitMs()),
+                                         .host = nullptr});
+    probe.prepare();
+    // The answer goes out before the browser is taken down, so the reader
+    // need not wait for that.
+    std::cout << oneLine(probe.resolve(link)) << '\n' << std::flush;
     return 0;
 }

@@ -171,6 +171,7 @@ private Q_SLOTS:
         QTest::newRow("two steps, then nowhere") << "/nowhere/1" << "/nowhere/end";
         QTest::newRow("a page that goes nowhere") << "/still" << "/still";
         QTest::newRow("a window that never opens") << "/opener" << "/opener";
+        QTest::newRow("no page at all") << "about:blank" << "about:blank";
     }
     void chainWithoutAShopGivesItsLastAddress()
     {
@@ -180,7 +181,10 @@ private Q_SLOTS:
         auto probe = makeProbe(2s);
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(q(probe->resolve(url(path.toStdString()))), q(url(last.toStdString())));
+        const auto address = [this](const QString& path) {
+            return path.startsWith(QLatin1Char('/')) ? url(path.toStdString()) : path.toStdString();
+        };
+        QCOMPARE(q(probe->resolve(address(path))), q(address(last)));
         QVERIFY(timer.elapsed() >= 2000);
         QVERIFY(timer.elapsed() < 8000);
         // Nothing went to the shop behind a window.
