@@ -157,7 +157,8 @@ int Settings::backupUploadPort() const
 
 int Settings::probeTimeLimitMs() const
 {
-    const std::string_view text = util::trim(value("ProbeTimeLimit"), util::SpaceAndTab);
+    const std::string set = value("ProbeTimeLimit");
+    const std::string_view text = util::trim(set, util::SpaceAndTab);
     std::size_t digits = 0;
     const std::int64_t limit = util::leadingDigits(text, &digits);
     if (digits == 0 || digits != text.size() || limit <= 0)

@@ -5,6 +5,7 @@
 #include "search/DealRow.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchInputCheck.h"
+#include "util/http/HttpClient.h"
 
 #include <optional>
 #include <string_view>
@@ -158,6 +159,9 @@ void SearchController::stopSearch()
     controls_.setText(SearchButton, StartCaption);
     if (abandonLinkResolution_)
         abandonLinkResolution_();
+    // A stopped search holds nothing open: its calls in flight end with
+    // their connections, and the kept ones close now.
+    util::closeIdleConnections();
     controls_.setVisible(LoadingPicture, false);
     controls_.setText(StatusBar, "已停止搜索");
     {

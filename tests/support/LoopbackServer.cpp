@@ -1,7 +1,8 @@
 #include "support/LoopbackServer.h"
 
+#include "util/text/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <set>
 
@@ -11,9 +12,7 @@ namespace {
 
 bool sameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return util::equalNoCase(a, b);
 }
 
 } // namespace

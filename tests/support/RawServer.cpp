@@ -1,5 +1,7 @@
 #include "support/RawServer.h"
 
+#include "util/text/AsciiText.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -8,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace tessaro::test {
@@ -43,9 +44,7 @@ bool waitReadable(int fd, int wake)
 
 std::size_t contentLength(const std::string& head)
 {
-    std::string lower(head);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = util::lowerAscii(head);
     const auto at = lower.find("\r\ncontent-length:");
     if (at == std::string::npos)
         return 0;
@@ -222,10 +221,7 @@ std::string rawHttpReply(const std::string& statusLine, const std::vector<std::s
 {
     auto names = [&](const std::string& name) {
         return std::any_of(headerLines.begin(), headerLines.end(), [&](const std::string& line) {
-            return line.size() > name.size() && line[name.size()] == ':'
-                && std::equal(name.begin(), name.end(), line.begin(),
-                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a))
-                                                       == std::tolower(static_cast<unsigned char>(b)); });
+            return line.size() > name.size() && line[name.size()] == ':' && util::startsWithNoCase(line, name);
         });
     };
     std::string reply = statusLine + "\r\n";

@@ -1,10 +1,15 @@
 // Starts the desktop main window against loopback copies of the six deal
 // sites, runs one search from its search button, and saves a picture of the
-// window once every site has finished.
+// window once every site has finished. The window is first asked to take
+// other sizes, as a user dragging its border would.
 //
-//     tessaro_screenshot OUTPUT.png
+//     tessaro_screenshot OUTPUT.png [--closed HOSTKEY]
+//
+// --closed points one site's host setting (BaicaioHost, say) at a port where
+// nothing listens, so the picture shows how a failing site is reported.
 #include "app/ControlState.h"
 #include "desktop/MainWindow.h"
+#include "desktop/QtTranslations.h"
 #include "search/SearchController.h"
 #include "util/http/HttpClient.h"
 
@@ -61,8 +66,9 @@ std::array<std::string, 6> makePictures()
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png\n");
+    const bool closedSite = argc == 4 && std::string(argv[2]) == "--closed";
+    if (argc != 2 && !closedSite) {
+        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY]\n");
         return 2;
     }
     const std::filesystem::path home = tessaro::test::makeTempDir("tessaro-screenshot");
@@ -70,13 +76,25 @@ int main(int argc, char* argv[])
     unsetenv("TESSARO_SETTINGS");
 
     QApplication application(argc, argv);
+    tessaro::desktop::installQtTranslations(application);
     const std::array<std::string, 6> pictures = makePictures();
 
     tessaro::test::DealSiteServer sites{tessaro::util::setExtraCaFile};
     tessaro::test::SixDealSites six{sites, [&pictures](const std::string& name) -> std::optional<std::string> {
                                         return pictures[std::hash<std::string>{}(name) % pictures.size()];
                                     }};
-    std::ofstream(home / "Settings.ini") << six.settingsText();
+    std::string settings = six.settingsText();
+    if (closedSite) {
+        const std::string key = std::string(argv[3]) + "=";
+        const std::size_t at = settings.find(key);
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "no host setting %s\n", argv[3]);
+            return 2;
+        }
+        // Port 1 on loopback: the connection is refused at once.
+        settings.replace(at, settings.find('\n', at) - at, key + "http://127.0.0.1:1");
+    }
+    std::ofstream(home / "Settings.ini") << settings;
 
     tessaro::desktop::MainWindow::Options options;
     options.trayAvailable = false;
@@ -85,6 +103,8 @@ int main(int argc, char* argv[])
     tessaro::desktop::MainWindow window(options);
     window.startUp();
     window.show();
+    window.resize(1600, 1000);
+    window.resize(500, 400);
 
     window.controls().setText("编辑框搜索词", "奶粉");
     window.searchController()->pressSearchButton();
