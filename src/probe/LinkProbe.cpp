@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <thread>
+#include <unistd.h>
 
 namespace tessaro::probe {
 
@@ -60,6 +61,18 @@ void lockDown(QWebEngineProfile& profile)
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
 }
 
+// Chromium ends the whole process when it is started as root with its
+// sandbox on. As root the engine therefore runs only where its sandbox was
+// switched off on purpose (tessaro-probe does so itself).
+bool engineCanRun()
+{
+    if (geteuid() != 0)
+        return true;
+    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return true;
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -85,6 +98,9 @@ LinkProbe::~LinkProbe()
 
 std::string LinkProbe::resolve(const std::string& link)
 {
+    // A browser that cannot run finds nothing better than the link.
+    if (!engineCanRun())
+        return link;
     const bool onUiThread = QThread::currentThread() == thread();
     if (onUiThread) {
         if (!takeTurnOnUiThread())
@@ -215,7 +231,8 @@ void LinkProbe::navigate(const std::string& address)
     if (!aboutToNavigate(url, true))
         return;
     makeBrowser();
-    page_->load(url);
+    if (page_)
+        page_->load(url);
 }
 
 void LinkProbe::prepare()
@@ -267,7 +284,7 @@ bool LinkProbe::isShopAddress(const std::string& head) const
 
 void LinkProbe::makeBrowser()
 {
-    if (page_)
+    if (page_ || !engineCanRun())
         return;
     // No storage name: an off-the-record profile, which keeps nothing on
     // disk.

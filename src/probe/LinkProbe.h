@@ -62,7 +62,9 @@ public:
     /// time: a worker waits its turn; on the UI thread the waits process
     /// events, and a request made there while a UI-thread resolution is under
     /// way (nested inside it through those events) is refused with empty
-    /// text, since the outer one could not go on before it ended.
+    /// text, since the outer one could not go on before it ended. As root
+    /// with Chromium's sandbox on, which Chromium refuses by ending the
+    /// process, no browser is started and the link itself is the answer.
     std::string resolve(const std::string& link) override;
 
     /// Makes the browser navigate to `address` (the loader job, the test

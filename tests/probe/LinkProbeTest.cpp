@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace tessaro;
 using namespace std::chrono_literals;
@@ -284,6 +285,25 @@ private Q_SLOTS:
         QCOMPARE(q(first), q(url("/shop/item.htm?id=7")));
         QCOMPARE(q(second), q(url("/shop/item.htm?id=8")));
         QCOMPARE(q(onUi), q(url("/shop/item.htm?id=7")));
+    }
+
+    // As root Chromium ends the process when its sandbox is on; the probe
+    // then starts no browser and answers with the link at once.
+    void rootWithTheSandboxOnStartsNoBrowser()
+    {
+        if (geteuid() != 0)
+            QSKIP("the tests do not run as root");
+        const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        auto probe = makeProbe(10s);
+        QElapsedTimer timer;
+        timer.start();
+        const std::string answer = probe->resolve(url("/go/script"));
+        probe->navigate(url("/go/script"));
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+        QCOMPARE(q(answer), q(url("/go/script")));
+        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(!probe->hasBrowser());
     }
 
     // With a host placeholder the web view is made inside it at the first
