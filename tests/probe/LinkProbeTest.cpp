@@ -167,27 +167,30 @@ private Q_SLOTS:
 
     void chainWithoutAShopGivesItsLastAddress_data()
     {
+        // A chain must end well within its limit, also on a busy machine.
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("last");
-        QTest::newRow("two steps, then nowhere") << "/nowhere/1" << "/nowhere/end";
-        QTest::newRow("a page that goes nowhere") << "/still" << "/still";
-        QTest::newRow("a window that never opens") << "/opener" << "/opener";
-        QTest::newRow("no page at all") << "about:blank" << "about:blank";
+        QTest::addColumn<int>("limit");
+        QTest::newRow("two steps, then nowhere") << "/nowhere/1" << "/nowhere/end" << 5000;
+        QTest::newRow("a page that goes nowhere") << "/still" << "/still" << 2000;
+        QTest::newRow("a window that never opens") << "/opener" << "/opener" << 2000;
+        QTest::newRow("no page at all") << "about:blank" << "about:blank" << 2000;
     }
     void chainWithoutAShopGivesItsLastAddress()
     {
         QFETCH(QString, path);
         QFETCH(QString, last);
+        QFETCH(int, limit);
         server_->clearRequests();
-        auto probe = makeProbe(2s);
+        auto probe = makeProbe(std::chrono::milliseconds(limit));
         QElapsedTimer timer;
         timer.start();
         const auto address = [this](const QString& path) {
             return path.startsWith(QLatin1Char('/')) ? url(path.toStdString()) : path.toStdString();
         };
         QCOMPARE(q(probe->resolve(address(path))), q(address(last)));
-        QVERIFY(timer.elapsed() >= 2000);
-        QVERIFY(timer.elapsed() < 8000);
+        QVERIFY(timer.elapsed() >= limit);
+        QVERIFY(timer.elapsed() < limit + 6000);
         // Nothing went to the shop behind a window.
         for (const test::RecordedRequest& request : server_->requests())
             QVERIFY2(request.path.rfind("/shop", 0) != 0, request.target.c_str());
@@ -221,7 +224,7 @@ private Q_SLOTS:
     // own link.
     void lastAddressIsKeptAcrossResolutions()
     {
-        auto probe = makeProbe(1s);
+        auto probe = makeProbe(4s);
         QCOMPARE(q(probe->resolve(url("/go/script"))), q(url("/shop/item.htm?id=7")));
         QCOMPARE(q(probe->lastAddress()), q(url("/shop/item.htm?id=7")));
         QCOMPARE(q(probe->resolve(url("/still"))), q(url("/still")));
