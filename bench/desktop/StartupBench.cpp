@@ -39,7 +39,7 @@ struct Figures {
     double startedUp = 0;
     double exposed = 0;
     double painted = 0;
-    int webEngineLoaded = 0;
+    int webEngineStarted = 0;
 };
 
 // Notes the first expose of the window and its first paint, then ends the
@@ -67,12 +67,17 @@ private:
     Figures& figures_;
 };
 
-bool webEngineLoaded()
+// The program links Qt WebEngine but starts it only when a link first needs
+// the hidden browser: a started engine shows as helper processes of ours.
+bool webEngineStarted()
 {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find("WebEngine") != std::string::npos)
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state, parent;
+        if (stat >> pid >> name >> state >> parent && parent == self && name.find("QtWebEngine") != std::string::npos)
             return true;
+    }
     return false;
 }
 
@@ -80,6 +85,7 @@ Figures startOnce(int argc, char* argv[])
 {
     const Clock::time_point start = Clock::now();
     Figures figures;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     QApplication application(argc, argv);
     figures.application = millisecondsSince(start);
 
@@ -96,7 +102,7 @@ Figures startOnce(int argc, char* argv[])
     window.startUp();
     figures.startedUp = millisecondsSince(start);
     QApplication::exec();
-    figures.webEngineLoaded = webEngineLoaded() ? 1 : 0;
+    figures.webEngineStarted = webEngineStarted() ? 1 : 0;
     return figures;
 }
 
@@ -168,8 +174,8 @@ int main(int argc, char* argv[])
     const double shown = median(column(&Figures::painted));
     bool webEngine = false;
     for (const Figures& figures : all)
-        webEngine = webEngine || figures.webEngineLoaded;
-    std::printf("Budget: shown under %.0f ms: %s (median %.1f ms). Qt WebEngine loaded at start: %s.\n",
+        webEngine = webEngine || figures.webEngineStarted;
+    std::printf("Budget: shown under %.0f ms: %s (median %.1f ms). Qt WebEngine started at start: %s.\n",
                 BudgetMilliseconds, shown < BudgetMilliseconds ? "met" : "MISSED", shown, webEngine ? "yes" : "no");
     return 0;
 }

@@ -51,6 +51,12 @@ void HeadlessUiDispatcher::openAlertPopup(const std::string& title, const std::s
     alerts_.push_back({title, message});
 }
 
+void HeadlessUiDispatcher::loadProbe(std::function<void()> job)
+{
+    if (job)
+        job();
+}
+
 MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::string_view title,
                                                   MessageBoxButtons buttons)
 {

@@ -55,6 +55,9 @@ public:
     void clearCards() override;
     /// Writes the line "alert: TITLE | MESSAGE" and records the alert.
     void openAlertPopup(const std::string& title, const std::string& message) override;
+    /// Runs the loader at once: without a window the caller's thread is the
+    /// one that owns the hidden browser.
+    void loadProbe(std::function<void()> job) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
     void runWhileHandlingEvents(const std::function<void()>& work) override;

@@ -110,7 +110,7 @@ std::vector<DesignedControl> buildMainWindowControls()
         // Auxiliary controls.
         notStored(shown("超级列表框1", K::ReportList, {AuxiliaryLeft, 0, 400, 40})),
         shown("超文本浏览框商品列表", K::WebBrowser, {AuxiliaryLeft, 48, 831, 560}),
-        shown("超文本浏览框取目标链接", K::WebBrowser, {AuxiliaryLeft, 610, 400, 40}),
+        shown("超文本浏览框取目标链接", K::WebBrowser, {AuxiliaryLeft, 610, 248, 480}),
         shown("超文本浏览框取目标链接1", K::WebBrowser, {AuxiliaryLeft, 650, 400, 40}),
         shown("标签添加列表框", K::Label, {AuxiliaryLeft, 690, 120, 24}),
         shown("标签载入超文本浏览框", K::Label, {AuxiliaryLeft, 714, 120, 24}),

@@ -68,6 +68,10 @@ public:
     /// message, and the alert sound. Returns without waiting for the job; any
     /// thread may call.
     virtual void openAlertPopup(const std::string& title, const std::string& message) = 0;
+    /// Asks the UI thread to run the probe loader (label 标签载入超文本浏览框):
+    /// `job` makes the hidden browser navigate to its pending address.
+    /// Returns without waiting for the job.
+    virtual void loadProbe(std::function<void()> job) = 0;
 
     /// Shows a message box owned by the main window and returns the answer.
     /// Called on the UI thread.

@@ -72,6 +72,14 @@ void DesktopUiDispatcher::openAlertPopup(const std::string& title, const std::st
     });
 }
 
+void DesktopUiDispatcher::loadProbe(std::function<void()> job)
+{
+    // Queued also from the UI thread: the resolution that asks for it goes
+    // on to its wait, in which the job runs.
+    if (job)
+        gate_.post(std::move(job));
+}
+
 app::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std::string_view title,
                                                       app::MessageBoxButtons buttons)
 {

@@ -40,6 +40,7 @@ public:
     void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
     void openAlertPopup(const std::string& title, const std::string& message) override;
+    void loadProbe(std::function<void()> job) override;
     app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                      app::MessageBoxButtons buttons) override;
     /// On the UI thread the work runs on a thread of its own while a local

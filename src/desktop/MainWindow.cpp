@@ -21,6 +21,7 @@
 #include "display/ui/CardList.h"
 #include "display/ui/ResultPresenter.h"
 #include "notify/ui/PopupNotifier.h"
+#include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/ServiceClient.h"
@@ -104,6 +105,7 @@ MainWindow::~MainWindow()
     controls_->close();
     dispatcher_->close();
     searchController_.reset();
+    linkProbe_.reset();
 }
 
 void MainWindow::startUp()
@@ -208,6 +210,24 @@ void MainWindow::createResultLock()
         connect(button, &QPushButton::clicked, this, press);
     if (auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词")))
         connect(keyword, &QLineEdit::returnPressed, this, press);
+    wireLinkProbe();
+}
+
+void MainWindow::wireLinkProbe()
+{
+    // The probe object is cheap; its web engine is made only when it first
+    // navigates, so the start initialises none.
+    linkProbe_ = std::make_unique<probe::LinkProbe>(
+        *dispatcher_, probe::LinkProbe::Options{
+                          .shopStems = settings_.shopDomainStems(),
+                          .timeLimit = std::chrono::milliseconds(settings_.probeTimeLimitMs()),
+                          .host = findChild<QWidget*>(QStringLiteral("超文本浏览框取目标链接")),
+                      });
+    // Stopping a search abandons a link resolution under way.
+    searchController_->setAbandonLinkResolution([this] { linkProbe_->abandon(); });
+    // The test button sends the probe to the test link; nothing waits.
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮1")))
+        connect(button, &QPushButton::clicked, this, [this] { linkProbe_->navigate(settings_.probeTestLink()); });
 }
 
 void MainWindow::buildCardList()
@@ -232,8 +252,12 @@ void MainWindow::connectCardLinks()
 {
     // A click on a card's label names the clone it came from; the card list
     // finds the card, and card k shows row k - 1.
-    resolver_ = std::make_unique<display::DirectLinkResolver>(settings_, options_.hiddenBrowser);
+    display::HiddenBrowser* browser = options_.hiddenBrowser ? options_.hiddenBrowser : linkProbe_.get();
+    resolver_ = std::make_unique<display::DirectLinkResolver>(settings_, browser);
     linkActions_ = std::make_unique<display::DealLinkActions>(*controls_, *dispatcher_, *table_, *resolver_, *service_);
+    // A product-list page that asks for a 什么值得买 link gives up a hidden-
+    // browser wait under way.
+    linkActions_->setCancelLinkResolution([this] { linkProbe_->abandon(); });
     const display::ui::CardTemplate& t = presenter_->cardTemplate();
     const auto cardOf = [this](QWidget* source) { return presenter_->cardList().获取_标签表项序号(source); };
     const display::ui::CardLabel* coupons[] = {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4};

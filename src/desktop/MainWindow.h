@@ -39,6 +39,10 @@ namespace tessaro::notify::ui {
 class PopupNotifier;
 } // namespace tessaro::notify::ui
 
+namespace tessaro::probe {
+class LinkProbe;
+} // namespace tessaro::probe
+
 namespace tessaro::desktop {
 
 class DesktopControlState;
@@ -116,6 +120,10 @@ public:
     display::DealLinkActions* linkActions() { return linkActions_.get(); }
     /// The maker's service as this run knows it.
     service::ServiceClient& serviceClient() { return *service_; }
+    /// The hidden browser 超文本浏览框取目标链接, which the link rules
+    /// resolve through from any thread; its web engine is made when it first
+    /// navigates. Null before startUp().
+    probe::LinkProbe* linkProbe() { return linkProbe_.get(); }
     const app::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
@@ -156,6 +164,9 @@ private:
     void startMonitoringIfTicked();
     void checkForUpdateAtStart();
 
+    // The test button and the stop command's hold on the hidden browser.
+    void wireLinkProbe();
+
     void shutDown();
     // Shown, restored, centred and in front.
     void bringBack();
@@ -179,6 +190,7 @@ private:
     std::unique_ptr<display::DirectLinkResolver> resolver_;
     std::unique_ptr<display::DealLinkActions> linkActions_;
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
+    std::unique_ptr<probe::LinkProbe> linkProbe_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

@@ -7,6 +7,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Qt WebEngine, which the hidden browser starts at its first use, shares
+    // its OpenGL contexts; this must be said before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     tessaro::desktop::installQtTranslations(application);
     // The window ends the program itself when it is closed, also while it

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaro::app {
@@ -103,6 +104,19 @@ TEST(HeadlessUiDispatcher, WritesOneLinePerAlert)
     using Record = HeadlessUiDispatcher::AlertRecord;
     EXPECT_EQ(ui.alerts(), (std::vector<Record>{{"找到3条相关记录", "好奇 心钻装 纸尿裤 L号 | 88片"},
                                                 {"找到1条相关记录", ""}}));
+}
+
+// Without a window the caller's thread owns the hidden browser: the loader
+// has run when the request returns.
+TEST(HeadlessUiDispatcher, RunsTheProbeLoaderAtOnceOnTheCallingThread)
+{
+    std::ostringstream out;
+    HeadlessUiDispatcher ui(out, {});
+    std::thread::id ranOn;
+    ui.loadProbe([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    ui.loadProbe({}); // an empty job is no job
+    EXPECT_EQ(out.str(), "");
 }
 
 } // namespace

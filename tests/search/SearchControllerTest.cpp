@@ -123,6 +123,7 @@ public:
         cards_.clear();
     }
     void openAlertPopup(const std::string&, const std::string&) override {}
+    void loadProbe(std::function<void()>) override {}
     app::MessageBoxAnswer messageBox(std::string_view, std::string_view, app::MessageBoxButtons) override
     {
         return app::MessageBoxAnswer::Ok;

@@ -1,0 +1,331 @@
+#include "probe/LinkProbe.h"
+
+#include "app/UiDispatcher.h"
+#include "probe/LinkProbePage.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <thread>
+#include <unistd.h>
+
+namespace tessaro::probe {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto FirstWait = 200ms;
+constexpr auto WaitStep = 10ms;
+// How much of an address is searched for a shop stem.
+constexpr qsizetype ShopStemReach = 40;
+
+std::string toText(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString fromText(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The rules of the room in which strangers' pages load.
+void lockDown(QWebEngineProfile& profile)
+{
+    QWebEngineSettings* settings = profile.settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    profile.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile.setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+}
+
+// Chromium ends the whole process when it is started as root with its
+// sandbox on. As root the engine therefore runs only where its sandbox was
+// switched off on purpose (tessaro-probe does so itself).
+bool engineCanRun()
+{
+    if (geteuid() != 0)
+        return true;
+    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return true;
+    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || url == QUrl(QStringLiteral("about:blank"));
+}
+
+} // namespace
+
+LinkProbe::LinkProbe(app::UiDispatcher& ui, Options options, QObject* parent)
+    : QObject(parent), ui_(ui), options_(std::move(options)), host_(options_.host)
+{
+}
+
+LinkProbe::~LinkProbe()
+{
+    // The page goes before its profile, and the view (when its window has
+    // not taken it already) before the page.
+    delete view_.data();
+    delete page_;
+    delete profile_;
+}
+
+std::string LinkProbe::resolve(const std::string& link)
+{
+    // A browser that cannot run finds nothing better than the link.
+    if (!engineCanRun())
+        return link;
+    const bool onUiThread = QThread::currentThread() == thread();
+    if (onUiThread) {
+        if (!takeTurnOnUiThread())
+            return {};
+    } else {
+        takeTurnOnWorker();
+    }
+    runResolution(link, onUiThread);
+    std::string result;
+    {
+        std::lock_guard lock(valuesMutex_);
+        result = cancel_ ? std::string() : found_;
+    }
+    endTurn();
+    if (onUiThread)
+        uiResolution_ = false;
+    return result;
+}
+
+bool LinkProbe::takeTurnOnUiThread()
+{
+    // A request nested inside a UI-thread resolution (through the events its
+    // waits process) could only start after the outer one ended, and the
+    // outer one cannot end before the nested one returns.
+    if (uiResolution_)
+        return false;
+    uiResolution_ = true;
+    // A worker's resolution needs this thread's events to finish, so its
+    // end is awaited while they are processed.
+    for (;;) {
+        {
+            std::lock_guard lock(turnMutex_);
+            if (!busy_) {
+                busy_ = true;
+                return true;
+            }
+        }
+        pause(WaitStep, true);
+    }
+}
+
+void LinkProbe::takeTurnOnWorker()
+{
+    std::unique_lock lock(turnMutex_);
+    turnFree_.wait(lock, [this] { return !busy_; });
+    busy_ = true;
+}
+
+void LinkProbe::endTurn()
+{
+    {
+        std::lock_guard lock(turnMutex_);
+        busy_ = false;
+    }
+    turnFree_.notify_one();
+}
+
+void LinkProbe::runResolution(const std::string& link, bool onUiThread)
+{
+    if (!cancelled()) {
+        if (onUiThread)
+            pause(FirstWait, true);
+        else
+            std::this_thread::sleep_for(FirstWait);
+    }
+
+    {
+        std::lock_guard lock(valuesMutex_);
+        pending_ = link;
+    }
+    ui_.loadProbe([probe = QPointer<LinkProbe>(this)] {
+        if (probe)
+            probe->loadPending();
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(valuesMutex_);
+        found_ = link;
+        cancel_ = false;
+    }
+
+    for (;;) {
+        {
+            std::lock_guard lock(valuesMutex_);
+            if (found_ != link)
+                return;
+        }
+        pause(WaitStep, onUiThread);
+        std::lock_guard lock(valuesMutex_);
+        if (std::chrono::steady_clock::now() - start > options_.timeLimit) {
+            found_ = last_;
+            return;
+        }
+        if (cancel_)
+            return;
+    }
+}
+
+void LinkProbe::pause(std::chrono::milliseconds duration, bool onUiThread)
+{
+    if (onUiThread) {
+        // The UI thread keeps serving its events (the navigation events this
+        // wait is for among them) instead of blocking.
+        QEventLoop loop;
+        QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        return;
+    }
+    // A worker wakes early when the browser finds a shop or the wait is
+    // cancelled; the caller looks at the values itself.
+    std::unique_lock lock(valuesMutex_);
+    valuesChanged_.wait_for(lock, duration);
+}
+
+void LinkProbe::loadPending()
+{
+    navigate(pendingAddress());
+}
+
+void LinkProbe::navigate(const std::string& address)
+{
+    // The address asked for meets the about-to-navigate rule here, not in
+    // the engine, which drops some addresses (other schemes, about:blank)
+    // without asking the page: the empty one is vetoed, one of another scheme
+    // is seen and refused.
+    const QUrl url = address.empty() ? QUrl() : QUrl(fromText(address));
+    if (!aboutToNavigate(url, true))
+        return;
+    makeBrowser();
+    if (page_)
+        page_->load(url);
+}
+
+void LinkProbe::prepare()
+{
+    makeBrowser();
+}
+
+void LinkProbe::abandon()
+{
+    navigate({});
+    {
+        std::lock_guard lock(valuesMutex_);
+        cancel_ = true;
+    }
+    valuesChanged_.notify_all();
+    // The abandoned page goes no further.
+    if (page_)
+        page_->triggerAction(QWebEnginePage::Stop);
+}
+
+bool LinkProbe::aboutToNavigate(const QUrl& url, bool isMainFrame)
+{
+    if (url.isEmpty())
+        return false;
+    if (!isMainFrame)
+        return isWebAddress(url) || url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data");
+
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const std::string text = toText(address);
+    const bool shop = isShopAddress(toText(address.left(ShopStemReach)));
+    {
+        std::lock_guard lock(valuesMutex_);
+        last_ = text;
+        if (shop)
+            found_ = text;
+    }
+    if (shop)
+        valuesChanged_.notify_all();
+    return isWebAddress(url);
+}
+
+bool LinkProbe::isShopAddress(const std::string& head) const
+{
+    for (const std::string& stem : options_.shopStems)
+        if (!stem.empty() && head.find(stem) != std::string::npos)
+            return true;
+    return false;
+}
+
+void LinkProbe::makeBrowser()
+{
+    if (page_ || !engineCanRun())
+        return;
+    // No storage name: an off-the-record profile, which keeps nothing on
+    // disk.
+    profile_ = new QWebEngineProfile(this);
+    lockDown(*profile_);
+    page_ = new LinkProbePage(*this, profile_, this);
+    if (host_) {
+        view_ = new QWebEngineView(host_);
+        view_->setPage(page_);
+        view_->setGeometry(host_->rect());
+        view_->show();
+    }
+}
+
+QWebEngineView* LinkProbe::view() const
+{
+    return view_.data();
+}
+
+std::string LinkProbe::pendingAddress() const
+{
+    std::lock_guard lock(valuesMutex_);
+    return pending_;
+}
+
+std::string LinkProbe::foundAddress() const
+{
+    std::lock_guard lock(valuesMutex_);
+    return found_;
+}
+
+std::string LinkProbe::lastAddress() const
+{
+    std::lock_guard lock(valuesMutex_);
+    return last_;
+}
+
+bool LinkProbe::cancelled() const
+{
+    std::lock_guard lock(valuesMutex_);
+    return cancel_;
+}
+
+} // namespace tessaro::probe
