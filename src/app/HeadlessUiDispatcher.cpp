@@ -61,6 +61,12 @@ MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::st
     return answer;
 }
 
+void HeadlessUiDispatcher::runWhileHandlingEvents(const std::function<void()>& work)
+{
+    // No window waits for events here.
+    work();
+}
+
 std::vector<HeadlessUiDispatcher::MessageBoxRecord> HeadlessUiDispatcher::messageBoxes() const
 {
     std::lock_guard lock(mutex_);

@@ -45,6 +45,7 @@ public:
     void clearCards() override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
+    void runWhileHandlingEvents(const std::function<void()>& work) override;
 
     /// Every message box shown so far, oldest first.
     std::vector<MessageBoxRecord> messageBoxes() const;

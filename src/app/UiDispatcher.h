@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,14 @@ public:
     /// Called on the UI thread.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                         MessageBoxButtons buttons) = 0;
+
+    /// Runs `work`, which must touch no widget, and returns when it is done.
+    /// Called on the UI thread by an event handler that has to wait for
+    /// something slow (a request): the desktop runs the work on a thread of
+    /// its own and keeps handling the window's events meanwhile, so other
+    /// handlers may run nested in this call; the headless front end runs it
+    /// at once.
+    virtual void runWhileHandlingEvents(const std::function<void()>& work) = 0;
 };
 
 } // namespace tessaro::app

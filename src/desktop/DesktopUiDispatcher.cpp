@@ -2,6 +2,10 @@
 
 #include "desktop/MessageBoxes.h"
 
+#include <QEventLoop>
+
+#include <thread>
+
 namespace tessaro::desktop {
 
 DesktopUiDispatcher::DesktopUiDispatcher(MessageBoxes& boxes) : boxes_(boxes) {}
@@ -53,6 +57,24 @@ app::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std
                                                                          : app::MessageBoxAnswer::Cancel;
     gate_.call([&] { answer = boxes_.show(text, title, buttons); });
     return answer;
+}
+
+void DesktopUiDispatcher::runWhileHandlingEvents(const std::function<void()>& work)
+{
+    if (!gate_.onUiThread()) {
+        work();
+        return;
+    }
+    // The loop keeps the window answering while the work runs; the quit is
+    // queued to it, so a work that ends before exec() has started still ends
+    // the loop once it runs.
+    QEventLoop loop;
+    std::thread worker([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
 }
 
 } // namespace tessaro::desktop

@@ -33,6 +33,7 @@ public:
     void clearCards() override;
     app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                      app::MessageBoxButtons buttons) override;
+    void runWhileHandlingEvents(const std::function<void()>& work) override;
 
 private:
     void runAddDealCard(app::DealCardSlot& slot, std::uint64_t generation);

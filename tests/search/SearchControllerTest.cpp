@@ -126,6 +126,7 @@ public:
     {
         return app::MessageBoxAnswer::Ok;
     }
+    void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }
 
     int requests() const
     {
