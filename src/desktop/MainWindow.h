@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QMenu;
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -99,6 +101,9 @@ public:
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
 
+    /// The monitor list's popup menu "监控列表右键".
+    QMenu* monitorListMenu() const { return monitorListMenu_.get(); }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +127,12 @@ private:
 
     void shutDown();
 
+    // The rule editor and the monitor list: the add button, the list's
+    // double click, Delete key and popup menu, and the hint on focus.
+    void connectMonitorEditor();
+    // The picture of 图片框二维码WP, from WxPusherQrPicture.
+    void setUpWxPusherQrPicture();
+
     Options options_;
     app::Settings settings_;
     std::filesystem::path configPath_;
@@ -137,6 +148,7 @@ private:
     // Built with the window's controls; the card list takes it over.
     display::ui::CardTemplate cardTemplate_;
     std::unique_ptr<display::ui::ResultPresenter> presenter_;
+    std::unique_ptr<QMenu> monitorListMenu_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

@@ -115,7 +115,7 @@ void ReportList::removeReportRow(int index)
 int ReportList::selectedRow() const
 {
     int first = -1;
-    for (const QTreeWidgetItem* item : selectedItems()) {
+    for (QTreeWidgetItem* item : selectedItems()) {
         const int index = indexOfTopLevelItem(item);
         if (index >= 0 && (first < 0 || index < first))
             first = index;
