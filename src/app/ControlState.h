@@ -49,6 +49,18 @@ public:
     virtual std::vector<ReportRow> rows(std::string_view name) const = 0;
     virtual void appendRow(std::string_view name, const ReportRow& row) = 0;
     virtual void clearRows(std::string_view name) = 0;
+    /// Replaces the cells and the state image of row `index` (0-based); a
+    /// row shorter than the list's columns leaves the rest of them empty. An
+    /// index outside the list does nothing.
+    virtual void replaceRow(std::string_view name, int index, const ReportRow& row) = 0;
+    /// Removes row `index`; an index outside the list does nothing.
+    virtual void removeRow(std::string_view name, int index) = 0;
+    /// The index of the selected row of a report list; -1 when no row is
+    /// selected.
+    virtual int selectedRow(std::string_view name) const = 0;
+    /// Selects row `index` as a click would; -1 or an index outside the list
+    /// clears the selection.
+    virtual void setSelectedRow(std::string_view name, int index) = 0;
 
     virtual bool isVisible(std::string_view name) const = 0;
     virtual void setVisible(std::string_view name, bool visible) = 0;

@@ -57,6 +57,26 @@ void ForwardingControlState::clearRows(std::string_view name)
     inner_.clearRows(name);
 }
 
+void ForwardingControlState::replaceRow(std::string_view name, int index, const ReportRow& row)
+{
+    inner_.replaceRow(name, index, row);
+}
+
+void ForwardingControlState::removeRow(std::string_view name, int index)
+{
+    inner_.removeRow(name, index);
+}
+
+int ForwardingControlState::selectedRow(std::string_view name) const
+{
+    return inner_.selectedRow(name);
+}
+
+void ForwardingControlState::setSelectedRow(std::string_view name, int index)
+{
+    inner_.setSelectedRow(name, index);
+}
+
 bool ForwardingControlState::isVisible(std::string_view name) const
 {
     return inner_.isVisible(name);

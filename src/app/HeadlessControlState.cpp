@@ -4,6 +4,15 @@
 
 namespace tessaro::app {
 
+namespace {
+
+bool holdsRow(const std::vector<ReportRow>& rows, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < rows.size();
+}
+
+} // namespace
+
 HeadlessControlState::HeadlessControlState()
     : HeadlessControlState(mainWindowControls())
 {
@@ -122,7 +131,42 @@ void HeadlessControlState::appendRow(std::string_view name, const ReportRow& row
 
 void HeadlessControlState::clearRows(std::string_view name)
 {
-    change(name, [](Control& control) { control.rows.clear(); });
+    change(name, [](Control& control) {
+        control.rows.clear();
+        control.selectedRow = -1;
+    });
+}
+
+void HeadlessControlState::replaceRow(std::string_view name, int index, const ReportRow& row)
+{
+    change(name, [index, &row](Control& control) {
+        if (holdsRow(control.rows, index))
+            control.rows[static_cast<std::size_t>(index)] = row;
+    });
+}
+
+void HeadlessControlState::removeRow(std::string_view name, int index)
+{
+    change(name, [index](Control& control) {
+        if (!holdsRow(control.rows, index))
+            return;
+        control.rows.erase(control.rows.begin() + index);
+        // The selection stays on its row: gone with it, or one place up.
+        if (control.selectedRow == index)
+            control.selectedRow = -1;
+        else if (control.selectedRow > index)
+            --control.selectedRow;
+    });
+}
+
+int HeadlessControlState::selectedRow(std::string_view name) const
+{
+    return read(name, &Control::selectedRow, -1);
+}
+
+void HeadlessControlState::setSelectedRow(std::string_view name, int index)
+{
+    change(name, [index](Control& control) { control.selectedRow = holdsRow(control.rows, index) ? index : -1; });
 }
 
 bool HeadlessControlState::isVisible(std::string_view name) const

@@ -47,6 +47,10 @@ public:
     std::vector<ReportRow> rows(std::string_view name) const override;
     void appendRow(std::string_view name, const ReportRow& row) override;
     void clearRows(std::string_view name) override;
+    void replaceRow(std::string_view name, int index, const ReportRow& row) override;
+    void removeRow(std::string_view name, int index) override;
+    int selectedRow(std::string_view name) const override;
+    void setSelectedRow(std::string_view name, int index) override;
 
     bool isVisible(std::string_view name) const override;
     void setVisible(std::string_view name, bool visible) override;
@@ -63,6 +67,7 @@ private:
         bool checked = false;
         int selection = 0;
         std::vector<ReportRow> rows;
+        int selectedRow = -1;
         bool visible = true;
         bool enabled = true;
         int left = 0;

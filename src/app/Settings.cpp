@@ -26,7 +26,7 @@ struct SettingDefault {
 
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
-constexpr std::array<SettingDefault, 22> Defaults{{
+constexpr std::array<SettingDefault, 23> Defaults{{
     // The maker's service is deployed separately; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
@@ -40,6 +40,9 @@ constexpr std::array<SettingDefault, 22> Defaults{{
     // The token belongs to the WxPusher application of whoever deploys the
     // program, so there is no usable default.
     {"WxPusherAppToken", "", ""},
+    // The subscription code of that application: a picture file; none shows
+    // a drawn stand-in.
+    {"WxPusherQrPicture", "", ""},
     {"HelpDocumentAddress", "https://help.tessaro.invalid/", ""}, // placeholder
     {"SiteDomainStems",
      "白菜哦=baicaio.com,慢慢买=manmanbuy.com,值值值=zhizhizhi.com,聚超值=juchaozhi.c,什么值得买=smzdm",

@@ -61,6 +61,9 @@ public:
     SiteAddress jishidaBaseAddress() const { return address("JishidaBaseAddress"); }
     SiteAddress wxPusherBaseAddress() const { return address("WxPusherBaseAddress"); }
     std::string wxPusherAppToken() const { return value("WxPusherAppToken"); }
+    /// The path of a picture file with the subscription QR code of the
+    /// WxPusher application; empty for none.
+    std::string wxPusherQrPicture() const { return value("WxPusherQrPicture"); }
 
     // Deal sites and the suggestion service.
     SiteAddress shenmezhidemaiHost() const { return address("ShenmezhidemaiHost"); }

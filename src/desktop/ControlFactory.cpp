@@ -4,6 +4,7 @@
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
 #include "desktop/StatusBar.h"
+#include "monitor/MonitorEntry.h"
 #include "search/ResultColumn.h"
 
 #include <QCheckBox>
@@ -25,10 +26,12 @@ namespace {
 // The monitor list: one rule per row, ticked while the rule is active.
 const std::vector<ReportColumn>& monitorListColumns()
 {
-    static const std::vector<ReportColumn> columns{
-        {"No.", 40},      {"监控词", 80},   {"过滤词", 80},   {"最低价格", 60},
-        {"最高价格", 60}, {"筛选平台", 80}, {"筛选电商", 60}, {"推送方式", 100},
-    };
+    static const std::vector<ReportColumn> columns = [] {
+        std::vector<ReportColumn> all;
+        for (const monitor::MonitorColumnHeader& column : monitor::monitorListColumns())
+            all.push_back({column.header, column.width});
+        return all;
+    }();
     return columns;
 }
 

@@ -169,6 +169,40 @@ void DesktopControlState::clearRows(std::string_view name)
     });
 }
 
+void DesktopControlState::replaceRow(std::string_view name, int index, const app::ReportRow& row)
+{
+    run(name, [index, &row](QObject& object) {
+        if (auto* list = qobject_cast<ReportList*>(&object))
+            list->replaceReportRow(index, row);
+    });
+}
+
+void DesktopControlState::removeRow(std::string_view name, int index)
+{
+    run(name, [index](QObject& object) {
+        if (auto* list = qobject_cast<ReportList*>(&object))
+            list->removeReportRow(index);
+    });
+}
+
+int DesktopControlState::selectedRow(std::string_view name) const
+{
+    int result = -1;
+    run(name, [&result](QObject& object) {
+        if (auto* list = qobject_cast<ReportList*>(&object))
+            result = list->selectedRow();
+    });
+    return result;
+}
+
+void DesktopControlState::setSelectedRow(std::string_view name, int index)
+{
+    run(name, [index](QObject& object) {
+        if (auto* list = qobject_cast<ReportList*>(&object))
+            list->selectRow(index);
+    });
+}
+
 bool DesktopControlState::isVisible(std::string_view name) const
 {
     bool result = false;

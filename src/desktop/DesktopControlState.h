@@ -51,6 +51,10 @@ public:
     std::vector<app::ReportRow> rows(std::string_view name) const override;
     void appendRow(std::string_view name, const app::ReportRow& row) override;
     void clearRows(std::string_view name) override;
+    void replaceRow(std::string_view name, int index, const app::ReportRow& row) override;
+    void removeRow(std::string_view name, int index) override;
+    int selectedRow(std::string_view name) const override;
+    void setSelectedRow(std::string_view name, int index) override;
 
     bool isVisible(std::string_view name) const override;
     void setVisible(std::string_view name, bool visible) override;

@@ -10,6 +10,10 @@
 
 #include <thread>
 
+#include <QEventLoop>
+
+#include <thread>
+
 namespace tessaro::desktop {
 
 DesktopUiDispatcher::DesktopUiDispatcher(MessageBoxes& boxes)

@@ -19,7 +19,9 @@
 #include "display/DealLinkActions.h"
 #include "display/DirectLinkResolver.h"
 #include "display/ui/CardList.h"
+#include "display/ui/EventHook.h"
 #include "display/ui/ResultPresenter.h"
+#include "monitor/MonitorList.h"
 #include "notify/ui/PopupNotifier.h"
 #include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
@@ -28,7 +30,13 @@
 #include "util/http/HttpClient.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -50,6 +58,29 @@ const std::string& storedExclusions()
 
 constexpr int StatusPaneWidth = 832;
 constexpr int MonitorListRowHeight = 26;
+
+// A stand-in for the subscription code when no picture file is set or it
+// cannot be read: a white square with the three corner marks of a QR code.
+QPixmap drawnQrStandIn(QSize size)
+{
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    const int side = std::min(size.width(), size.height());
+    const int mark = side * 7 / 29;
+    const int margin = side / 29;
+    const int module = std::max(1, mark / 7);
+    auto drawMark = [&](int x, int y) {
+        painter.fillRect(x, y, mark, mark, Qt::black);
+        painter.fillRect(x + module, y + module, mark - 2 * module, mark - 2 * module, Qt::white);
+        painter.fillRect(x + 2 * module, y + 2 * module, mark - 4 * module, mark - 4 * module, Qt::black);
+    };
+    drawMark(margin, margin);
+    drawMark(side - margin - mark, margin);
+    drawMark(margin, side - margin - mark);
+    return picture;
+}
+
 
 } // namespace
 
@@ -95,6 +126,8 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     table_ = std::make_unique<search::ResultTable>();
     // The service's addresses are this run's: empty until the first use.
     service_ = std::make_unique<service::ServiceClient>(settings_);
+    connectMonitorEditor();
+    setUpWxPusherQrPicture();
 }
 
 MainWindow::~MainWindow()
@@ -329,6 +362,68 @@ void MainWindow::checkForUpdateAtStart()
 {
     // The silent update check of the start runs here; it arrives with the
     // update check.
+}
+
+void MainWindow::connectMonitorEditor()
+{
+    if (auto* button = findChild<QPushButton*>(fromUtf8(monitor::AddButton)))
+        connect(button, &QPushButton::clicked, this,
+                [this] { monitor::addMonitorEntry(*controls_, *dispatcher_, settings_); });
+
+    if (auto* wordsBox = findChild<QLineEdit*>(fromUtf8(monitor::MonitorWordsBox))) {
+        wordsBox->installEventFilter(new display::ui::EventHook(
+            [this](QObject*, QEvent* event) {
+                if (event->type() == QEvent::FocusIn)
+                    monitor::showMonitorWordsHint(*controls_);
+                return false;
+            },
+            wordsBox));
+    }
+
+    auto* list = findChild<ReportList*>(fromUtf8(monitor::MonitorListName));
+    if (!list)
+        return;
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { monitor::loadEntryIntoEditor(*controls_); });
+    list->installEventFilter(new display::ui::EventHook(
+        [this](QObject*, QEvent* event) {
+            if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+                return false;
+            monitor::deleteMonitorEntry(*controls_);
+            return true;
+        },
+        list));
+
+    // Only 删除 acts here; the other items belong to sharing and cloud
+    // upload and do nothing yet.
+    monitorListMenu_ = std::make_unique<QMenu>(this);
+    monitorListMenu_->setObjectName(QStringLiteral("监控列表右键"));
+    for (const char* item : {"上传云端", "复制单条", "复制全部", "粘贴"})
+        monitorListMenu_->addAction(QString::fromUtf8(item));
+    connect(monitorListMenu_->addAction(QStringLiteral("删除")), &QAction::triggered, this,
+            [this] { monitor::deleteMonitorEntry(*controls_); });
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        monitorListMenu_->popup(list->viewport()->mapToGlobal(at));
+    });
+}
+
+void MainWindow::setUpWxPusherQrPicture()
+{
+    auto* picture = findChild<QLabel*>(fromUtf8(monitor::WxPusherQrPicture));
+    if (!picture)
+        return;
+    QPixmap code;
+    if (const std::string setting = settings_.wxPusherQrPicture(); !setting.empty()) {
+        std::filesystem::path file(setting);
+        // A relative path lies in the data directory, beside Config.data.
+        if (file.is_relative())
+            file = app::dataDirectory() / file;
+        code.load(QFile::decodeName(file.c_str()));
+    }
+    if (code.isNull())
+        code = drawnQrStandIn(picture->size());
+    picture->setPixmap(code.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setAlignment(Qt::AlignCenter);
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QMenu;
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -142,6 +144,9 @@ public:
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
 
+    /// The monitor list's popup menu "监控列表右键".
+    QMenu* monitorListMenu() const { return monitorListMenu_.get(); }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -171,6 +176,12 @@ private:
     // Shown, restored, centred and in front.
     void bringBack();
 
+    // The rule editor and the monitor list: the add button, the list's
+    // double click, Delete key and popup menu, and the hint on focus.
+    void connectMonitorEditor();
+    // The picture of 图片框二维码WP, from WxPusherQrPicture.
+    void setUpWxPusherQrPicture();
+
     Options options_;
     app::Settings settings_;
     std::filesystem::path configPath_;
@@ -191,6 +202,7 @@ private:
     std::unique_ptr<display::DealLinkActions> linkActions_;
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
+    std::unique_ptr<QMenu> monitorListMenu_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

@@ -77,20 +77,62 @@ std::vector<app::ReportRow> ReportList::reportRows() const
     return rows;
 }
 
-void ReportList::appendReportRow(const app::ReportRow& row)
+void ReportList::fill(QTreeWidgetItem& item, const app::ReportRow& row)
 {
     if (static_cast<int>(row.cells.size()) > columnCount())
         setColumnCount(static_cast<int>(row.cells.size()));
-    auto* item = new QTreeWidgetItem;
-    for (std::size_t column = 0; column < row.cells.size(); ++column)
-        item->setText(static_cast<int>(column), fromProgramText(row.cells[column]));
-    if (checkBoxes_) {
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, row.stateImage != 0 ? Qt::Checked : Qt::Unchecked);
-    } else {
-        item->setData(0, StateImageRole, row.stateImage);
+    for (int column = 0; column < columnCount(); ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        item.setText(column, at < row.cells.size() ? fromProgramText(row.cells[at]) : QString());
     }
+    if (checkBoxes_) {
+        item.setFlags(item.flags() | Qt::ItemIsUserCheckable);
+        item.setCheckState(0, row.stateImage != 0 ? Qt::Checked : Qt::Unchecked);
+    } else {
+        item.setData(0, StateImageRole, row.stateImage);
+    }
+}
+
+void ReportList::appendReportRow(const app::ReportRow& row)
+{
+    auto* item = new QTreeWidgetItem;
+    fill(*item, row);
     addTopLevelItem(item);
+}
+
+void ReportList::replaceReportRow(int index, const app::ReportRow& row)
+{
+    if (QTreeWidgetItem* item = topLevelItem(index))
+        fill(*item, row);
+}
+
+void ReportList::removeReportRow(int index)
+{
+    if (index >= 0 && index < topLevelItemCount())
+        delete takeTopLevelItem(index);
+}
+
+int ReportList::selectedRow() const
+{
+    int first = -1;
+    for (QTreeWidgetItem* item : selectedItems()) {
+        const int index = indexOfTopLevelItem(item);
+        if (index >= 0 && (first < 0 || index < first))
+            first = index;
+    }
+    return first;
+}
+
+void ReportList::selectRow(int index)
+{
+    QTreeWidgetItem* item = topLevelItem(index);
+    if (!item) {
+        clearSelection();
+        return;
+    }
+    setCurrentItem(item);
+    clearSelection();
+    item->setSelected(true);
 }
 
 } // namespace tessaro::desktop

@@ -33,8 +33,21 @@ public:
     /// Rows in the program's form: line breaks inside cells are CR LF.
     std::vector<app::ReportRow> reportRows() const;
     void appendReportRow(const app::ReportRow& row);
+    /// Rewrites the cells and the state image of row `index`; cells the row
+    /// does not give become empty. An index outside the list does nothing.
+    void replaceReportRow(int index, const app::ReportRow& row);
+    /// Removes row `index`; an index outside the list does nothing.
+    void removeReportRow(int index);
+
+    /// The first selected row; -1 when none is.
+    int selectedRow() const;
+    /// Selects row `index` and makes it current; -1 or an index outside the
+    /// list clears the selection.
+    void selectRow(int index);
 
 private:
+    void fill(QTreeWidgetItem& item, const app::ReportRow& row);
+
     bool checkBoxes_ = false;
     int rowHeight_ = 0;
 };

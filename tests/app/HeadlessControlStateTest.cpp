@@ -77,6 +77,26 @@ TEST(HeadlessControlState, UnknownNamesDoNothingAndReadEmpty)
     EXPECT_EQ(state.left("没有"), 0);
 }
 
+TEST(HeadlessControlState, RowEditsKeepTheSelectionOnItsRow)
+{
+    HeadlessControlState state;
+    const std::string_view list = "超级列表框2";
+    for (const char* cell : {"a", "b", "c", "d"})
+        state.appendRow(list, ReportRow{1, {cell}});
+    state.setSelectedRow(list, 2);
+    state.replaceRow(list, 2, ReportRow{0, {"C", "x"}});
+    state.replaceRow(list, 9, ReportRow{0, {"z"}});
+    state.removeRow(list, 0);
+    EXPECT_EQ(state.selectedRow(list), 1);
+    EXPECT_EQ(state.rows(list), (std::vector<ReportRow>{{1, {"b"}}, {0, {"C", "x"}}, {1, {"d"}}}));
+    state.removeRow(list, 1);
+    EXPECT_EQ(state.selectedRow(list), -1);
+    state.removeRow(list, -1);
+    state.setSelectedRow(list, 7);
+    EXPECT_EQ(state.selectedRow(list), -1);
+    EXPECT_EQ(state.rows(list).size(), 2u);
+}
+
 TEST(HeadlessControlState, RowsFromManyThreads)
 {
     HeadlessControlState state;

@@ -7,6 +7,7 @@
 #include "probe/LinkProbe.h"
 
 #include "support/LoopbackServer.h"
+#include "support/QuietUiDispatcher.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,18 +37,12 @@ QString q(const std::string& text)
 
 // Posts the loader job to the UI thread's event loop, as the window's
 // dispatcher does.
-class QueuedDispatcher final : public app::UiDispatcher {
+class QueuedDispatcher final : public test::QuietUiDispatcher {
 public:
-    void addDealCard(app::DealCardSlot& slot, std::uint64_t) override { slot.acknowledge(); }
-    void clearCards() override {}
     void loadProbe(std::function<void()> job) override
     {
         ++loads;
         QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
-    }
-    app::MessageBoxAnswer messageBox(std::string_view, std::string_view, app::MessageBoxButtons) override
-    {
-        return app::MessageBoxAnswer::Ok;
     }
 
     std::atomic<int> loads{0};

@@ -110,6 +110,10 @@ public:
     std::vector<app::ReportRow> rows(std::string_view) const override { return {}; }
     void appendRow(std::string_view, const app::ReportRow&) override {}
     void clearRows(std::string_view) override {}
+    void replaceRow(std::string_view, int, const app::ReportRow&) override {}
+    void removeRow(std::string_view, int) override {}
+    int selectedRow(std::string_view) const override { return -1; }
+    void setSelectedRow(std::string_view, int) override {}
     bool isVisible(std::string_view) const override { return false; }
     void setVisible(std::string_view, bool) override {}
     bool isEnabled(std::string_view) const override { return false; }

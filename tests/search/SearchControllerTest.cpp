@@ -9,6 +9,7 @@
 #include "search/ResultTable.h"
 
 #include "support/Gate.h"
+#include "support/QuietUiDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ ScrapeBody handsOver(int count, int search, std::atomic<int>* ended = nullptr,
 // Stands in for the desktop dispatcher: addDealCard only queues the job, and
 // the test's UI thread runs queued jobs when it chooses, as the presenter
 // would. Each job also checks that every card shows the row at its index.
-class QueuedUiDispatcher final : public app::UiDispatcher {
+class QueuedUiDispatcher final : public test::QuietUiDispatcher {
 public:
     explicit QueuedUiDispatcher(const ResultTable& table) : table_(table) {}
 
@@ -122,15 +123,6 @@ public:
         std::lock_guard lock(mutex_);
         cards_.clear();
     }
-    void openAlertPopup(const std::string&, const std::string&) override {}
-    void loadProbe(std::function<void()>) override {}
-    app::MessageBoxAnswer messageBox(std::string_view, std::string_view, app::MessageBoxButtons) override
-    {
-        return app::MessageBoxAnswer::Ok;
-    }
-    void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }
-    void openAddress(const std::string&) override {}
-    void setClipboardText(const std::string&) override {}
 
     int requests() const
     {

@@ -1,0 +1,220 @@
+#include "monitor/MonitorList.h"
+
+#include "monitor/PushTargetResolver.h"
+
+#include <optional>
+#include <utility>
+
+namespace tessaro::monitor {
+
+namespace {
+
+struct Choice {
+    std::string_view box;
+    std::string_view text;
+};
+
+constexpr Choice SiteChoices[] = {
+    {"选择框什么值得买", "什么值得买"}, {"选择框白菜哦", " 白菜哦"}, {"选择框没得比", " 没得比"},
+    {"选择框慢慢买", " 慢慢买"},       {"选择框值值值", " 值值值"}, {"选择框聚超值", " 聚超值"},
+};
+
+constexpr Choice ShopChoices[] = {
+    {"选择框淘宝", "淘宝"},         {"选择框京东", " 京东"}, {"选择框拼多多", " 拼多多"},
+    {"选择框天猫超市", " 天猫超市"}, {"选择框其它", " 其它"},
+};
+
+template <std::size_t N>
+std::string tickedChoices(const app::ControlState& controls, const Choice (&choices)[N])
+{
+    std::string text;
+    for (const Choice& choice : choices)
+        if (controls.isChecked(choice.box))
+            text += choice.text;
+    return text;
+}
+
+constexpr std::string_view StatusBarName = "状态条1";
+constexpr std::string_view PushFailedTitle = "推送失败";
+
+// The editor as it stood when the button was pressed; the binding test may
+// let the user type on meanwhile, and the rule keeps what was pressed for.
+struct EditorInput {
+    std::string words;
+    std::string excludeWords;
+    bool priceFilter = false;
+    std::string minPrice;
+    std::string maxPrice;
+    std::string pushKey;
+};
+
+EditorInput readEditor(const app::ControlState& controls)
+{
+    return {
+        .words = controls.text(MonitorWordsBox),
+        .excludeWords = controls.text(ExcludeWordsBox),
+        .priceFilter = controls.isChecked(PriceFilterBox),
+        .minPrice = controls.text(MinPriceBox),
+        .maxPrice = controls.text(MaxPriceBox),
+        .pushKey = controls.text(PushKeyBox),
+    };
+}
+
+void tell(app::UiDispatcher& ui, std::string_view text, std::string_view title)
+{
+    ui.messageBox(text, title, app::MessageBoxButtons::Ok);
+}
+
+// The push target of the key, or nothing after the failure has been told.
+std::optional<std::string> resolvePushTarget(app::ControlState& controls, app::UiDispatcher& ui,
+                                             const app::Settings& settings, std::string_view key)
+{
+    const PushTargetResolver resolver(settings);
+    PushTargetResolution resolution = resolver.resolveWithoutTest(key, monitorEntries(controls));
+    if (resolution.outcome == PushTargetOutcome::NeedsTest) {
+        // The test waits for a push service; the window answers meanwhile,
+        // but the button cannot start a second add.
+        const bool wasEnabled = controls.isEnabled(AddButton);
+        controls.setEnabled(AddButton, false);
+        const std::string workingTarget = resolution.target;
+        ui.runWhileHandlingEvents(
+            [&resolution, &resolver, key, &workingTarget] { resolution = resolver.bindingTest(key, workingTarget); });
+        controls.setEnabled(AddButton, wasEnabled);
+    }
+
+    switch (resolution.outcome) {
+    case PushTargetOutcome::Resolved:
+        return std::move(resolution.target);
+    case PushTargetOutcome::UnknownUid:
+        tell(ui, "UID填写错误", PushFailedTitle);
+        return std::nullopt;
+    case PushTargetOutcome::NotSubscribed:
+        tell(ui, "需要先扫码关注频道才能推送成功哦", PushFailedTitle);
+        controls.setVisible(WxPusherQrPicture, true);
+        return std::nullopt;
+    case PushTargetOutcome::NeedsTest:
+    case PushTargetOutcome::Unresolved:
+        break;
+    }
+    tell(ui, "请检查您填写的推送内容是否符合规范！", PushFailedTitle);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string sitesFromSearchBar(const app::ControlState& controls)
+{
+    return tickedChoices(controls, SiteChoices);
+}
+
+std::string shopsFromSearchBar(const app::ControlState& controls)
+{
+    return tickedChoices(controls, ShopChoices);
+}
+
+std::vector<MonitorEntry> monitorEntries(const app::ControlState& controls)
+{
+    std::vector<MonitorEntry> entries;
+    for (const app::ReportRow& row : controls.rows(MonitorListName))
+        entries.push_back(MonitorEntry::fromRow(row));
+    return entries;
+}
+
+void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings)
+{
+    controls.setVisible(WxPusherQrPicture, false);
+    const EditorInput input = readEditor(controls);
+
+    const std::string sites = sitesFromSearchBar(controls);
+    if (sites.empty()) {
+        tell(ui, "请至少选择一个需要监控的平台", "");
+        return;
+    }
+    const std::string shops = shopsFromSearchBar(controls);
+    if (shops.empty()) {
+        tell(ui, "请至少选择一个需要监控的电商平台", "");
+        return;
+    }
+
+    const std::optional<std::string> pushTarget = resolvePushTarget(controls, ui, settings, input.pushKey);
+    if (!pushTarget)
+        return;
+
+    // A rule is its words and push target: the same pair updates its row
+    // in place (read now: the list may have changed during the test).
+    const std::vector<MonitorEntry> entries = monitorEntries(controls);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].words != input.words || entries[i].pushTarget != *pushTarget)
+            continue;
+        MonitorEntry entry = entries[i];
+        entry.excludeWords = input.excludeWords;
+        if (input.priceFilter) {
+            entry.minPrice = input.minPrice;
+            entry.maxPrice = input.maxPrice;
+        }
+        entry.sites = sites;
+        entry.shops = shops;
+        entry.active = true;
+        controls.replaceRow(MonitorListName, static_cast<int>(i), entry.toRow());
+        return;
+    }
+
+    MonitorEntry entry;
+    entry.words = input.words;
+    entry.excludeWords = input.excludeWords;
+    if (input.priceFilter) {
+        entry.minPrice = input.minPrice;
+        entry.maxPrice = input.maxPrice;
+    }
+    entry.sites = sites;
+    entry.shops = shops;
+    entry.pushTarget = *pushTarget;
+    entry.active = true;
+    controls.appendRow(MonitorListName, entry.toRow());
+    renumberMonitorList(controls);
+}
+
+void deleteMonitorEntry(app::ControlState& controls)
+{
+    const int selected = controls.selectedRow(MonitorListName);
+    if (selected < 0)
+        return;
+    controls.removeRow(MonitorListName, selected);
+    renumberMonitorList(controls);
+}
+
+void loadEntryIntoEditor(app::ControlState& controls)
+{
+    const int selected = controls.selectedRow(MonitorListName);
+    const std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+    if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size())
+        return;
+    const MonitorEntry entry = MonitorEntry::fromRow(rows[static_cast<std::size_t>(selected)]);
+    controls.setText(MonitorWordsBox, entry.words);
+    controls.setText(ExcludeWordsBox, entry.excludeWords);
+    controls.setText(MinPriceBox, entry.minPrice);
+    controls.setText(MaxPriceBox, entry.maxPrice);
+    controls.setText(PushKeyBox, entry.pushTarget);
+}
+
+void renumberMonitorList(app::ControlState& controls)
+{
+    const std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        app::ReportRow row = rows[i];
+        if (row.cells.empty())
+            row.cells.resize(1);
+        if (row.cells[NumberColumn] == number)
+            continue;
+        row.cells[NumberColumn] = number;
+        controls.replaceRow(MonitorListName, static_cast<int>(i), row);
+    }
+}
+
+void showMonitorWordsHint(app::ControlState& controls)
+{
+    controls.setText(StatusBarName, MonitorWordsHint);
+}
+
+} // namespace tessaro::monitor

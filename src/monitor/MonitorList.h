@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/ControlState.h"
+#include "app/Settings.h"
+#include "app/UiDispatcher.h"
+#include "monitor/MonitorEntry.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::monitor {
+
+/// The rule editor beside the monitor list.
+inline constexpr std::string_view MonitorWordsBox = "编辑框监控关键词";
+inline constexpr std::string_view ExcludeWordsBox = "编辑框监控过滤词";
+inline constexpr std::string_view PriceFilterBox = "选择框监控筛选价格";
+inline constexpr std::string_view MinPriceBox = "编辑框监控价格1";
+inline constexpr std::string_view MaxPriceBox = "编辑框监控价格2";
+inline constexpr std::string_view PushKeyBox = "编辑框监控推送key";
+inline constexpr std::string_view AddButton = "按钮加入监控";
+/// The WxPusher subscription code, shown when a binding test finds the user
+/// not subscribed.
+inline constexpr std::string_view WxPusherQrPicture = "图片框二维码WP";
+
+/// What the status bar says while the monitor-words box has the focus.
+inline constexpr std::string_view MonitorWordsHint =
+    "监控词用空格隔开，则表示商品中含有多个关键词就行，不要求顺序一致。如：苹果 512，可以匹配到： 512GB Apple 苹果 "
+    "iPhone 14 Pro Max 5G智能手机";
+
+/// The deal sites ticked in the search bar, in the fixed order 什么值得买,
+/// 白菜哦, 没得比, 慢慢买, 值值值, 聚超值; every name but the first keeps its
+/// leading blank. Empty when none is ticked.
+std::string sitesFromSearchBar(const app::ControlState& controls);
+/// The shop platforms ticked in the search bar, likewise: 淘宝, 京东, 拼多多,
+/// 天猫超市, 其它.
+std::string shopsFromSearchBar(const app::ControlState& controls);
+
+/// Every rule of the monitor list, top to bottom.
+std::vector<MonitorEntry> monitorEntries(const app::ControlState& controls);
+
+/// 按钮加入监控: checks the editor, resolves the push key (a key no rule
+/// stores yet is tested with a real message while the window keeps handling
+/// events, the button disabled meanwhile), then updates the rule with the
+/// same words and push target or appends a new one. Failures are told in
+/// message boxes; the list is left as it was. UI thread.
+void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings);
+
+/// Removes the selected rule and numbers the rest; nothing without a
+/// selection.
+void deleteMonitorEntry(app::ControlState& controls);
+
+/// Copies the selected rule's words, filter words, prices and push target
+/// into the editor; the site, platform and price-filter boxes stay.
+void loadEntryIntoEditor(app::ControlState& controls);
+
+/// Writes "1", "2", … into the first column, top to bottom.
+void renumberMonitorList(app::ControlState& controls);
+
+/// Puts MonitorWordsHint into the status bar.
+void showMonitorWordsHint(app::ControlState& controls);
+
+} // namespace tessaro::monitor

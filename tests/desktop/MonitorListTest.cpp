@@ -1,0 +1,208 @@
+// The monitor list as the user works it in the window: the add button with a
+// binding test that keeps the window answering, the Delete key, a double
+// click into the editor, the popup menu, the focus hint and the QR picture.
+#include "app/ControlState.h"
+#include "desktop/MainWindow.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/ReportList.h"
+#include "monitor/MonitorList.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace tessaro;
+using desktop::MainWindow;
+
+namespace {
+
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+class MonitorListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        services = std::make_unique<PushServices>();
+        QVERIFY(services->jishida.running() && services->wxPusher.running());
+        const std::filesystem::path home = test::makeTempDir("tessaro-monitor");
+        std::ofstream(home / "Settings.ini") << "[Settings]\nJishidaBaseAddress=" << services->jishida.baseUrl()
+                                             << "\nWxPusherBaseAddress=" << services->wxPusher.baseUrl() << "\n";
+        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
+        qunsetenv("TESSARO_SETTINGS");
+        qunsetenv("TESSARO_AUTOSTART");
+        MainWindow::Options options;
+        options.uptime = [] { return std::int64_t{3'600'000}; };
+        options.exitProgram = [](int) {};
+        options.trayAvailable = false;
+        window = std::make_unique<MainWindow>(std::move(options));
+        window->startUp();
+        list = widget<desktop::ReportList>(monitor::MonitorListName);
+        QVERIFY(list);
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        services.reset();
+    }
+
+    void addButtonTestsTheKeyWhileTheWindowAnswers()
+    {
+        // The server asks the window for the button's state while the test
+        // message is in: that access is answered only if the window handles
+        // events during the test.
+        std::atomic<int> enabledDuringTest = -1;
+        services->jishida.route("/send", [&](const httplib::Request&, httplib::Response& response) {
+            enabledDuringTest = window->controls().isEnabled(monitor::AddButton) ? 1 : 0;
+            response.set_content("{\"success\":true}", "application/json");
+        });
+        typeInto(monitor::MonitorWordsBox, "显卡");
+        typeInto(monitor::PushKeyBox, "k1");
+        QTest::mouseClick(widget<QPushButton>(monitor::AddButton), Qt::LeftButton);
+
+        QCOMPARE(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = list->topLevelItem(0);
+        QCOMPARE(row->text(0), QStringLiteral("1"));
+        QCOMPARE(row->text(1), q("显卡"));
+        QCOMPARE(row->text(5), q("什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值"));
+        QCOMPARE(row->text(7), q("即时达|k1"));
+        QCOMPARE(row->checkState(0), Qt::Checked);
+        QCOMPARE(enabledDuringTest.load(), 0);
+        QVERIFY(widget<QPushButton>(monitor::AddButton)->isEnabled());
+        QVERIFY(window->messageBoxes().shown().empty());
+    }
+
+    void deleteKeyAndDoubleClick()
+    {
+        addDesktopRules({"a", "b", "c"});
+        list->setCurrentItem(list->topLevelItem(1));
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("2"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("c"));
+
+        typeInto(monitor::MonitorWordsBox, "x");
+        // A double click as the system delivers it: a click, then the
+        // second press as a double click, then its release.
+        const QPoint at = cellCentre(1, 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(widget<QLineEdit>(monitor::MonitorWordsBox)->text(), QStringLiteral("c"));
+        QCOMPARE(widget<QLineEdit>(monitor::PushKeyBox)->text(), q("电脑端提醒"));
+    }
+
+    void rightClickOpensTheMenuWhoseDeleteActs()
+    {
+        addDesktopRules({"a", "b"});
+        const QPoint at = cellCentre(0, 2);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+
+        QMenu* menu = window->monitorListMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->objectName(), q("监控列表右键"));
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text();
+        QCOMPARE(items, (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除")}));
+
+        menu->actions().last()->trigger();
+        menu->close();
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("b"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("1"));
+    }
+
+    void focusOnTheWordsBoxShowsTheHint()
+    {
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(widget<QLineEdit>(monitor::MonitorWordsBox), &focus);
+        QCOMPARE(window->controls().text("状态条1"), std::string(monitor::MonitorWordsHint));
+    }
+
+    void notSubscribedShowsTheQrPicture()
+    {
+        auto* code = widget<QLabel>(monitor::WxPusherQrPicture);
+        QVERIFY(code);
+        QVERIFY(code->isHidden());
+        QCOMPARE(code->size(), QSize(224, 224));
+        QVERIFY(!code->pixmap().isNull());
+
+        services->wxPusher.reply("/api/send/message", 200, "{\"msg\":\"创建发送任务成功\",\"status\":\"未订阅应用\"}",
+                                 "application/json");
+        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+        typeInto(monitor::PushKeyBox, "UID_new");
+        QTest::mouseClick(widget<QPushButton>(monitor::AddButton), Qt::LeftButton);
+
+        QCOMPARE(window->messageBoxes().shown().size(), std::size_t{1});
+        QCOMPARE(window->messageBoxes().shown()[0].text, std::string("需要先扫码关注频道才能推送成功哦"));
+        QCOMPARE(window->messageBoxes().shown()[0].title, std::string("推送失败"));
+        QVERIFY(!code->isHidden());
+        QCOMPARE(list->topLevelItemCount(), 0);
+    }
+
+private:
+    struct PushServices {
+        test::LoopbackServer jishida;
+        test::LoopbackServer wxPusher;
+    };
+
+    template <typename T>
+    T* widget(std::string_view name) const
+    {
+        return qobject_cast<T*>(window->control(name));
+    }
+
+    void typeInto(std::string_view box, const char* text)
+    {
+        // Typed Chinese arrives as committed input-method text, not as keys.
+        widget<QLineEdit>(box)->setText(QString::fromUtf8(text));
+    }
+
+    // Rules with the desktop target, added through the button.
+    void addDesktopRules(std::initializer_list<const char*> words)
+    {
+        widget<QLineEdit>(monitor::PushKeyBox)->clear();
+        for (const char* word : words) {
+            typeInto(monitor::MonitorWordsBox, word);
+            QTest::mouseClick(widget<QPushButton>(monitor::AddButton), Qt::LeftButton);
+        }
+        QCOMPARE(list->topLevelItemCount(), static_cast<int>(words.size()));
+    }
+
+    QPoint cellCentre(int row, int column) const
+    {
+        const QRect rowRect = list->visualItemRect(list->topLevelItem(row));
+        return {list->columnViewportPosition(column) + list->columnWidth(column) / 2, rowRect.center().y()};
+    }
+
+    std::unique_ptr<PushServices> services;
+    std::unique_ptr<MainWindow> window;
+    desktop::ReportList* list = nullptr;
+};
+
+QTEST_MAIN(MonitorListTest)
+#include "MonitorListTest.moc"

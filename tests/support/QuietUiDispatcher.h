@@ -1,0 +1,27 @@
+#pragma once
+
+// A UI dispatcher that does nothing of its own: a card is only acknowledged,
+// a box answered OK, work run at once, and no alert, loader, address or
+// clipboard text goes anywhere. Test fakes derive from it and override only
+// the jobs they watch.
+
+#include "app/UiDispatcher.h"
+
+namespace tessaro::test {
+
+class QuietUiDispatcher : public app::UiDispatcher {
+public:
+    void addDealCard(app::DealCardSlot& slot, std::uint64_t) override { slot.acknowledge(); }
+    void clearCards() override {}
+    void openAlertPopup(const std::string&, const std::string&) override {}
+    void loadProbe(std::function<void()>) override {}
+    app::MessageBoxAnswer messageBox(std::string_view, std::string_view, app::MessageBoxButtons) override
+    {
+        return app::MessageBoxAnswer::Ok;
+    }
+    void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }
+    void openAddress(const std::string&) override {}
+    void setClipboardText(const std::string&) override {}
+};
+
+} // namespace tessaro::test
