@@ -59,6 +59,30 @@ TEST_F(LinkCommandTest, ResolvePrintsTheShopAddress)
     EXPECT_FALSE(std::filesystem::exists(home / "Config.data"));
 }
 
+// The real hidden browser, started by tessaro-cli without a display,
+// follows a page's script to a shop address.
+TEST_F(LinkCommandTest, ResolveFollowsAScriptRedirectThroughTheHiddenBrowser)
+{
+#ifndef TESSARO_PROBE_PATH
+    GTEST_SKIP() << "tessaro-probe is built only with the desktop program";
+#else
+    LoopbackServer pages;
+    ASSERT_TRUE(pages.running());
+    pages.reply("/go/123", 200, "<html><body><script>location.href = '/hop';</script></body></html>");
+    pages.reply("/hop", 200, "<html><body><script>location.href = '/shop/item?id=123';</script></body></html>");
+    pages.reply("/shop/item", 200, "<html><body>the shop</body></html>");
+    std::ofstream(home / "Settings.ini", std::ios::app)
+        << "ShopDomainStems=127.0.0.1:" << pages.port() << "/shop\nProbeTimeLimit=20000\n";
+
+    const ChildResult result = runChild(TESSARO_CLI_PATH, {"resolve", pages.url("/go/123")},
+                                        {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""},
+                                         {"TESSARO_PROBE", TESSARO_PROBE_PATH}, {"DISPLAY", ""},
+                                         {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, pages.url("/shop/item?id=123") + "\n") << result.err;
+#endif
+}
+
 TEST_F(LinkCommandTest, ResolveWithoutTheProbeLeavesTheLinkAndSaysWhy)
 {
     const ChildResult result = runChild(TESSARO_CLI_PATH, {"resolve", "https://other.test/go"},
