@@ -22,6 +22,16 @@ bool isWritableDirectory(const std::filesystem::path& dir)
         && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+// An installed program (cmake --install, the Debian package) leaves this
+// marker beside its shared files: its folder is the system's, never a
+// portable install's, even where root may write to it.
+bool isInstalledProgram(const std::filesystem::path& executableDir)
+{
+    std::error_code ec;
+    return !executableDir.empty()
+        && std::filesystem::exists(executableDir.parent_path() / "share" / "tessaro" / "installed", ec);
+}
+
 std::filesystem::path ensureDirectory(std::filesystem::path dir)
 {
     std::error_code ec;
@@ -64,7 +74,7 @@ std::filesystem::path dataDirectory(const DataDirectoryInputs& inputs)
 {
     if (!inputs.tessaroHome.empty())
         return ensureDirectory(inputs.tessaroHome);
-    if (isWritableDirectory(inputs.executableDir))
+    if (isWritableDirectory(inputs.executableDir) && !isInstalledProgram(inputs.executableDir))
         return inputs.executableDir;
     // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
     std::filesystem::path base = inputs.xdgDataHome;

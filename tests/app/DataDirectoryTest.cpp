@@ -1,4 +1,5 @@
 #include "app/DataDirectory.h"
+#include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,13 @@ TEST_F(DataDirectoryTest, WritableExecutableFolderMakesAPortableInstall)
     DataDirectoryInputs inputs{"", root / "bin", (root / "xdg").string(), root.string()};
     EXPECT_EQ(dataDirectory(inputs), root / "bin");
     EXPECT_FALSE(fs::exists(root / "xdg"));
+}
+
+TEST_F(DataDirectoryTest, AnInstalledProgramKeepsItsDataInTheXdgFolderEvenWhereItMayWrite)
+{
+    fs::create_directories(root / "share" / "tessaro");
+    test::writeBytes(root / "share" / "tessaro" / "installed", "");
+    EXPECT_EQ(dataDirectory({"", root / "bin", (root / "xdg").string(), root.string()}), root / "xdg" / "tessaro");
 }
 
 TEST_F(DataDirectoryTest, OtherwiseTheXdgDataFolder)

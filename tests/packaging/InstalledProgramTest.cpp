@@ -1,0 +1,99 @@
+// The programs as a user runs them after `cmake --install`: from the
+// install folder, with their data in the user's data folder.
+#include "support/ChildProcess.h"
+#include "support/DealSiteServer.h"
+#include "support/SixDealSites.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace tessaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Prefix = TESSARO_INSTALL_PREFIX;
+
+class InstalledProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = makeTempDir("tessaro-installed");
+        dataFolder = home / "xdg" / "tessaro";
+        fs::create_directories(dataFolder);
+    }
+
+    // No TESSARO_HOME: the installed program chooses its own data folder.
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"TESSARO_HOME", ""}, {"TESSARO_SETTINGS", ""}, {"HOME", home.string()},
+                {"XDG_DATA_HOME", (home / "xdg").string()}, {"TESSARO_PROBE", ""}};
+    }
+
+    fs::path home;
+    fs::path dataFolder;
+};
+
+TEST_F(InstalledProgramTest, FilesLieWhereTheDesktopLooksForThem)
+{
+    for (const char* path : {"bin/tessaro-cli", "share/man/man1/tessaro-cli.1", "share/tessaro/installed"})
+        EXPECT_TRUE(fs::exists(Prefix / path)) << path;
+#ifdef TESSARO_INSTALLED_DESKTOP
+    for (const char* path : {"bin/tessaro", "bin/tessaro-probe", "share/applications/org.tessaro.Tessaro.desktop",
+                             "share/metainfo/org.tessaro.Tessaro.metainfo.xml",
+                             "share/icons/hicolor/scalable/apps/org.tessaro.Tessaro.svg",
+                             "share/icons/hicolor/48x48/apps/org.tessaro.Tessaro.png",
+                             "share/icons/hicolor/128x128/apps/org.tessaro.Tessaro.png",
+                             "share/icons/hicolor/256x256/apps/org.tessaro.Tessaro.png"})
+        EXPECT_TRUE(fs::exists(Prefix / path)) << path;
+#endif
+    // The man page has a section for every command the program offers.
+    std::ifstream man(Prefix / "share/man/man1/tessaro-cli.1");
+    const std::string page{std::istreambuf_iterator<char>(man), {}};
+    for (const char* section : {".SH SEARCH", ".SH RESOLVE", ".SH CONVERT"})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
+}
+
+TEST_F(InstalledProgramTest, SearchRunsFromTheInstallFolderWithSettingsFromTheUsersDataFolder)
+{
+    DealSiteServer sites{{}};
+    ASSERT_TRUE(sites.running());
+    SixDealSites six{sites, [](const std::string& name) -> std::optional<std::string> { return "PIC-" + name; }};
+    std::ofstream(dataFolder / "Settings.ini") << six.settingsText();
+
+    const ChildResult result =
+        runChild((Prefix / "bin/tessaro-cli").string(), {"search", "--site", "白菜哦", "尿不湿"}, environment());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json report = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << result.out;
+    EXPECT_FALSE(report["rows"].empty());
+    EXPECT_TRUE(report["sites"][0]["failure"].is_null()) << result.out;
+    EXPECT_FALSE(fs::exists(Prefix / "bin" / "Config.data"));
+}
+
+#ifdef TESSARO_INSTALLED_DESKTOP
+TEST_F(InstalledProgramTest, DesktopProgramStartsFromTheInstallFolder)
+{
+    std::map<std::string, std::string> env = environment();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    ChildProcess program((Prefix / "bin/tessaro").string(), {}, env);
+    ASSERT_TRUE(program.started());
+    // Still running after its start: the window is up and waits for the user.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(program.hasEnded()) << program.output();
+    program.stop();
+    EXPECT_FALSE(fs::exists(Prefix / "bin" / "Config.data"));
+}
+#endif
+
+} // namespace
+} // namespace tessaro::test
