@@ -13,6 +13,8 @@ bool offers(MessageBoxButtons buttons, MessageBoxAnswer answer)
         return answer == MessageBoxAnswer::Ok;
     case MessageBoxButtons::OkCancel:
         return answer == MessageBoxAnswer::Ok || answer == MessageBoxAnswer::Cancel;
+    case MessageBoxButtons::YesNo:
+        return answer == MessageBoxAnswer::Yes || answer == MessageBoxAnswer::No;
     case MessageBoxButtons::YesNoCancel:
         return answer != MessageBoxAnswer::Ok;
     }
@@ -22,7 +24,7 @@ bool offers(MessageBoxButtons buttons, MessageBoxAnswer answer)
 } // namespace
 
 HeadlessUiDispatcher::HeadlessUiDispatcher(std::ostream& out, Options options)
-    : out_(out), options_(std::move(options))
+    : out_(out), options_(std::move(options)), clipboardText_(options_.clipboardText)
 {
 }
 
@@ -62,7 +64,9 @@ MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::st
 {
     MessageBoxAnswer answer = options_.answer;
     if (!offers(buttons, answer))
-        answer = buttons == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+        answer = buttons == MessageBoxButtons::Ok      ? MessageBoxAnswer::Ok
+                 : buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
+                                                       : MessageBoxAnswer::Cancel;
 
     std::lock_guard lock(mutex_);
     // Several outcomes are shown as a title over an empty text.

@@ -19,14 +19,16 @@ class HeadlessUiDispatcher final : public UiDispatcher {
 public:
     struct Options {
         /// The answer to every message box. A box without that button gets
-        /// OK when it has only OK, otherwise Cancel (the answer that changes
-        /// nothing).
+        /// OK when it has only OK, No when it offers Yes and No only,
+        /// otherwise Cancel (the answer that changes nothing).
         MessageBoxAnswer answer = MessageBoxAnswer::Ok;
         /// Receives every card of the current search, in the order the
         /// cards are made.
         std::function<void(const DealCard&)> onCard;
         /// Runs when the cards are cleared for a new search.
         std::function<void()> onClearCards;
+        /// What the clipboard holds at the start (the text a paste reads).
+        std::string clipboardText;
     };
 
     /// An alert as it was written.
@@ -70,8 +72,9 @@ public:
     std::vector<MessageBoxRecord> messageBoxes() const;
     /// Every address opened so far, oldest first.
     std::vector<std::string> openedAddresses() const;
-    /// The text last put on the clipboard.
-    std::string clipboardText() const;
+    /// The clipboard's text: the text last put on it, or the starting text
+    /// of the options until then.
+    std::string clipboardText() const override;
     /// Every alert so far, oldest first.
     std::vector<AlertRecord> alerts() const;
 

@@ -11,7 +11,7 @@
 namespace tessaro::app {
 
 /// The buttons a message box offers.
-enum class MessageBoxButtons { Ok, OkCancel, YesNoCancel };
+enum class MessageBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
 /// The button the user answered a message box with.
 enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
@@ -91,6 +91,9 @@ public:
 
     /// Puts text on the clipboard. Called on the UI thread.
     virtual void setClipboardText(const std::string& text) = 0;
+    /// The clipboard's text as program text (line breaks as the clipboard
+    /// holds them); empty when it holds none. Called on the UI thread.
+    virtual std::string clipboardText() const = 0;
 };
 
 } // namespace tessaro::app

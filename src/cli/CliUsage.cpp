@@ -13,7 +13,7 @@ std::string programUsage()
            "Commands:\n"
            "  search    search the deal sites for a keyword and print the results as JSON\n"
            "  monitor   (not available yet)\n"
-           "  rules     (not available yet)\n"
+           "  rules     list, add, delete, copy, paste and upload the monitor rules\n"
            "  resolve   follow a deal link to the shop page it leads to and print that address\n"
            "  convert   pass a deal link through the maker's link-conversion service and print\n"
            "            the converted link and the shop password\n"
@@ -85,6 +85,129 @@ const char* const LinkSettingsHelp =
     "address it saw; without it such a link is left as it is.\n";
 
 } // namespace
+
+namespace {
+
+const char* const RulesFilesHelp =
+    "The rules are the monitor list of the window: they are read from Config.data in\n"
+    "the data directory ($TESSARO_HOME, else the program's folder when writable, else\n"
+    "$XDG_DATA_HOME/tessaro), and every subcommand but list and copy writes it back\n"
+    "atomically. Message boxes of the window are printed on standard error as\n"
+    "'TITLE: TEXT'; a question takes its answer from --yes or --no (No when neither\n"
+    "is given). Push services and the maker's service come from Settings.ini there\n"
+    "(or the file $TESSARO_SETTINGS names).\n";
+
+const char* const RulesExitHelp =
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    not done: the add was refused, the upload failed or was declined, or\n"
+    "       Config.data could not be written\n"
+    "  2    bad usage: an unknown subcommand or option, a number that names no rule\n";
+
+std::string rulesOverview()
+{
+    return std::string("Usage: tessaro-cli rules SUBCOMMAND [OPTIONS]\n"
+                       "\n"
+                       "The monitor rules, as the monitor list of the window keeps them.\n"
+                       "\n"
+                       "Subcommands:\n"
+                       "  list                 print the rules as JSON\n"
+                       "  add --words TEXT …   add a rule, or update the one with the same words and push\n"
+                       "                       target, as the button 加入监控 does\n"
+                       "  delete N             delete rule N\n"
+                       "  copy [N]             print rule N, or every rule, as shared text\n"
+                       "  paste                add or update the rules of shared text on standard input\n"
+                       "  upload [--yes|--no]  upload the ticked phone rules to the maker's service\n"
+                       "\n"
+                       "Run 'tessaro-cli rules SUBCOMMAND --help' for the details of one.\n"
+                       "\n")
+        + RulesFilesHelp + "\n" + RulesExitHelp;
+}
+
+std::string rulesAddHelp()
+{
+    return "Usage: tessaro-cli rules add --words TEXT [--filter TEXT] [--price MIN-MAX]\n"
+           "                             [--site NAME]... [--platform NAME]... [--push TARGET]\n"
+           "\n"
+           "Fills the rule editor and presses 加入监控: a rule with the same words and push\n"
+           "target is updated in place, otherwise a new ticked rule is appended. Nothing is\n"
+           "printed when it succeeds; a refusal is printed as the window's message.\n"
+           "\n"
+           "Options:\n"
+           "  --words TEXT       monitor words, separated by blanks (every one must occur in\n"
+           "                     a deal title); may be empty\n"
+           "  --filter TEXT      filter words, separated by blanks (none may occur)\n"
+           "  --price MIN-MAX    take over a price range (ticks 筛选价格); either side may be\n"
+           "                     empty. Left out: the price boxes are emptied and unticked,\n"
+           "                     so a new rule has no prices and an update keeps its own\n"
+           "  --site NAME        a deal site to watch; repeat for more. When given, exactly\n"
+           "                     the named sites are ticked, otherwise Config.data's stay.\n"
+           "  --platform NAME    a shop platform to watch; repeat for more; likewise\n"
+           "  --push TARGET      a 息知 push address, a 即时达 key, a WxPusher UID_… or a\n"
+           "                     stored target; a new one is tested with a real message.\n"
+           "                     Left out: the desktop alert (电脑端提醒)\n"
+           "  --help             show this help\n"
+           "Each option also takes the form --words=TEXT. Names are Chinese or ASCII:\n"
+           "  sites:     "
+        + acceptedSiteNames()
+        + "\n"
+          "  platforms: "
+        + acceptedPlatformNames()
+        + "\n\n" + RulesFilesHelp + "\n" + RulesExitHelp
+        + "\n"
+          "Example:\n"
+          "  tessaro-cli rules add --words '奶粉 3段' --price 50-200 --site 白菜哦 --push KEY\n";
+}
+
+} // namespace
+
+std::string rulesHelp(RulesAction action)
+{
+    std::string usage;
+    switch (action) {
+    case RulesAction::None:
+        return rulesOverview();
+    case RulesAction::Add:
+        return rulesAddHelp();
+    case RulesAction::List:
+        usage = "Usage: tessaro-cli rules list\n"
+                "\n"
+                "Prints the rules on standard output as one JSON document,\n"
+                "  {\"rows\":[{\"ticked\":true,\"cells\":[8 texts]}]}\n"
+                "one row per rule in list order; the cells are the columns No., 监控词, 过滤词,\n"
+                "最低价格, 最高价格, 筛选平台, 筛选电商 and 推送方式.\n";
+        break;
+    case RulesAction::Delete:
+        usage = "Usage: tessaro-cli rules delete N\n"
+                "\n"
+                "Deletes rule N (1, 2, … as 'rules list' counts them) and numbers the rest.\n";
+        break;
+    case RulesAction::Copy:
+        usage = "Usage: tessaro-cli rules copy [N]\n"
+                "\n"
+                "Prints on standard output the text the window puts on the clipboard: rule N\n"
+                "as one line without a line end, or without N every rule, each line ended by\n"
+                "CR LF. A line is the rule's seven cells joined by '<>'. A friend's 'rules paste'\n"
+                "reads it.\n";
+        break;
+    case RulesAction::Paste:
+        usage = "Usage: tessaro-cli rules paste < TEXT\n"
+                "\n"
+                "Reads shared text on standard input as the window's 粘贴 reads the clipboard:\n"
+                "each line of seven '<>'-separated cells rewrites the rule with the same words\n"
+                "and push target or is appended unticked (the monitor skips it until it is\n"
+                "ticked); other lines are skipped. Line ends may be CR LF, LF or CR.\n";
+        break;
+    case RulesAction::Upload:
+        usage = "Usage: tessaro-cli rules upload [--yes|--no]\n"
+                "\n"
+                "Uploads every ticked rule that pushes to a phone to the maker's service, which\n"
+                "then monitors them without Tessaro running. With no such rule it asks whether\n"
+                "to clear the rules the service holds: only --yes does.\n";
+        break;
+    }
+    return usage + "\nOptions:\n  --help    show this help\n\n" + RulesFilesHelp + "\n" + RulesExitHelp;
+}
 
 std::string resolveHelp()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/RulesCommandOptions.h"
+
 #include <string>
 
 namespace tessaro::cli {
@@ -10,6 +12,10 @@ std::string programUsage();
 
 /// The full help of `tessaro-cli search`.
 std::string searchHelp();
+
+/// The help of `tessaro-cli rules` (RulesAction::None), or of one of its
+/// subcommands.
+std::string rulesHelp(RulesAction action);
 
 /// The full help of `tessaro-cli resolve`.
 std::string resolveHelp();

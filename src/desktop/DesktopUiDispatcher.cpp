@@ -10,10 +10,6 @@
 
 #include <thread>
 
-#include <QEventLoop>
-
-#include <thread>
-
 namespace tessaro::desktop {
 
 DesktopUiDispatcher::DesktopUiDispatcher(MessageBoxes& boxes)
@@ -88,8 +84,9 @@ app::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std
                                                       app::MessageBoxButtons buttons)
 {
     // A box belongs to the UI thread; a worker that asks waits for the answer.
-    app::MessageBoxAnswer answer = buttons == app::MessageBoxButtons::Ok ? app::MessageBoxAnswer::Ok
-                                                                         : app::MessageBoxAnswer::Cancel;
+    app::MessageBoxAnswer answer = buttons == app::MessageBoxButtons::Ok      ? app::MessageBoxAnswer::Ok
+                                   : buttons == app::MessageBoxButtons::YesNo ? app::MessageBoxAnswer::No
+                                                                              : app::MessageBoxAnswer::Cancel;
     gate_.call([&] { answer = boxes_.show(text, title, buttons); });
     return answer;
 }
@@ -125,6 +122,12 @@ void DesktopUiDispatcher::setClipboardText(const std::string& text)
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(fromUtf8(text));
+}
+
+std::string DesktopUiDispatcher::clipboardText() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? toUtf8(clipboard->text()) : std::string();
 }
 
 void DesktopUiDispatcher::setAddressOpener(std::function<void(const QUrl&)> opener)

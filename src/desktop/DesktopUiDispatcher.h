@@ -50,6 +50,7 @@ public:
     /// opener set for tests).
     void openAddress(const std::string& address) override;
     void setClipboardText(const std::string& text) override;
+    std::string clipboardText() const override;
 
     /// Replaces the way addresses are opened (tests record them instead).
     void setAddressOpener(std::function<void(const QUrl&)> opener);

@@ -22,6 +22,8 @@
 #include "display/ui/EventHook.h"
 #include "display/ui/ResultPresenter.h"
 #include "monitor/MonitorList.h"
+#include "monitor/MonitorSharing.h"
+#include "monitor/MonitorUpload.h"
 #include "notify/ui/PopupNotifier.h"
 #include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
@@ -393,12 +395,22 @@ void MainWindow::connectMonitorEditor()
         },
         list));
 
-    // Only 删除 acts here; the other items belong to sharing and cloud
-    // upload and do nothing yet.
     monitorListMenu_ = std::make_unique<QMenu>(this);
     monitorListMenu_->setObjectName(QStringLiteral("监控列表右键"));
-    for (const char* item : {"上传云端", "复制单条", "复制全部", "粘贴"})
-        monitorListMenu_->addAction(QString::fromUtf8(item));
+    QAction* upload = monitorListMenu_->addAction(QStringLiteral("上传云端"));
+    connect(upload, &QAction::triggered, this, [this, upload] {
+        // The window answers while the upload waits for the service; the
+        // item cannot start a second one meanwhile.
+        upload->setEnabled(false);
+        monitor::uploadMonitorList(*controls_, *dispatcher_, *service_);
+        upload->setEnabled(true);
+    });
+    connect(monitorListMenu_->addAction(QStringLiteral("复制单条")), &QAction::triggered, this,
+            [this] { monitor::copyMonitorEntry(*controls_, *dispatcher_); });
+    connect(monitorListMenu_->addAction(QStringLiteral("复制全部")), &QAction::triggered, this,
+            [this] { monitor::copyAllMonitorEntries(*controls_, *dispatcher_); });
+    connect(monitorListMenu_->addAction(QStringLiteral("粘贴")), &QAction::triggered, this,
+            [this] { monitor::pasteMonitorEntries(*controls_, *dispatcher_); });
     connect(monitorListMenu_->addAction(QStringLiteral("删除")), &QAction::triggered, this,
             [this] { monitor::deleteMonitorEntry(*controls_); });
     list->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -16,10 +16,27 @@ QMessageBox::StandardButtons standardButtons(app::MessageBoxButtons buttons)
         return QMessageBox::Ok;
     case app::MessageBoxButtons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
+    case app::MessageBoxButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
     case app::MessageBoxButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
+}
+
+// A box closed without a button counts as its last button.
+app::MessageBoxAnswer closedAnswer(app::MessageBoxButtons buttons)
+{
+    switch (buttons) {
+    case app::MessageBoxButtons::Ok:
+        return app::MessageBoxAnswer::Ok;
+    case app::MessageBoxButtons::YesNo:
+        return app::MessageBoxAnswer::No;
+    case app::MessageBoxButtons::OkCancel:
+    case app::MessageBoxButtons::YesNoCancel:
+        break;
+    }
+    return app::MessageBoxAnswer::Cancel;
 }
 
 app::MessageBoxAnswer answerOf(int button, app::MessageBoxButtons buttons)
@@ -34,7 +51,7 @@ app::MessageBoxAnswer answerOf(int button, app::MessageBoxButtons buttons)
     case QMessageBox::Cancel:
         return app::MessageBoxAnswer::Cancel;
     default:
-        return buttons == app::MessageBoxButtons::Ok ? app::MessageBoxAnswer::Ok : app::MessageBoxAnswer::Cancel;
+        return closedAnswer(buttons);
     }
 }
 

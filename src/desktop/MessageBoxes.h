@@ -27,8 +27,8 @@ public:
     explicit MessageBoxes(QWidget& owner);
 
     /// Shows a modal box with `text`, `title` and `buttons` and returns the
-    /// button pressed; closing the box counts as its last button (OK or
-    /// Cancel). UI thread only.
+    /// button pressed; closing the box counts as its last button (OK, No
+    /// or Cancel). UI thread only.
     app::MessageBoxAnswer show(std::string_view text, std::string_view title, app::MessageBoxButtons buttons);
 
     /// The box show() puts up, not yet shown: its icon fits the message (a

@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"OkOnOkCancel", Answer::Ok, Buttons::OkCancel, Answer::Ok},
                       AnswerCase{"YesOnOkCancel", Answer::Yes, Buttons::OkCancel, Answer::Cancel},
                       AnswerCase{"NoOnYesNoCancel", Answer::No, Buttons::YesNoCancel, Answer::No},
-                      AnswerCase{"OkOnYesNoCancel", Answer::Ok, Buttons::YesNoCancel, Answer::Cancel}),
+                      AnswerCase{"OkOnYesNoCancel", Answer::Ok, Buttons::YesNoCancel, Answer::Cancel},
+                      AnswerCase{"YesOnYesNo", Answer::Yes, Buttons::YesNo, Answer::Yes},
+                      AnswerCase{"OkOnYesNo", Answer::Ok, Buttons::YesNo, Answer::No},
+                      AnswerCase{"CancelOnYesNo", Answer::Cancel, Buttons::YesNo, Answer::No}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessUiDispatcher, PrintsAndRecordsEveryMessageBox)
@@ -56,6 +59,17 @@ TEST(HeadlessUiDispatcher, PrintsAndRecordsEveryMessageBox)
     EXPECT_EQ(ui.messageBoxes(), (std::vector<Record>{{"请先输入想要搜索的关键词", "注意", Buttons::Ok, Answer::Ok},
                                                       {"", "复制成功", Buttons::Ok, Answer::Ok},
                                                       {"只有正文", "", Buttons::OkCancel, Answer::Ok}}));
+}
+
+TEST(HeadlessUiDispatcher, TheClipboardHoldsTheStartingTextUntilSomethingIsPut)
+{
+    std::ostringstream out;
+    HeadlessUiDispatcher::Options options;
+    options.clipboardText = "a<>b\r\n";
+    HeadlessUiDispatcher ui(out, options);
+    EXPECT_EQ(ui.clipboardText(), "a<>b\r\n");
+    ui.setClipboardText("c");
+    EXPECT_EQ(ui.clipboardText(), "c");
 }
 
 // A slot holding one card for one generation.

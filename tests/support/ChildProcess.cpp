@@ -49,7 +49,8 @@ void closeBoth(const int (&fds)[2])
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& env, const std::filesystem::path& outputFile)
+                           const std::map<std::string, std::string>& env, const std::filesystem::path& outputFile,
+                           const std::filesystem::path& inputFile)
     : outputFile_(outputFile)
 {
     const bool capture = outputFile.empty();
@@ -66,7 +67,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.empty() ? "/dev/null" : inputFile.c_str(),
+                                     O_RDONLY, 0);
     if (capture) {
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
@@ -233,9 +235,9 @@ std::string ChildProcess::output() const
 }
 
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env)
+                     const std::map<std::string, std::string>& env, const std::filesystem::path& inputFile)
 {
-    ChildProcess process(program, args, env);
+    ChildProcess process(program, args, env, {}, inputFile);
     return process.wait();
 }
 

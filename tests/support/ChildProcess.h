@@ -1,7 +1,7 @@
 #pragma once
 
 // A program run as a child process of the test: no shell, standard input
-// from /dev/null, SIGINT at its default and nothing blocked, and its standard
+// from /dev/null (or a file the test names), SIGINT at its default and nothing blocked, and its standard
 // output and error drained by a thread of the test into strings, so a child
 // that writes a lot never blocks on a full pipe.
 
@@ -28,9 +28,10 @@ public:
     // by `env` (an empty value removes the variable). With `outputFile`,
     // standard output and error go to that file instead of the strings: a
     // server whose own children would hold the pipes open writes there.
+    // With `inputFile`, standard input reads that file.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env = {},
-                 const std::filesystem::path& outputFile = {});
+                 const std::filesystem::path& outputFile = {}, const std::filesystem::path& inputFile = {});
     // Kills a child that is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -65,8 +66,9 @@ private:
     std::string err_;
 };
 
-// Runs the program to its end.
+// Runs the program to its end, standard input from `inputFile` when given.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env = {});
+                     const std::map<std::string, std::string>& env = {},
+                     const std::filesystem::path& inputFile = {});
 
 } // namespace tessaro::test

@@ -22,6 +22,7 @@ public:
     void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }
     void openAddress(const std::string&) override {}
     void setClipboardText(const std::string&) override {}
+    std::string clipboardText() const override { return {}; }
 };
 
 } // namespace tessaro::test

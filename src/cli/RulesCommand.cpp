@@ -1,0 +1,161 @@
+#include "cli/RulesCommand.h"
+
+#include "app/ConfigStore.h"
+#include "app/HeadlessControlState.h"
+#include "app/HeadlessUiDispatcher.h"
+#include "app/MachineId.h"
+#include "app/Settings.h"
+#include "app/StartState.h"
+#include "cli/CliUsage.h"
+#include "cli/RuleEditorControls.h"
+#include "cli/RulesCommandParser.h"
+#include "cli/SearchCommand.h"
+#include "display/CardTemplateControls.h"
+#include "monitor/MonitorList.h"
+#include "monitor/MonitorSharing.h"
+#include "monitor/MonitorUpload.h"
+#include "service/ServiceClient.h"
+#include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iterator>
+#include <string>
+
+namespace tessaro::cli {
+
+namespace {
+
+constexpr std::string_view Command = "tessaro-cli rules: ";
+
+const std::string& exclusions()
+{
+    static const std::string text = app::storedExclusions(display::mainWindowWithCardTemplate());
+    return text;
+}
+
+// Settings and the saved controls, with what the user must hear about the
+// files on standard error; the extra certificate authority applies to every
+// request the command makes.
+app::Settings loadState(app::ControlState& controls, std::ostream& err)
+{
+    app::Settings settings = app::Settings::load();
+    if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
+        util::setExtraCaFile(caFile);
+    else
+        util::prepareHttpClient();
+    for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), exclusions(), settings))
+        err << Command << notice << '\n';
+    return settings;
+}
+
+std::string listJson(const app::ControlState& controls)
+{
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const monitor::MonitorEntry& entry : monitor::monitorEntries(controls)) {
+        nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+        for (const std::string& cell : entry.toRow().cells)
+            cells.push_back(cell);
+        rows.push_back({{"ticked", entry.active}, {"cells", std::move(cells)}});
+    }
+    const nlohmann::ordered_json document = {{"rows", std::move(rows)}};
+    return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// Selects rule `number` (1-based); false, after saying so, when the list has
+// no such rule.
+bool selectRule(app::ControlState& controls, int number, std::ostream& err)
+{
+    const auto count = static_cast<int>(controls.rows(monitor::MonitorListName).size());
+    if (number > count) {
+        err << Command << "there is no rule " << number << "; the list has " << count
+            << (count == 1 ? " rule" : " rules") << " (see tessaro-cli rules list)\n";
+        return false;
+    }
+    controls.setSelectedRow(monitor::MonitorListName, number - 1);
+    return true;
+}
+
+} // namespace
+
+int runRulesCommand(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    const ParsedRulesCommand parsed = parseRulesCommand(args);
+    if (!parsed.ok()) {
+        err << Command << parsed.error << '\n';
+        return ExitUsage;
+    }
+    const RulesCommandOptions& options = parsed.options;
+    if (options.help) {
+        out << rulesHelp(options.action);
+        return ExitDone;
+    }
+
+    // Every control of the window, as the desktop program holds them.
+    app::HeadlessControlState controls(display::mainWindowWithCardTemplate());
+    const app::Settings settings = loadState(controls, err);
+
+    app::HeadlessUiDispatcher::Options uiOptions;
+    uiOptions.answer = options.yes ? app::MessageBoxAnswer::Yes : app::MessageBoxAnswer::No;
+    if (options.action == RulesAction::Paste) {
+        // Whatever the bytes are: UTF-8 when they are, GB18030 otherwise.
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        uiOptions.clipboardText = util::bytesToText(bytes);
+    }
+    app::HeadlessUiDispatcher ui(err, std::move(uiOptions));
+
+    int status = ExitDone;
+    switch (options.action) {
+    case RulesAction::List:
+        out << listJson(controls) << std::flush;
+        return ExitDone;
+    case RulesAction::Copy:
+        if (options.row) {
+            if (!selectRule(controls, *options.row, err))
+                return ExitUsage;
+            monitor::copyMonitorEntry(controls, ui);
+        } else {
+            monitor::copyAllMonitorEntries(controls, ui);
+        }
+        // The text exactly as the clipboard would hold it.
+        out << ui.clipboardText() << std::flush;
+        return ExitDone;
+    case RulesAction::Add:
+        applyRuleEditorOptions(controls, options.editor);
+        monitor::addMonitorEntry(controls, ui, settings);
+        // A successful add says nothing; every refusal says why in a box.
+        if (!ui.messageBoxes().empty())
+            status = ExitNotDone;
+        break;
+    case RulesAction::Delete:
+        if (!selectRule(controls, *options.row, err))
+            return ExitUsage;
+        monitor::deleteMonitorEntry(controls);
+        break;
+    case RulesAction::Paste:
+        monitor::pasteMonitorEntries(controls, ui);
+        break;
+    case RulesAction::Upload: {
+        // As the window does at start: a machine without an identification
+        // gets one, kept in Config.data from now on.
+        if (controls.text(monitor::MachineIdBox).empty())
+            controls.setText(monitor::MachineIdBox, app::makeMachineId());
+        service::ServiceClient service(settings);
+        if (monitor::uploadMonitorList(controls, ui, service) != monitor::UploadOutcome::Uploaded)
+            status = ExitNotDone;
+        break;
+    }
+    case RulesAction::None:
+        return ExitUsage;
+    }
+
+    const app::ConfigStore store;
+    if (!store.persistControls(controls, "写", exclusions())) {
+        err << Command << "could not write " << store.filePath().string() << "; the change is lost\n";
+        return ExitNotDone;
+    }
+    return status;
+}
+
+} // namespace tessaro::cli

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/ControlState.h"
+#include "app/UiDispatcher.h"
+#include "monitor/MonitorEntry.h"
+#include "service/ServiceClient.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::monitor {
+
+// Uploading the phone rules to the maker's service, which then monitors them
+// without the program running: item "上传云端" of the monitor list's popup
+// menu.
+
+/// The hidden edit box that holds the MachineId.
+inline constexpr std::string_view MachineIdBox = "编辑框识别id";
+
+/// The question asked before an upload that would clear the service's
+/// rules: its text and its title, as the program has always shown them.
+inline constexpr std::string_view ClearCloudText = "云端目前仅支持微信推送方式";
+inline constexpr std::string_view ClearCloudTitle = "您当前无有效监控内容，如果上传则将清空云端监控，是否清空？";
+/// What an accepted upload says, under the title the service sent.
+inline constexpr std::string_view UploadedMessage = "如需修改监控内容，重新上传即可";
+inline constexpr std::string_view UploadFailedMessage = "请换个时间再试";
+inline constexpr std::string_view UploadFailedTitle = "上传失败";
+
+/// The upload text: the MonitorLine of every ticked rule that pushes to a
+/// phone (push target not "电脑端提醒"), each followed by CR LF, in list
+/// order.
+std::string monitorUploadText(const std::vector<MonitorEntry>& entries);
+
+/// The form body: "id=" + machineId as it is + "&jknr=" + the upload text
+/// URL-encoded from UTF-8 (letters, digits and - . _ ' ( ) * as they are, a
+/// blank as "+", other bytes as "%XX").
+std::string monitorUploadBody(std::string_view machineId, std::string_view uploadText);
+
+/// What the service's reply says: the text between the first "<>" and the
+/// next one, without control characters (it becomes a box's title and a
+/// line of its own on the command line). Empty when the upload failed.
+std::string uploadReplyTitle(std::string_view replyText);
+
+enum class UploadOutcome {
+    Uploaded, ///< the service confirmed the upload
+    Declined, ///< nothing to upload and the user kept the service's rules
+    Failed,   ///< no confirmation came
+};
+
+/// "上传云端": builds the upload text; when it is empty, asks whether to
+/// clear the service's rules (anything but Yes ends here). Finds the upload
+/// address (discovery with the backup host's fallbacks when none is known
+/// yet), posts the body, and tells the outcome. The network part runs
+/// through ui.runWhileHandlingEvents, so the window keeps serving events.
+/// UI thread.
+UploadOutcome uploadMonitorList(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service);
+
+} // namespace tessaro::monitor

@@ -1,0 +1,195 @@
+// tessaro-cli rules end to end: the built program run as a child process
+// against a loopback 即时达 service and a loopback copy of the maker's service,
+// with Config.data read back after each step.
+#include "app/ConfigStore.h"
+#include "app/HeadlessControlState.h"
+
+#include "support/ChildProcess.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tessaro::test {
+namespace {
+
+class RulesCommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jishida.running());
+        ASSERT_TRUE(maker.running());
+        jishida.route("/send", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex);
+            bindings.push_back(request.get_param_value("key"));
+            response.set_content(request.get_param_value("key") == "good" ? "{\"success\":true}"
+                                                                          : "{\"success\":false}",
+                                 "application/json");
+        });
+        maker.reply("/corvella/xip.php", 200,
+                    "<diz>" + maker.url("/feed") + "</diz><zlj></zlj><scjk>" + maker.url("/upload") + "</scjk>");
+        // Bodies reach route handlers only, not the pre-routing hook.
+        maker.route("/upload", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex);
+            uploads.push_back(request.body);
+            response.set_content("<>已收到<>", "text/plain; charset=utf-8");
+        });
+        home = makeTempDir("tessaro-cli-rules");
+        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << maker.baseUrl()
+                                             << "\nBackupHost=http://127.0.0.1:1\nJishidaBaseAddress="
+                                             << jishida.baseUrl() << "\n";
+    }
+
+    ChildResult run(const std::vector<std::string>& args, const std::string& input = {}) const
+    {
+        std::filesystem::path inputFile;
+        if (!input.empty()) {
+            inputFile = home / "stdin.txt";
+            std::ofstream(inputFile, std::ios::binary) << input;
+        }
+        std::vector<std::string> full{"rules"};
+        full.insert(full.end(), args.begin(), args.end());
+        return runChild(TESSARO_CLI_PATH, full, {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}},
+                        inputFile);
+    }
+
+    // The monitor list as Config.data holds it: tick, then the eight cells.
+    std::vector<app::ReportRow> storedRules() const
+    {
+        app::HeadlessControlState state;
+        app::ConfigStore(home / "Config.data").load(state, "");
+        return state.rows("超级列表框2");
+    }
+    std::string storedText(const std::string& name) const
+    {
+        app::HeadlessControlState state;
+        app::ConfigStore(home / "Config.data").load(state, "");
+        return state.text(name);
+    }
+
+    LoopbackServer jishida;
+    LoopbackServer maker;
+    std::filesystem::path home;
+    mutable std::mutex mutex;
+    std::vector<std::string> bindings;
+    std::vector<std::string> uploads;
+};
+
+using Row = app::ReportRow;
+
+TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
+{
+    // A new 即时达 key is bound with a test message; the site and platform
+    // options tick exactly those boxes.
+    ChildResult result = run({"add", "--words", "奶粉 3段", "--filter", "旧", "--price", "50-200", "--site", "白菜哦",
+                              "--site", "Meidebi", "--platform", "京东", "--push", "good"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(bindings, std::vector<std::string>{"good"});
+    // Without --push the desktop target; without --price no prices.
+    result = run({"add", "--words", "尿不湿"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<Row> added{{1, {"1", "奶粉 3段", "旧", "50", "200", " 白菜哦 没得比", " 京东", "即时达|good"}},
+                                 {1, {"2", "尿不湿", "", "", "", " 白菜哦 没得比", " 京东", "电脑端提醒"}}};
+    EXPECT_EQ(storedRules(), added);
+
+    // Refused: the binding test fails; nothing changes.
+    result = run({"add", "--words", "x", "--push", "bad"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "推送失败: 请检查您填写的推送内容是否符合规范！\n");
+    EXPECT_EQ(storedRules(), added);
+
+    result = run({"list"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "{\"rows\":[{\"ticked\":true,\"cells\":[\"1\",\"奶粉 3段\",\"旧\",\"50\",\"200\",\" 白菜哦 没得比\","
+                          "\" 京东\",\"即时达|good\"]},{\"ticked\":true,\"cells\":[\"2\",\"尿不湿\",\"\",\"\",\"\",\" "
+                          "白菜哦 没得比\",\" 京东\",\"电脑端提醒\"]}]}\n");
+
+    result = run({"copy"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string all = "奶粉 3段<>旧<>50<>200<> 白菜哦 没得比<> 京东<>即时达|good\r\n"
+                            "尿不湿<><><><> 白菜哦 没得比<> 京东<>电脑端提醒\r\n";
+    EXPECT_EQ(result.out, all);
+    EXPECT_NE(result.err.find("已复制到剪辑版: 您可以粘贴发送给好友帮你挂机监控了\n"), std::string::npos);
+    result = run({"copy", "2"});
+    EXPECT_EQ(result.out, "尿不湿<><><><> 白菜哦 没得比<> 京东<>电脑端提醒");
+
+    // Paste: the first line updates rule 1 (same words and target), the
+    // second is new and comes unticked and unnumbered; junk is skipped.
+    result = run({"paste"}, "奶粉 3段<>旧 新<>1<>2<>什么值得买<>淘宝<>即时达|good\n垃圾\n新词<><><><>s<>p<>即时达|k2\n");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "执行完毕\n");
+    std::vector<Row> pasted = added;
+    pasted[0].cells = {"1", "奶粉 3段", "旧 新", "1", "2", "什么值得买", "淘宝", "即时达|good"};
+    pasted.push_back({0, {"", "新词", "", "", "", "s", "p", "即时达|k2"}});
+    EXPECT_EQ(storedRules(), pasted);
+
+    // Upload: the ticked phone rule only.
+    result = run({"upload"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "已收到: 如需修改监控内容，重新上传即可\n");
+    const std::string machineId = storedText("编辑框识别id");
+    EXPECT_FALSE(machineId.empty());
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(uploads, std::vector<std::string>{
+                               "id=" + machineId
+                               + "&jknr=%E5%A5%B6%E7%B2%89+3%E6%AE%B5%3C%3E%E6%97%A7+%E6%96%B0%3C%3E1%3C%3E2%3C%3E"
+                                 "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0%3C%3E%E6%B7%98%E5%AE%9D%3C%3E"
+                                 "%E5%8D%B3%E6%97%B6%E8%BE%BE%7Cgood%0D%0A"});
+    }
+
+    // Delete rule 1; the rest are numbered again.
+    result = run({"delete", "1"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(storedRules(), (std::vector<Row>{{1, {"1", "尿不湿", "", "", "", " 白菜哦 没得比", " 京东", "电脑端提醒"}},
+                                               {0, {"2", "新词", "", "", "", "s", "p", "即时达|k2"}}}));
+
+    // Nothing left to upload: the clearing question, No unless --yes.
+    result = run({"upload"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "您当前无有效监控内容，如果上传则将清空云端监控，是否清空？: 云端目前仅支持微信推送方式\n");
+    result = run({"upload", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1], "id=" + machineId + "&jknr=");
+}
+
+TEST_F(RulesCommandTest, BadUsageChangesNothing)
+{
+    ASSERT_EQ(run({"add", "--words", "a"}).exitCode, 0);
+    const std::vector<Row> before = storedRules();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"frob"},
+                                               {"add"},
+                                               {"add", "--words", "a", "--site", "nowhere"},
+                                               {"add", "--words", "a", "--price", "12"},
+                                               {"delete"},
+                                               {"delete", "2"},
+                                               {"delete", "0"},
+                                               {"copy", "x"},
+                                               {"list", "--words", "a"},
+                                               {"upload", "--yes", "--no"}}) {
+        const ChildResult result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args) << result.err;
+        EXPECT_FALSE(result.err.empty());
+    }
+    EXPECT_EQ(storedRules(), before);
+
+    for (const char* action : {"list", "add", "delete", "copy", "paste", "upload"}) {
+        const ChildResult help = run({action, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << action;
+        EXPECT_NE(help.out.find(std::string("tessaro-cli rules ") + action), std::string::npos) << action;
+    }
+}
+
+} // namespace
+} // namespace tessaro::test

@@ -1,0 +1,171 @@
+// The monitor list's popup menu items for sharing rules: copy one, copy all
+// and paste through the clipboard, and the upload to a loopback copy of the
+// maker's service while the window keeps answering.
+#include "app/ControlState.h"
+#include "desktop/MainWindow.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/ReportList.h"
+#include "monitor/MonitorEntry.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+using namespace tessaro;
+using desktop::MainWindow;
+
+namespace {
+
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+app::ReportRow rule(const char* number, const char* words, const char* pushTarget, bool ticked = true)
+{
+    return {ticked ? 1 : 0, {number, words, "旧", "1", "9", "什么值得买", "淘宝", pushTarget}};
+}
+
+} // namespace
+
+class MonitorSharingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        maker = std::make_unique<test::LoopbackServer>();
+        QVERIFY(maker->running());
+        maker->reply("/corvella/xip.php", 200,
+                     "<diz>" + maker->url("/feed") + "</diz><zlj></zlj><scjk>" + maker->url("/upload") + "</scjk>");
+        const std::filesystem::path home = test::makeTempDir("tessaro-sharing");
+        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << maker->baseUrl()
+                                             << "\nBackupHost=http://127.0.0.1:1\n";
+        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
+        qunsetenv("TESSARO_SETTINGS");
+        qunsetenv("TESSARO_AUTOSTART");
+        MainWindow::Options options;
+        options.uptime = [] { return std::int64_t{3'600'000}; };
+        options.exitProgram = [](int) {};
+        options.trayAvailable = false;
+        window = std::make_unique<MainWindow>(std::move(options));
+        window->startUp();
+        list = qobject_cast<desktop::ReportList*>(window->control(monitor::MonitorListName));
+        QVERIFY(list);
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        maker.reset();
+    }
+
+    void copyAndPasteThroughTheClipboard()
+    {
+        app::ControlState& controls = window->controls();
+        controls.appendRow(monitor::MonitorListName, rule("1", "显卡", "即时达|k"));
+        controls.appendRow(monitor::MonitorListName, rule("2", "内存", "电脑端提醒", false));
+
+        answerNextBox();
+        trigger("复制全部");
+        const QString all = q("显卡<>旧<>1<>9<>什么值得买<>淘宝<>即时达|k\r\n内存<>旧<>1<>9<>什么值得买<>淘宝<>电脑端提醒\r\n");
+        QCOMPARE(QGuiApplication::clipboard()->text(), all);
+        QCOMPARE(lastBox().text, std::string("您可以粘贴发送给好友帮你挂机监控了"));
+        QCOMPARE(lastBox().title, std::string("已复制到剪辑版"));
+
+        list->setCurrentItem(list->topLevelItem(1));
+        answerNextBox();
+        trigger("复制单条");
+        QCOMPARE(QGuiApplication::clipboard()->text(), q("内存<>旧<>1<>9<>什么值得买<>淘宝<>电脑端提醒"));
+
+        // A friend's text with LF line ends: the first line updates rule 1
+        // and keeps its tick, the second is appended unticked and unnumbered.
+        QGuiApplication::clipboard()->setText(q("显卡<>新<>2<>8<> 白菜哦<>淘宝<>即时达|k\n散热器<><><><>s<>p<>即时达|k\n垃圾"));
+        answerNextBox();
+        trigger("粘贴");
+        QCOMPARE(lastBox().text, std::string("执行完毕"));
+        QCOMPARE(lastBox().title, std::string());
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(0)->text(2), q("新"));
+        QCOMPARE(list->topLevelItem(0)->text(5), q(" 白菜哦"));
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+        QCOMPARE(list->topLevelItem(2)->text(0), QString());
+        QCOMPARE(list->topLevelItem(2)->text(1), q("散热器"));
+        QCOMPARE(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    }
+
+    void uploadWaitsWhileTheWindowAnswers()
+    {
+        // The service asks the window for a control while the upload is in:
+        // that access is answered only if the window handles events meanwhile.
+        std::mutex mutex;
+        std::string body;
+        std::string machineIdDuringUpload;
+        maker->route("/upload", [&](const httplib::Request& request, httplib::Response& response) {
+            const std::string machineId = window->controls().text("编辑框识别id");
+            std::lock_guard lock(mutex);
+            body = request.body;
+            machineIdDuringUpload = machineId;
+            response.set_content("<>已收到1条<>", "text/plain; charset=utf-8");
+        });
+        window->controls().setText("编辑框识别id", "MID-1");
+        window->controls().appendRow(monitor::MonitorListName, rule("1", "a b", "WxPusher|UID_1"));
+
+        answerNextBox();
+        trigger("上传云端");
+        QCOMPARE(lastBox().text, std::string("如需修改监控内容，重新上传即可"));
+        QCOMPARE(lastBox().title, std::string("已收到1条"));
+        std::lock_guard lock(mutex);
+        QCOMPARE(machineIdDuringUpload, std::string("MID-1"));
+        QCOMPARE(body, std::string("id=MID-1&jknr=a+b%3C%3E%E6%97%A7%3C%3E1%3C%3E9%3C%3E"
+                                   "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0%3C%3E%E6%B7%98%E5%AE%9D%3C%3E"
+                                   "WxPusher%7CUID_1%0D%0A"));
+        QVERIFY(action("上传云端")->isEnabled());
+    }
+
+    void uploadWithNothingToSendAsksFirst()
+    {
+        window->controls().appendRow(monitor::MonitorListName, rule("1", "a", "电脑端提醒"));
+        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::No);
+        trigger("上传云端");
+        QCOMPARE(window->messageBoxes().shown().size(), std::size_t{1});
+        QCOMPARE(lastBox().buttons, app::MessageBoxButtons::YesNo);
+        QCOMPARE(lastBox().title, std::string("您当前无有效监控内容，如果上传则将清空云端监控，是否清空？"));
+        QCOMPARE(maker->requestCount(), std::size_t{0});
+    }
+
+private:
+    QAction* action(const char* text) const
+    {
+        for (QAction* item : window->monitorListMenu()->actions())
+            if (item->text() == QString::fromUtf8(text))
+                return item;
+        return nullptr;
+    }
+    void trigger(const char* text)
+    {
+        QAction* item = action(text);
+        QVERIFY(item);
+        item->trigger();
+    }
+    void answerNextBox() { window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok); }
+    const desktop::MessageBoxes::Shown& lastBox() const { return window->messageBoxes().shown().back(); }
+
+    std::unique_ptr<test::LoopbackServer> maker;
+    std::unique_ptr<MainWindow> window;
+    desktop::ReportList* list = nullptr;
+};
+
+QTEST_MAIN(MonitorSharingTest)
+#include "MonitorSharingTest.moc"

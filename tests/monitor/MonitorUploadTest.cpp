@@ -1,0 +1,217 @@
+// Uploading the phone rules against a loopback copy of the maker's service
+// that records the discovery requests and every upload body.
+#include "monitor/MonitorUpload.h"
+
+#include "monitor/MonitorList.h"
+
+#include "app/HeadlessControlState.h"
+#include "app/HeadlessUiDispatcher.h"
+
+#include "support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaro::monitor {
+namespace {
+
+using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
+using test::LoopbackServer;
+
+MonitorEntry rule(std::string words, std::string pushTarget, bool active = true)
+{
+    MonitorEntry entry;
+    entry.number = "1";
+    entry.words = std::move(words);
+    entry.excludeWords = "旧";
+    entry.minPrice = "10";
+    entry.maxPrice = "99.5";
+    entry.sites = "什么值得买 白菜哦";
+    entry.shops = " 京东";
+    entry.pushTarget = std::move(pushTarget);
+    entry.active = active;
+    return entry;
+}
+
+// The maker's service: discovery names `/upload` on this server unless told
+// otherwise; the upload (and the backup server's "/tjxx") records the body
+// and answers with the reply the test set.
+class MakerService {
+public:
+    MakerService()
+    {
+        server.route("/corvella/xip.php", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            ++discoveries_;
+            response.set_content(discoveryReply_, "text/html");
+        });
+        // Bodies reach route handlers only, not the pre-routing hook.
+        server.route("/(upload|tjxx)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            uploads_.push_back(request.path + " " + request.get_header_value("Content-Type") + " " + request.body);
+            response.set_content(uploadReply_, "text/html; charset=utf-8");
+        });
+        discoveryReply_ = "<diz>" + server.url("/feed") + "</diz><zlj>" + server.url("/zlj") + "</zlj><scjk>"
+            + server.url("/upload") + "</scjk>";
+    }
+
+    app::Settings settings(int backupPort = 1) const
+    {
+        return app::Settings::parse("[Settings]\nServiceHost=" + server.baseUrl()
+                                    + "\nBackupHost=http://127.0.0.1:" + std::to_string(backupPort)
+                                    + "\nBackupUploadPort=" + std::to_string(backupPort) + "\n");
+    }
+    void setDiscoveryReply(std::string reply)
+    {
+        std::lock_guard lock(mutex_);
+        discoveryReply_ = std::move(reply);
+    }
+    void setUploadReply(std::string reply)
+    {
+        std::lock_guard lock(mutex_);
+        uploadReply_ = std::move(reply);
+    }
+    int discoveries() const
+    {
+        std::lock_guard lock(mutex_);
+        return discoveries_;
+    }
+    std::vector<std::string> uploads() const
+    {
+        std::lock_guard lock(mutex_);
+        return uploads_;
+    }
+
+    LoopbackServer server;
+
+private:
+    mutable std::mutex mutex_;
+    std::string discoveryReply_;
+    std::string uploadReply_ = "ok<>上传成功，共2条<>";
+    int discoveries_ = 0;
+    std::vector<std::string> uploads_;
+};
+
+const std::string Form = "application/x-www-form-urlencoded";
+
+class MonitorUploadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(maker.server.running());
+        controls.setText(MachineIdBox, "BFEBFBFF-000906EAWD-123");
+    }
+    void setRules(const std::vector<MonitorEntry>& entries)
+    {
+        for (const MonitorEntry& entry : entries)
+            controls.appendRow(MonitorListName, entry.toRow());
+    }
+    UploadOutcome upload(app::MessageBoxAnswer answer = app::MessageBoxAnswer::Ok)
+    {
+        app::HeadlessUiDispatcher::Options options;
+        options.answer = answer;
+        ui = std::make_unique<app::HeadlessUiDispatcher>(out, options);
+        return uploadMonitorList(controls, *ui, service);
+    }
+
+    MakerService maker;
+    service::ServiceClient service{maker.settings()};
+    app::HeadlessControlState controls;
+    std::ostringstream out;
+    std::unique_ptr<app::HeadlessUiDispatcher> ui;
+};
+
+TEST_F(MonitorUploadTest, PostsTheTickedPhoneRulesAsTheServiceExpects)
+{
+    setRules({rule("奶粉 3段", "即时达|k1"), rule("不要", "即时达|k2", false), rule("桌面", "电脑端提醒"),
+              rule("a-b_c.(d)'*~!", "WxPusher|UID_x")});
+    EXPECT_EQ(upload(), UploadOutcome::Uploaded);
+
+    EXPECT_EQ(maker.discoveries(), 1);
+    const std::string text = "%E5%A5%B6%E7%B2%89+3%E6%AE%B5%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
+                             "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
+                             "+%E4%BA%AC%E4%B8%9C%3C%3E%E5%8D%B3%E6%97%B6%E8%BE%BE%7Ck1%0D%0A"
+                             "a-b_c.(d)'*%7E%21%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
+                             "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
+                             "+%E4%BA%AC%E4%B8%9C%3C%3EWxPusher%7CUID_x%0D%0A";
+    EXPECT_EQ(maker.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr=" + text});
+    EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"如需修改监控内容，重新上传即可", "上传成功，共2条",
+                                                     app::MessageBoxButtons::Ok, app::MessageBoxAnswer::Ok}}));
+
+    // The address is known now: the next upload goes straight to it.
+    EXPECT_EQ(upload(), UploadOutcome::Uploaded);
+    EXPECT_EQ(maker.discoveries(), 1);
+    EXPECT_EQ(maker.uploads().size(), 2u);
+}
+
+TEST_F(MonitorUploadTest, NothingToUploadAsksBeforeClearingTheServicesRules)
+{
+    setRules({rule("不要", "即时达|k2", false), rule("桌面", "电脑端提醒")});
+    const Box question{"云端目前仅支持微信推送方式", "您当前无有效监控内容，如果上传则将清空云端监控，是否清空？",
+                       app::MessageBoxButtons::YesNo, app::MessageBoxAnswer::No};
+
+    // No answer given is No: nothing is sent.
+    EXPECT_EQ(upload(), UploadOutcome::Declined);
+    EXPECT_EQ(ui->messageBoxes(), std::vector<Box>{question});
+    EXPECT_EQ(upload(app::MessageBoxAnswer::No), UploadOutcome::Declined);
+    EXPECT_EQ(maker.discoveries(), 0);
+    EXPECT_TRUE(maker.uploads().empty());
+
+    Box yes = question;
+    yes.answer = app::MessageBoxAnswer::Yes;
+    EXPECT_EQ(upload(app::MessageBoxAnswer::Yes), UploadOutcome::Uploaded);
+    EXPECT_EQ(ui->messageBoxes().at(0), yes);
+    EXPECT_EQ(maker.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr="});
+}
+
+TEST_F(MonitorUploadTest, WithoutADealDataAddressTheBackupServersUploadPortIsUsed)
+{
+    // The backup server is this one; its upload port is this server's port.
+    service::ServiceClient backed(maker.settings(maker.server.port()));
+    maker.setDiscoveryReply("<scjk>http://elsewhere.test/upload</scjk>");
+    setRules({rule("a", "即时达|k")});
+    app::HeadlessUiDispatcher backedUi(out, {});
+    EXPECT_EQ(uploadMonitorList(controls, backedUi, backed), UploadOutcome::Uploaded);
+    ASSERT_EQ(maker.uploads().size(), 1u);
+    EXPECT_EQ(maker.uploads()[0].rfind("/tjxx ", 0), 0u) << maker.uploads()[0];
+}
+
+struct FailureCase {
+    const char* name;
+    std::string uploadReply;
+    bool reachable = true;
+};
+
+class UploadFailureTest : public MonitorUploadTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UploadFailureTest, SaysTryAnotherTime)
+{
+    const FailureCase& c = GetParam();
+    maker.setUploadReply(c.uploadReply);
+    if (!c.reachable)
+        maker.setDiscoveryReply("<diz>x</diz><scjk>http://127.0.0.1:1/upload</scjk>");
+    setRules({rule("a", "即时达|k")});
+    EXPECT_EQ(upload(), UploadOutcome::Failed);
+    EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"请换个时间再试", "上传失败", app::MessageBoxButtons::Ok,
+                                                     app::MessageBoxAnswer::Ok}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UploadFailureTest,
+                         testing::Values(FailureCase{"NoMarkers", "上传成功"}, FailureCase{"OneMarker", "<>上传成功"},
+                                         FailureCase{"EmptyBetweenMarkers", "<><>"},
+                                         FailureCase{"OnlyControlCharacters", "<>\r\n\x1b<>"},
+                                         FailureCase{"Unreachable", "<>ok<>", false}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(UploadReplyTitleTest, ControlCharactersLeaveTheTitle)
+{
+    EXPECT_EQ(uploadReplyTitle("x<>已上传\r\n\x1b[2J3条<>y"), "已上传[2J3条");
+    EXPECT_EQ(uploadReplyTitle("<>a<>b<>c<>"), "a");
+}
+
+} // namespace
+} // namespace tessaro::monitor
