@@ -118,7 +118,9 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
     ok = fd.close() && ok;
     ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int why = errno;
         ::unlink(tempPath.c_str());
+        errno = why;
         return false;
     }
     syncDirectory(target.parent_path());

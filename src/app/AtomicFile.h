@@ -10,7 +10,7 @@ namespace tessaro::app {
 /// to a temporary file in the same folder, are flushed to the disk, and the
 /// temporary file is then renamed over `target`. An existing file's
 /// permissions are kept. On any failure the temporary file is removed, the
-/// old file stays as it was, and the result is false.
+/// old file stays as it was, the result is false and errno tells why.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 } // namespace tessaro::app

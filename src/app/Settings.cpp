@@ -26,7 +26,7 @@ struct SettingDefault {
 
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
-constexpr std::array<SettingDefault, 23> Defaults{{
+constexpr std::array<SettingDefault, 24> Defaults{{
     // The maker's service is deployed separately; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
@@ -53,6 +53,10 @@ constexpr std::array<SettingDefault, 23> Defaults{{
     // How long the hidden browser waits for a shop address, in milliseconds.
     {"ProbeTimeLimit", "30000", ""},
     {"TlsCaFile", "", ""},
+    // The Ed25519 public key (base64) that downloaded updates must be signed
+    // with. It belongs to whoever publishes the program's builds; without it
+    // no downloaded program is ever started.
+    {"UpdatePublicKey", "", ""},
     // Deal sites and the suggestion service; 慢慢买's search is plain http.
     {"ShenmezhidemaiHost", "search.smzdm.com", "https"}, // unchecked
     {"BaicaioHost", "www.baicaio.com", "https"},         // unchecked

@@ -91,6 +91,9 @@ public:
     std::string helpDocumentAddress() const { return value("HelpDocumentAddress"); }
     /// An extra certificate authority file to trust; empty for none.
     std::string tlsCaFile() const { return value("TlsCaFile"); }
+    /// The Ed25519 public key, in base64, that a downloaded update must carry
+    /// a detached signature of; empty for none (no download is then started).
+    std::string updatePublicKey() const { return value("UpdatePublicKey"); }
 
 private:
     std::map<std::string, std::string, std::less<>> values_;

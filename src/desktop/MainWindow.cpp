@@ -10,6 +10,7 @@
 #include "desktop/DesktopControlState.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MessageBoxes.h"
+#include "desktop/ProductListBrowser.h"
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
 #include "desktop/Skin.h"
@@ -128,6 +129,18 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     table_ = std::make_unique<search::ResultTable>();
     // The service's addresses are this run's: empty until the first use.
     service_ = std::make_unique<service::ServiceClient>(settings_);
+    updateCheck_ = std::make_unique<service::UpdateCheck>(
+        *controls_, *dispatcher_, settings_,
+        service::UpdateCheck::Options{
+            .appVersion = std::string(AppVersion),
+            .downloadDirectory = app::dataDirectory(),
+            .showStartPage =
+                [this](const std::string& address) {
+                    if (productList_)
+                        productList_->load(address);
+                },
+            .startProgram = options_.startProgram,
+        });
     connectMonitorEditor();
     setUpWxPusherQrPicture();
 }
@@ -141,6 +154,7 @@ MainWindow::~MainWindow()
     dispatcher_->close();
     searchController_.reset();
     linkProbe_.reset();
+    productList_.reset();
 }
 
 void MainWindow::startUp()
@@ -306,6 +320,11 @@ void MainWindow::connectCardLinks()
             [this, cardOf](QWidget* source) { linkActions_->copyDealText(cardOf(source)); });
     connect(t.标签商品标题, &display::ui::CardLabel::doubleClicked, this,
             [this, cardOf](QWidget* source) { linkActions_->openDealPage(cardOf(source)); });
+
+    // The start page's links ask for deals by command addresses.
+    productList_ = std::make_unique<ProductListBrowser>(
+        findChild<QWidget*>(QStringLiteral("超文本浏览框商品列表")),
+        [this](const std::string& address) { linkActions_->handleProductListCommand(address); });
 }
 
 void MainWindow::loadControlStates()
@@ -362,8 +381,14 @@ void MainWindow::startMonitoringIfTicked()
 
 void MainWindow::checkForUpdateAtStart()
 {
-    // The silent update check of the start runs here; it arrives with the
-    // update check.
+    // From the event loop, once the window is up: the start does not wait
+    // for the service.
+    QTimer::singleShot(0, this, [this] { checkForUpdate(service::UpdateCheckMode::StartUp); });
+}
+
+void MainWindow::checkForUpdate(service::UpdateCheckMode mode)
+{
+    updateCheck_->checkForUpdate(mode);
 }
 
 void MainWindow::connectMonitorEditor()

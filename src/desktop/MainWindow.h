@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "display/ui/CardTemplate.h"
 #include "search/SearchController.h"
+#include "service/UpdateCheck.h"
 
 #include <QRect>
 #include <QWidget>
@@ -50,6 +51,7 @@ namespace tessaro::desktop {
 class DesktopControlState;
 class DesktopUiDispatcher;
 class MessageBoxes;
+class ProductListBrowser;
 class TrayController;
 
 /// The program's one window. It holds every control of the program: the
@@ -85,6 +87,9 @@ public:
         /// The screen's free area for the alert popup; the primary screen's
         /// when empty.
         std::function<QRect()> popupArea;
+        /// Starts a downloaded update that passed its signature check; a
+        /// detached start of the program when empty.
+        std::function<bool(const std::filesystem::path&)> startProgram;
     };
 
     static constexpr std::string_view Caption = "Tessaro";
@@ -126,6 +131,10 @@ public:
     /// resolve through from any thread; its web engine is made when it first
     /// navigates. Null before startUp().
     probe::LinkProbe* linkProbe() { return linkProbe_.get(); }
+    /// The browser 超文本浏览框商品列表, whose page asks for links by command
+    /// addresses; its web engine is made when it first loads a page. Null
+    /// before startUp().
+    ProductListBrowser* productListBrowser() { return productList_.get(); }
     const app::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
@@ -140,6 +149,12 @@ public:
     /// The openAlertPopup job: the alert popup with its sound, then the card
     /// list scrolled to its last card, which the alert is about.
     void openAlertPopup(const std::string& title, const std::string& message);
+
+    /// The update check (检查更新 in the popup menus runs it with
+    /// UpdateCheckMode::Menu); the start runs it once with
+    /// UpdateCheckMode::StartUp. UI thread; the window stays live while it
+    /// waits for the network.
+    void checkForUpdate(service::UpdateCheckMode mode);
 
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
@@ -200,6 +215,8 @@ private:
     std::unique_ptr<service::ServiceClient> service_;
     std::unique_ptr<display::DirectLinkResolver> resolver_;
     std::unique_ptr<display::DealLinkActions> linkActions_;
+    std::unique_ptr<ProductListBrowser> productList_;
+    std::unique_ptr<service::UpdateCheck> updateCheck_;
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
     std::unique_ptr<QMenu> monitorListMenu_;

@@ -2,19 +2,17 @@
 
 #include "app/UiDispatcher.h"
 #include "probe/LinkProbePage.h"
+#include "probe/LockedDownProfile.h"
 
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include <thread>
-#include <unistd.h>
 
 namespace tessaro::probe {
 
@@ -35,42 +33,6 @@ std::string toText(const QString& text)
 QString fromText(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The rules of the room in which strangers' pages load.
-void lockDown(QWebEngineProfile& profile)
-{
-    QWebEngineSettings* settings = profile.settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    settings->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
-    settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    profile.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile.setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
-                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
-}
-
-// Chromium ends the whole process when it is started as root with its
-// sandbox on. As root the engine therefore runs only where its sandbox was
-// switched off on purpose (tessaro-probe does so itself).
-bool engineCanRun()
-{
-    if (geteuid() != 0)
-        return true;
-    if (!qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        return true;
-    return qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
 }
 
 bool isWebAddress(const QUrl& url)
@@ -99,7 +61,7 @@ LinkProbe::~LinkProbe()
 std::string LinkProbe::resolve(const std::string& link)
 {
     // A browser that cannot run finds nothing better than the link.
-    if (!engineCanRun())
+    if (!webEngineCanRun())
         return link;
     const bool onUiThread = QThread::currentThread() == thread();
     if (onUiThread) {
@@ -284,7 +246,7 @@ bool LinkProbe::isShopAddress(const std::string& head) const
 
 void LinkProbe::makeBrowser()
 {
-    if (page_ || !engineCanRun())
+    if (page_ || !webEngineCanRun())
         return;
     // No storage name: an off-the-record profile, which keeps nothing on
     // disk.

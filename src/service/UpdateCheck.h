@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "service/UpdateReply.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessaro::app {
+class ControlState;
+class UiDispatcher;
+} // namespace tessaro::app
+
+namespace tessaro::service {
+
+/// Who asked for the update check: the start of the program, quiet unless
+/// there is something to show, or the user from a menu.
+enum class UpdateCheckMode : int { Menu = 0, StartUp = 1 };
+
+/// The update check: asks the maker's service for the newest version, shows
+/// its message and start page, offers a newer version and downloads, checks
+/// and starts it, or opens its page in the web browser.
+///
+/// Runs on the UI thread; the network work (the request, a download, the
+/// signature) runs through UiDispatcher::runWhileHandlingEvents, so the
+/// window stays live while it waits. A downloaded program is started only
+/// when its detached Ed25519 signature, published beside it, verifies under
+/// the UpdatePublicKey setting; otherwise its address opens in the browser.
+class UpdateCheck {
+public:
+    struct Options {
+        /// The running version, sent and compared.
+        std::string appVersion;
+        /// Where downloads are saved: the data directory.
+        std::filesystem::path downloadDirectory;
+        /// Loads an address into the browser 超文本浏览框商品列表; null shows
+        /// no start page (the front end without a window).
+        std::function<void(const std::string& address)> showStartPage;
+        /// Starts a checked program without waiting for it; true when it
+        /// started. startProgramDetached when null.
+        std::function<bool(const std::filesystem::path& program)> startProgram;
+    };
+
+    static constexpr std::string_view CounterBox = "编辑框自动更新提示次数";
+    static constexpr std::string_view MachineIdBox = "编辑框识别id";
+    static constexpr std::string_view StartPageBrowser = "超文本浏览框商品列表";
+
+    /// Reads ServiceHost and UpdatePublicKey from `settings` here.
+    UpdateCheck(app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings,
+                Options options);
+
+    /// The check in `mode`; everything it finds is shown to the user.
+    void checkForUpdate(UpdateCheckMode mode);
+
+    /// The request: ServiceHost + "/qmtx/gx.php?bb=" + the version + "&lx=qm&imei="
+    /// + the machine id, both values with every byte outside the unreserved
+    /// characters percent-encoded.
+    std::string requestAddress() const;
+
+private:
+    // The offer of a newer version, accepted: the browser, or the download,
+    // its check and its start. True when it ended with the browser opened or
+    // the program started (the start-up counter then goes down).
+    bool takeOffer(const UpdateReply& reply, UpdateCheckMode mode);
+    void offerAtStartUp(const UpdateReply& reply);
+    void offerFromMenu(const UpdateReply& reply);
+    bool askToDownload(const UpdateReply& reply);
+
+    app::ControlState& controls_;
+    app::UiDispatcher& ui_;
+    std::string serviceRoot_;
+    std::string publicKey_;
+    Options options_;
+};
+
+} // namespace tessaro::service

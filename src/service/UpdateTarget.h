@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tessaro::service {
+
+/// Whether the download address of an update names a program of this
+/// platform, which is downloaded, checked and started; any other address is
+/// a web page about the new version and opens in the web browser. A program
+/// for Linux desktops comes as an AppImage, so the address must contain
+/// ".AppImage" (letter case as written).
+bool isProgramDownload(std::string_view address);
+
+/// The file an update named `fileName` is saved as in `directory`, or nothing
+/// when the name cannot be used: it must be a bare file name (no directory
+/// separator of either kind, not "." or "..", no zero byte, not empty) and
+/// must not be one of the program's own files (Config.data, Settings.ini,
+/// the alert sound, the program's executables), which a download would
+/// replace.
+std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory,
+                                                  std::string_view fileName);
+
+} // namespace tessaro::service
