@@ -90,6 +90,10 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
 MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop)
 {
     PassReport report;
+    // The pass's rows belong to the search generation it began in: once a
+    // search clears the table, the table refuses them (no card then, but the
+    // alerts still go out), as it refuses the rows of a stopped search.
+    const search::ResultTable::Generation generation = parts_.table.currentGeneration();
     const std::optional<DealFeed> feed = DealFeed::fromReply(reply);
     if (!feed)
         return report;
@@ -118,7 +122,7 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
                 continue;
             if (!onScreen) {
                 onScreen = true;
-                if (showDeal(deal, platform, stop))
+                if (showDeal(deal, platform, generation, stop))
                     ++report.rowsAdded;
             }
             if (rule.pushTarget == DesktopPushTarget) {
@@ -148,7 +152,8 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
     return report;
 }
 
-bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform, std::stop_token stop)
+bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
+                            search::ResultTable::Generation generation, std::stop_token stop)
 {
     search::ResultTable& table = parts_.table;
     // A deal already shown costs no picture download; the test is repeated
@@ -164,9 +169,6 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform, std
         return false;
     if (tableHoldsDirectLink(table, deal.directLink))
         return false;
-    // A search that clears the table from here on starts a new generation,
-    // which refuses the row: no card then, but the alerts still go out.
-    const search::ResultTable::Generation generation = table.currentGeneration();
     const search::ResultRow cells = feedDealRow(deal, platform, table.rowCount());
     const std::optional<int> row = table.appendRow(cells, generation);
     if (!row)

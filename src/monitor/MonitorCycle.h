@@ -98,7 +98,8 @@ private:
     // Puts the deal into the result table at the end and has its card made,
     // unless a row already holds its direct link. Returns whether a row was
     // added.
-    bool showDeal(const FeedDeal& deal, std::string_view platform, std::stop_token stop);
+    bool showDeal(const FeedDeal& deal, std::string_view platform, std::uint64_t generation,
+                  std::stop_token stop);
     void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                std::string_view platform, std::stop_token stop);
 
