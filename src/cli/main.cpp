@@ -2,6 +2,7 @@
 // end-to-end tests. One command per first argument.
 #include "cli/CliUsage.h"
 #include "cli/LinkCommands.h"
+#include "cli/MonitorCommand.h"
 #include "cli/SearchCommand.h"
 
 #include <iostream>
@@ -23,12 +24,13 @@ int main(int argc, char* argv[])
     }
     if (command == "search")
         return runSearchCommand(std::span(args).subspan(1), std::cout, std::cerr);
+    if (command == "monitor")
+        return runMonitorCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "resolve")
         return runResolveCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "convert")
         return runConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);
 
-    // monitor and rules are still to come.
     std::cerr << "tessaro-cli: unknown or unavailable command '" << command << "'\n\n" << programUsage();
     return ExitUsage;
 }
