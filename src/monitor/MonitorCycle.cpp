@@ -101,6 +101,9 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
 
     const std::string seen = lastSeenLink();
     std::string desktopTitle;
+    std::vector<app::ReportRow> rows;
+    std::vector<RuleView> rules; // views into rows
+    std::optional<std::uint64_t> rulesVersion;
     for (std::size_t i = 0; i < feed->size(); ++i) {
         if (stop.stop_requested())
             return report;
@@ -112,12 +115,19 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
         const std::string_view platform = classifyShopText(deal.shopText);
         const DealFacts facts{deal.title, deal.siteText, platform, monitorNumber(deal.priceText)};
 
-        // Read afresh for every deal: rules edited during a pass count from
-        // the next deal on.
-        const std::vector<app::ReportRow> rows = parts_.controls.rows(MonitorListName);
+        // Read afresh for every deal, so rules edited during a pass count
+        // from the next deal on; a list that tells its version is copied
+        // again only when it has changed.
+        const std::optional<std::uint64_t> version = parts_.controls.rowsVersion(MonitorListName);
+        if (!version || !rulesVersion || *version != *rulesVersion) {
+            rows = parts_.controls.rows(MonitorListName);
+            rules.clear();
+            for (const app::ReportRow& row : rows)
+                rules.push_back(RuleView::of(row));
+            rulesVersion = version;
+        }
         bool onScreen = false;
-        for (const app::ReportRow& row : rows) {
-            const RuleView rule = RuleView::of(row);
+        for (const RuleView& rule : rules) {
             if (!matchesRule(rule, facts))
                 continue;
             if (!onScreen) {

@@ -51,15 +51,16 @@ public:
     std::vector<std::pair<std::string, std::string>> popups;
 };
 
-// A control state that runs a hook whenever the monitor list is read.
+// A control state that runs a hook whenever the pass looks at the monitor
+// list, which it does once per deal.
 class WatchedControls final : public app::ForwardingControlState {
 public:
     using ForwardingControlState::ForwardingControlState;
-    std::vector<app::ReportRow> rows(std::string_view name) const override
+    std::optional<std::uint64_t> rowsVersion(std::string_view name) const override
     {
         if (onRead)
             onRead();
-        return ForwardingControlState::rows(name);
+        return ForwardingControlState::rowsVersion(name);
     }
     std::function<void()> onRead;
 };
