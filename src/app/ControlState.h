@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,15 @@ public:
     virtual void replaceRow(std::string_view name, int index, const ReportRow& row) = 0;
     /// Removes row `index`; an index outside the list does nothing.
     virtual void removeRow(std::string_view name, int index) = 0;
+    /// A number that changes whenever the rows of a report list change (a
+    /// row added, removed or rewritten, its tick included), so a reader that
+    /// keeps a copy of the rows reads them again only when it has moved.
+    /// None when the implementation cannot tell: read the rows every time.
+    virtual std::optional<std::uint64_t> rowsVersion(std::string_view name) const
+    {
+        (void)name;
+        return std::nullopt;
+    }
     /// The index of the selected row of a report list; -1 when no row is
     /// selected.
     virtual int selectedRow(std::string_view name) const = 0;

@@ -67,6 +67,11 @@ void ForwardingControlState::removeRow(std::string_view name, int index)
     inner_.removeRow(name, index);
 }
 
+std::optional<std::uint64_t> ForwardingControlState::rowsVersion(std::string_view name) const
+{
+    return inner_.rowsVersion(name);
+}
+
 int ForwardingControlState::selectedRow(std::string_view name) const
 {
     return inner_.selectedRow(name);

@@ -37,6 +37,7 @@ public:
     void clearRows(std::string_view name) override;
     void replaceRow(std::string_view name, int index, const ReportRow& row) override;
     void removeRow(std::string_view name, int index) override;
+    std::optional<std::uint64_t> rowsVersion(std::string_view name) const override;
     int selectedRow(std::string_view name) const override;
     void setSelectedRow(std::string_view name, int index) override;
 

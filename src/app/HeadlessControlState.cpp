@@ -126,13 +126,17 @@ std::vector<ReportRow> HeadlessControlState::rows(std::string_view name) const
 
 void HeadlessControlState::appendRow(std::string_view name, const ReportRow& row)
 {
-    change(name, [&row](Control& control) { control.rows.push_back(row); });
+    change(name, [&row](Control& control) {
+        control.rows.push_back(row);
+        ++control.rowsVersion;
+    });
 }
 
 void HeadlessControlState::clearRows(std::string_view name)
 {
     change(name, [](Control& control) {
         control.rows.clear();
+        ++control.rowsVersion;
         control.selectedRow = -1;
     });
 }
@@ -142,6 +146,7 @@ void HeadlessControlState::replaceRow(std::string_view name, int index, const Re
     change(name, [index, &row](Control& control) {
         if (holdsRow(control.rows, index))
             control.rows[static_cast<std::size_t>(index)] = row;
+        ++control.rowsVersion;
     });
 }
 
@@ -151,12 +156,18 @@ void HeadlessControlState::removeRow(std::string_view name, int index)
         if (!holdsRow(control.rows, index))
             return;
         control.rows.erase(control.rows.begin() + index);
+        ++control.rowsVersion;
         // The selection stays on its row: gone with it, or one place up.
         if (control.selectedRow == index)
             control.selectedRow = -1;
         else if (control.selectedRow > index)
             --control.selectedRow;
     });
+}
+
+std::optional<std::uint64_t> HeadlessControlState::rowsVersion(std::string_view name) const
+{
+    return read(name, &Control::rowsVersion, std::uint64_t{0});
 }
 
 int HeadlessControlState::selectedRow(std::string_view name) const

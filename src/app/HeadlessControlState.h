@@ -49,6 +49,7 @@ public:
     void clearRows(std::string_view name) override;
     void replaceRow(std::string_view name, int index, const ReportRow& row) override;
     void removeRow(std::string_view name, int index) override;
+    std::optional<std::uint64_t> rowsVersion(std::string_view name) const override;
     int selectedRow(std::string_view name) const override;
     void setSelectedRow(std::string_view name, int index) override;
 
@@ -67,6 +68,7 @@ private:
         bool checked = false;
         int selection = 0;
         std::vector<ReportRow> rows;
+        std::uint64_t rowsVersion = 0; // counts the changes of rows
         int selectedRow = -1;
         bool visible = true;
         bool enabled = true;

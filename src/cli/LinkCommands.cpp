@@ -3,46 +3,19 @@
 #include "app/Settings.h"
 #include "app/StartState.h"
 #include "cli/CliUsage.h"
+#include "cli/CommandLineProbe.h"
 #include "cli/LinkCommandParser.h"
 #include "cli/SearchCommand.h"
 #include "display/DirectLinkResolver.h"
 #include "display/LinkConversion.h"
-#include "display/ProbeProcess.h"
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
-#include <chrono>
 #include <optional>
 
 namespace tessaro::cli {
 
 namespace {
-
-// The hidden browser of the command line: the tessaro-probe program, with a
-// note on standard error when a link needs it and it is not installed.
-class CommandLineProbe final : public display::HiddenBrowser {
-public:
-    CommandLineProbe(const app::Settings& settings, std::ostream& err, std::string_view command)
-        : probe_({}, std::chrono::milliseconds(settings.probeTimeLimitMs()))
-        , err_(err)
-        , command_(command)
-    {
-    }
-
-    std::string resolve(const std::string& link) override
-    {
-        if (probe_.program().empty())
-            err_ << "tessaro-cli " << command_
-                 << ": tessaro-probe was not found (set TESSARO_PROBE or install it beside tessaro-cli);"
-                    " the link is left as it is\n";
-        return probe_.resolve(link);
-    }
-
-private:
-    display::ProbeProcess probe_;
-    std::ostream& err_;
-    std::string_view command_;
-};
 
 // Settings for a command, with what is wrong in them said on standard error
 // as at every start; the extra certificate authority applies to every request

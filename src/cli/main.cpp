@@ -2,6 +2,7 @@
 // end-to-end tests. One command per first argument.
 #include "cli/CliUsage.h"
 #include "cli/LinkCommands.h"
+#include "cli/MonitorCommand.h"
 #include "cli/RulesCommand.h"
 #include "cli/SearchCommand.h"
 
@@ -26,12 +27,13 @@ int main(int argc, char* argv[])
         return runSearchCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "rules")
         return runRulesCommand(std::span(args).subspan(1), std::cin, std::cout, std::cerr);
+    if (command == "monitor")
+        return runMonitorCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "resolve")
         return runResolveCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "convert")
         return runConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);
 
-    // monitor is still to come.
     std::cerr << "tessaro-cli: unknown or unavailable command '" << command << "'\n\n" << programUsage();
     return ExitUsage;
 }

@@ -22,7 +22,9 @@
 #include "display/ui/CardList.h"
 #include "display/ui/EventHook.h"
 #include "display/ui/ResultPresenter.h"
+#include "monitor/MonitorCycle.h"
 #include "monitor/MonitorList.h"
+#include "monitor/MonitorLoop.h"
 #include "monitor/MonitorSharing.h"
 #include "monitor/MonitorUpload.h"
 #include "notify/ui/PopupNotifier.h"
@@ -32,6 +34,7 @@
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -153,6 +156,11 @@ MainWindow::~MainWindow()
     controls_->close();
     dispatcher_->close();
     searchController_.reset();
+    // The loop ends before the hidden browser goes: a pass may be resolving
+    // a link through it. A resolution under way is abandoned first.
+    if (linkProbe_)
+        linkProbe_->abandon();
+    monitorLoop_.reset();
     linkProbe_.reset();
     productList_.reset();
 }
@@ -373,10 +381,35 @@ void MainWindow::setMonitorListRowHeight()
 
 void MainWindow::startMonitoringIfTicked()
 {
-    // The monitoring loop starts here when 选择框开始监控 came back ticked,
-    // as if the user had ticked it; it arrives with the monitoring cycle.
-    if (!controls_->isChecked("选择框开始监控"))
-        return;
+    // The loop belongs to the window; ticking 选择框开始监控 starts it and
+    // unticking ends its wait at once (a pass under way finishes).
+    monitor::MonitorClock clock = options_.monitorClock ? *options_.monitorClock : monitor::MonitorClock::system();
+    // StartTime and the grace it sets are read on one clock.
+    if (!options_.monitorClock)
+        clock.now = options_.uptime;
+    monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Parts{
+        .controls = *controls_,
+        .ui = *dispatcher_,
+        .settings = settings_,
+        .table = *table_,
+        .handover = *handover_,
+        .service = *service_,
+        .resolver = *resolver_,
+        .clock = clock,
+        .startTime = startTime_,
+    });
+    monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
+    if (auto* box = findChild<QCheckBox*>(fromUtf8(monitor::StartMonitoringBox))) {
+        connect(box, &QCheckBox::toggled, this, [this](bool ticked) {
+            if (ticked)
+                monitorLoop_->start();
+            else
+                monitorLoop_->wake();
+        });
+    }
+    // As if the user had ticked it.
+    if (controls_->isChecked(monitor::StartMonitoringBox))
+        monitorLoop_->start();
 }
 
 void MainWindow::checkForUpdateAtStart()

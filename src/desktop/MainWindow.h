@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "display/ui/CardTemplate.h"
+#include "monitor/MonitorClock.h"
 #include "search/SearchController.h"
 #include "service/UpdateCheck.h"
 
@@ -45,6 +46,11 @@ class PopupNotifier;
 namespace tessaro::probe {
 class LinkProbe;
 } // namespace tessaro::probe
+
+namespace tessaro::monitor {
+class MonitorCycle;
+class MonitorLoop;
+} // namespace tessaro::monitor
 
 namespace tessaro::desktop {
 
@@ -90,6 +96,8 @@ public:
         /// Starts a downloaded update that passed its signature check; a
         /// detached start of the program when empty.
         std::function<bool(const std::filesystem::path&)> startProgram;
+        /// The monitoring cycle's clock; the system's when unset.
+        std::optional<monitor::MonitorClock> monitorClock;
     };
 
     static constexpr std::string_view Caption = "Tessaro";
@@ -159,6 +167,11 @@ public:
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
 
+    /// The monitoring pass and the loop that 选择框开始监控 starts. Null
+    /// before startUp().
+    monitor::MonitorCycle* monitorCycle() { return monitorCycle_.get(); }
+    monitor::MonitorLoop* monitorLoop() { return monitorLoop_.get(); }
+
     /// The monitor list's popup menu "监控列表右键".
     QMenu* monitorListMenu() const { return monitorListMenu_.get(); }
 
@@ -220,6 +233,8 @@ private:
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
     std::unique_ptr<QMenu> monitorListMenu_;
+    std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
+    std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
 
     int popupState_ = 0;
     std::int64_t startTime_ = 0;

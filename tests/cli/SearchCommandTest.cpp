@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PriceBoundsReversed", {"search", "--price", "100-50", "x"}, 2, "注意: 最低价格高于最高价格"},
         UsageCase{"NoKeyword", {"search", "--site", "Baicaio"}, 2, "no KEYWORD"},
         UsageCase{"NoSiteTicked", {"search", "尿不湿"}, 2, "no deal site is ticked", true},
-        UsageCase{"OtherCommand", {"monitor"}, 2, "Usage: tessaro-cli COMMAND"},
+        UsageCase{"OtherCommand", {"frobnicate"}, 2, "Usage: tessaro-cli COMMAND"},
         UsageCase{"Help", {"search", "--help", "--site", "nowhere"}, 0,
                   "Usage: tessaro-cli search [--site NAME]... [--platform NAME]... [--price MIN-MAX] KEYWORD"}));
 

@@ -21,6 +21,9 @@
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 
+#include "monitor/MonitorCycle.h"
+#include "monitor/MonitorLoop.h"
+#include "support/DealFeedService.h"
 #include "support/DealSiteServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
@@ -71,6 +74,9 @@ std::filesystem::path freshHome()
     qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
     qunsetenv("TESSARO_SETTINGS");
     qunsetenv("TESSARO_AUTOSTART");
+    // The maker's service is out of reach unless a test serves it: a window
+    // whose monitoring box comes back ticked must not reach the internet.
+    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n";
     return home;
 }
 
@@ -173,6 +179,7 @@ private Q_SLOTS:
     void couponTextsShowWholeOrElidedWithATooltip();
     void scrollBarShowsNoThumbWhileEveryCardIsInView();
     void messageBoxesSpeakChineseWithAFittingIcon();
+    void monitoringBoxRunsPassesUntilUnticked();
 };
 
 void MainWindowTest::firstStartShowsTheDesignedWindow()
@@ -709,6 +716,42 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
             QVERIFY2(found, std::string(expected).c_str());
         }
     }
+}
+
+void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
+{
+    const std::filesystem::path home = freshHome();
+    test::DealFeedService service;
+    test::FeedEntry deal;
+    deal.biaoti = "%E8%8B%B9%E6%9E%9C+15"; // 苹果 15
+    deal.yuanlianjie = "https://deal.test/p/1";
+    deal.dspt = "京东";
+    deal.xspt = "白菜哦";
+    deal.zhidalianjie = "https://go.test/1";
+    deal.gxshijian = "2024-05-12+10:30:00";
+    service.setFeed({deal});
+    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
+                                         << "\nBackupHost=http://127.0.0.1:1\n";
+
+    MainWindow::Options options;
+    options.playAlertSound = [](const std::filesystem::path&) {};
+    options.popupArea = [] { return QRect(0, 0, 1920, 1040); };
+    StartedWindow started(std::move(options));
+    app::ControlState& controls = started.controls();
+    controls.appendRow("超级列表框2", {1, {"1", "苹果", "", "", "", "白菜哦", "京东", "电脑端提醒"}});
+    controls.setText("编辑框监控频率", "5");
+    started.widget<QCheckBox>("选择框开始监控")->click();
+
+    // Long after start-up: the first pass runs at once and alerts.
+    QTRY_VERIFY_WITH_TIMEOUT(started.window->popupNotifier() != nullptr, 20000);
+    QCOMPARE(started.window->resultTable().rowCount(), 1);
+    QCOMPARE(started.window->monitorCycle()->popupTitleText(), std::string("找到1条相关记录"));
+    QVERIFY(started.window->monitorLoop()->isRunning());
+
+    // Unticking ends the five-minute wait at once.
+    started.widget<QCheckBox>("选择框开始监控")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
+    QCOMPARE(service.feedRequests(), std::size_t{1});
 }
 
 QTEST_MAIN(MainWindowTest)

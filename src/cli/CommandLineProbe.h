@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "display/HiddenBrowser.h"
+#include "display/ProbeProcess.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tessaro::cli {
+
+/// The hidden browser of the command line: the tessaro-probe program, with a
+/// note on standard error when a link needs it and it is not installed.
+class CommandLineProbe final : public display::HiddenBrowser {
+public:
+    /// `err` must outlive the probe; `command` names the command in notes.
+    CommandLineProbe(const app::Settings& settings, std::ostream& err, std::string_view command);
+
+    std::string resolve(const std::string& link) override;
+
+private:
+    display::ProbeProcess probe_;
+    std::ostream& err_;
+    std::string command_;
+};
+
+} // namespace tessaro::cli

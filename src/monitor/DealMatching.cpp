@@ -1,0 +1,102 @@
+#include "monitor/DealMatching.h"
+
+#include "monitor/MonitorEntry.h"
+#include "search/PriceFilter.h"
+
+#include <string>
+
+namespace tessaro::monitor {
+
+namespace {
+
+constexpr double Tolerance = 0.0000001;
+
+// Calls `test` with every blank-separated piece of `text`, stopping at the
+// first piece for which it returns false; returns whether none did. An empty
+// text has no piece; a trailing blank adds none.
+template <typename Test>
+bool everyPiece(std::string_view text, Test test)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t blank = text.find(' ', start);
+        const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
+        if (!test(text.substr(start, end - start)))
+            return false;
+        if (blank == std::string_view::npos)
+            break;
+        start = blank + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+RuleView RuleView::of(const app::ReportRow& row)
+{
+    const auto cell = [&row](int column) -> std::string_view {
+        const auto at = static_cast<std::size_t>(column);
+        return at < row.cells.size() ? std::string_view(row.cells[at]) : std::string_view();
+    };
+    RuleView rule;
+    rule.active = row.stateImage != 0;
+    rule.words = cell(WordsColumn);
+    rule.excludeWords = cell(ExcludeWordsColumn);
+    rule.minPrice = cell(MinPriceColumn);
+    rule.maxPrice = cell(MaxPriceColumn);
+    rule.sites = cell(SitesColumn);
+    rule.shops = cell(ShopsColumn);
+    rule.pushTarget = cell(PushTargetColumn);
+    return rule;
+}
+
+bool occursIn(std::string_view haystack, std::string_view needle)
+{
+    return !haystack.empty() && haystack.find(needle) != std::string_view::npos;
+}
+
+double monitorNumber(std::string_view text)
+{
+    // Full-width digits (U+FF10 to U+FF19, EF BC 90 to EF BC 99 in UTF-8)
+    // become ASCII digits; only a text that holds one needs a copy.
+    if (text.find("\xEF\xBC") == std::string_view::npos)
+        return search::numberFromText(text);
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBC) {
+            const auto last = static_cast<unsigned char>(text[i + 2]);
+            if (last >= 0x90 && last <= 0x99) {
+                ascii.push_back(static_cast<char>('0' + (last - 0x90)));
+                i += 2;
+                continue;
+            }
+        }
+        ascii.push_back(text[i]);
+    }
+    return search::numberFromText(ascii);
+}
+
+bool matchesRule(const RuleView& rule, const DealFacts& deal)
+{
+    if (!rule.active)
+        return false;
+    if (!everyPiece(rule.words, [&](std::string_view word) { return occursIn(deal.title, word); }))
+        return false;
+    if (!everyPiece(rule.excludeWords, [&](std::string_view word) { return !occursIn(deal.title, word); }))
+        return false;
+    if (!rule.minPrice.empty() && deal.price - monitorNumber(rule.minPrice) < -Tolerance)
+        return false;
+    if (!rule.maxPrice.empty() && deal.price - monitorNumber(rule.maxPrice) > Tolerance)
+        return false;
+    if (deal.platform == "淘宝|天猫超市") {
+        if (!occursIn(rule.shops, "淘") && !occursIn(rule.shops, "猫"))
+            return false;
+    } else if (!occursIn(rule.shops, deal.platform)) {
+        return false;
+    }
+    return occursIn(rule.sites, deal.siteText);
+}
+
+} // namespace tessaro::monitor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/ControlState.h"
+#include "monitor/FeedDeal.h"
+
+#include <string_view>
+
+namespace tessaro::monitor {
+
+/// A monitor rule as the cycle tests it: views of one monitor-list row's
+/// cells (they must outlive the view), its tick as the row's state image.
+struct RuleView {
+    bool active = false;
+    std::string_view words;
+    std::string_view excludeWords;
+    std::string_view minPrice;
+    std::string_view maxPrice;
+    std::string_view sites;
+    std::string_view shops;
+    std::string_view pushTarget;
+
+    /// The view of a list row; cells the row lacks are empty.
+    static RuleView of(const app::ReportRow& row);
+};
+
+/// What the tests of one deal need besides the rule, worked out once per deal.
+struct DealFacts {
+    std::string_view title;     ///< the decoded title
+    std::string_view siteText;  ///< the feed's site text
+    std::string_view platform;  ///< classifyShopText of the shop text
+    double price = 0;           ///< monitorNumber of the price text
+};
+
+/// Whether `needle` occurs in `haystack` as the cycle's containment tests
+/// take it: never in an empty haystack, and an empty needle in every other.
+bool occursIn(std::string_view haystack, std::string_view needle);
+
+/// A text read as a number the way the cycle reads prices and bounds:
+/// full-width digits count as digits, the leading decimal number is taken
+/// (after leading blanks, with an optional sign), and text that does not
+/// begin with one gives 0 ("¥99" → 0, "１２.5元" → 12.5).
+double monitorNumber(std::string_view text);
+
+/// Whether the rule takes the deal. The first failing test decides: the rule
+/// is ticked; every blank-separated piece of its words occurs in the title
+/// (a leading blank or two blanks in a row give an empty piece, which occurs
+/// in every non-empty title; a trailing blank gives none); no piece of its
+/// filter words occurs in the title; the price is not below a set lower bound
+/// nor above a set upper one (tolerance 0.0000001); its shops hold the
+/// platform ("淘" or "猫" for "淘宝|天猫超市"); its sites hold the site text.
+bool matchesRule(const RuleView& rule, const DealFacts& deal);
+
+} // namespace tessaro::monitor

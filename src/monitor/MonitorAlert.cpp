@@ -1,0 +1,99 @@
+#include "monitor/MonitorAlert.h"
+
+#include "notify/PushChannels.h"
+#include "util/text/RegexMatcher.h"
+#include "util/text/TextCutting.h"
+
+#include <vector>
+
+namespace tessaro::monitor {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view LinkLabel = "商品链接：";
+// The links of an alert body; "A-z" takes in the few signs between the two
+// letter ranges, as the pattern always has.
+constexpr std::string_view LinkPattern = "[a-zA-z]+://[^\\s]*";
+
+} // namespace
+
+std::string alertTitle(std::string_view words)
+{
+    return std::string(words) + " 有新的优惠信息";
+}
+
+std::string alertBody(const FeedDeal& deal)
+{
+    std::string body = deal.title;
+    body += LineEnd;
+    if (!deal.description.empty())
+        body.append(deal.description).append(LineEnd);
+    body.append(deal.priceText).append(LineEnd);
+    for (const std::string& coupon : deal.coupons)
+        if (!coupon.empty())
+            body.append(coupon).append(LineEnd);
+    body.append(LinkLabel).append(LineEnd).append(deal.directLink);
+    return body;
+}
+
+std::string alertLinkReplacement(std::string_view convertedLink, std::string_view password)
+{
+    if (convertedLink.empty())
+        return std::string(password);
+    std::string replacement(convertedLink);
+    if (!password.empty())
+        replacement.append("\r\n口令：").append(password);
+    return replacement;
+}
+
+std::string convertAlertLinks(std::string body, const AlertLinkConverter& convert)
+{
+    util::RegexMatcher matcher;
+    if (!matcher.execute(LinkPattern, body))
+        return body;
+    std::vector<std::string> links;
+    for (int i = 1; i <= matcher.matchCount(); ++i)
+        links.push_back(matcher.matchText(i));
+    for (const std::string& link : links) {
+        const std::string replacement = convert(link);
+        if (replacement.empty())
+            continue;
+        if (const std::size_t at = body.find(link); at != std::string::npos)
+            body.replace(at, link.size(), replacement);
+    }
+    return body;
+}
+
+std::string alertLink(std::string_view body)
+{
+    return util::textRightOf(body, LinkLabel);
+}
+
+bool isPushChannel(std::string_view pushTarget)
+{
+    const std::string_view channel = pushTarget.substr(0, pushTarget.find('|'));
+    return pushTarget.find('|') != std::string_view::npos
+        && (channel == "息知" || channel == "即时达" || channel == "WxPusher");
+}
+
+bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+               const std::string& body, std::stop_token stop)
+{
+    const std::size_t bar = pushTarget.find('|');
+    if (bar == std::string_view::npos)
+        return false;
+    const std::string_view channel = pushTarget.substr(0, bar);
+    const std::string_view address = pushTarget.substr(bar + 1);
+    if (channel == "息知")
+        notify::pushXizhi(settings, address, title, body, stop);
+    else if (channel == "即时达")
+        notify::pushJishida(settings, address, title, body, stop);
+    else if (channel == "WxPusher")
+        notify::pushWxPusher(settings, address, body, title, alertLink(body), stop);
+    else
+        return false;
+    return true;
+}
+
+} // namespace tessaro::monitor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "monitor/FeedDeal.h"
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tessaro::app {
+class Settings;
+}
+
+namespace tessaro::monitor {
+
+/// The title of a phone alert: the rule's words and " 有新的优惠信息".
+std::string alertTitle(std::string_view words);
+
+/// The body of a phone alert, lines joined by CR LF with none after the last:
+/// the title; the description when there is one; the price (also when
+/// empty); each coupon entry that is not empty, as the feed gives it; then
+/// "商品链接：" and on the next line the direct link.
+std::string alertBody(const FeedDeal& deal);
+
+/// What a link found in an alert body becomes: the converted link, with
+/// "\r\n口令：" and the shop password when there is one; the password alone
+/// when the service gave no link; empty (the link stays) when it gave
+/// neither. Called once per link.
+using AlertLinkConverter = std::function<std::string(const std::string& link)>;
+
+/// `body` with every link found by the pattern "[a-zA-z]+://[^\s]*" (case
+/// ignored) converted: the matches are all found first, then each in turn
+/// replaces its first occurrence in the body as it stands by then.
+std::string convertAlertLinks(std::string body, const AlertLinkConverter& convert);
+
+/// The replacement of one link from the service's converted link and shop
+/// password, as AlertLinkConverter describes it.
+std::string alertLinkReplacement(std::string_view convertedLink, std::string_view password);
+
+/// The link of a WxPusher alert: what follows the last "商品链接：" of the
+/// body, starting with its CR LF.
+std::string alertLink(std::string_view body);
+
+/// Whether a push target names one of the three push services.
+bool isPushChannel(std::string_view pushTarget);
+
+/// Sends an alert through the channel named before the first "|" of a push
+/// target, to the address after it: 息知, 即时达 or WxPusher. Any other
+/// channel, or a target without "|", sends nothing. The reply is ignored.
+/// Returns whether a message was sent.
+bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+               const std::string& body, std::stop_token stop = {});
+
+} // namespace tessaro::monitor

@@ -1,0 +1,235 @@
+#include "monitor/MonitorCycle.h"
+
+#include "app/ControlState.h"
+#include "app/UiDispatcher.h"
+#include "display/DirectLinkResolver.h"
+#include "display/LinkConversion.h"
+#include "monitor/DealMatching.h"
+#include "monitor/MonitorAlert.h"
+#include "monitor/MonitorEntry.h"
+#include "search/HandoverSlot.h"
+#include "search/ResultTable.h"
+#include "service/ServiceClient.h"
+#include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+#include "util/text/TextCutting.h"
+
+#include <utility>
+
+namespace tessaro::monitor {
+
+namespace {
+
+constexpr std::int64_t StartUpGraceMs = 5000;
+
+// Whether a row of the table already shows the deal with this direct link.
+// A deal without a direct link is never taken for another one.
+bool tableHoldsDirectLink(const search::ResultTable& table, std::string_view directLink)
+{
+    if (directLink.empty())
+        return false;
+    const int count = table.rowCount();
+    for (int i = 0; i < count; ++i)
+        if (table.cell(i, search::ResultColumn::DirectLink) == directLink)
+            return true;
+    return false;
+}
+
+search::ResultRow feedDealRow(const FeedDeal& deal, std::string_view platform, int index)
+{
+    using search::ResultColumn;
+    search::ResultRow cells;
+    cells[ResultColumn::RowNumber] = std::to_string(index + 1);
+    cells[ResultColumn::Title] = deal.title;
+    cells[ResultColumn::Description] = deal.description;
+    cells[ResultColumn::PriceText] = deal.priceText;
+    cells[ResultColumn::UpdateTime] = feedTimeText(deal.updateText);
+    cells[ResultColumn::PlatformText] = std::string(platform);
+    cells[ResultColumn::DealLink] = deal.dealLink;
+    cells[ResultColumn::DirectLink] = deal.directLink;
+    for (std::size_t n = 0; n < deal.coupons.size(); ++n) {
+        const std::string& coupon = deal.coupons[n];
+        if (coupon.empty())
+            continue;
+        // The link after the last "|", the label before the first; each
+        // empty when the entry has no "|".
+        cells[ResultColumn::CouponUrl1 + static_cast<int>(n)] = util::textRightOf(coupon, "|");
+        cells[ResultColumn::CouponText1 + static_cast<int>(n)] = util::textLeftOf(coupon, "|");
+    }
+    cells[ResultColumn::PictureUrl] = deal.pictureUrl;
+    return cells;
+}
+
+} // namespace
+
+MonitorCycle::MonitorCycle(Parts parts) : parts_(std::move(parts))
+{
+    if (!parts_.clock.now || !parts_.clock.wait)
+        parts_.clock = MonitorClock::system();
+}
+
+MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std::stop_token graceStop)
+{
+    if (parts_.startTime && parts_.clock.now() - *parts_.startTime < StartUpGraceMs) {
+        // The whole grace, not what is left of it.
+        std::stop_source either;
+        std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+        std::stop_callback onGraceStop(graceStop, [&either] { either.request_stop(); });
+        if (!parts_.clock.wait(std::chrono::milliseconds(StartUpGraceMs), either.get_token()))
+            return {};
+    }
+
+    if (parts_.service.dealDataAddress().empty())
+        parts_.service.discoverService(service::FallbackSet::BackupHost, stop);
+    const util::DataReply reply = util::fetchData(parts_.service.dealDataAddress(), {}, stop);
+    if (stop.stop_requested())
+        return {};
+    return matchDealFeed(util::utf8ToText(reply.body), stop);
+}
+
+MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop)
+{
+    PassReport report;
+    // The pass's rows belong to the search generation it began in: once a
+    // search clears the table, the table refuses them (no card then, but the
+    // alerts still go out), as it refuses the rows of a stopped search.
+    const search::ResultTable::Generation generation = parts_.table.currentGeneration();
+    const std::optional<DealFeed> feed = DealFeed::fromReply(reply);
+    if (!feed)
+        return report;
+    report.feedRead = true;
+
+    const std::string seen = lastSeenLink();
+    std::string desktopTitle;
+    std::vector<app::ReportRow> rows;
+    std::vector<RuleView> rules; // views into rows
+    std::optional<std::uint64_t> rulesVersion;
+    for (std::size_t i = 0; i < feed->size(); ++i) {
+        if (stop.stop_requested())
+            return report;
+        // Before any feed was read every deal is new.
+        if (!seen.empty() && feed->dealLink(i) == seen)
+            break;
+        ++report.dealsTaken;
+        const FeedDeal deal = feed->deal(i);
+        const std::string_view platform = classifyShopText(deal.shopText);
+        const DealFacts facts{deal.title, deal.siteText, platform, monitorNumber(deal.priceText)};
+
+        // Read afresh for every deal, so rules edited during a pass count
+        // from the next deal on; a list that tells its version is copied
+        // again only when it has changed.
+        const std::optional<std::uint64_t> version = parts_.controls.rowsVersion(MonitorListName);
+        if (!version || !rulesVersion || *version != *rulesVersion) {
+            rows = parts_.controls.rows(MonitorListName);
+            rules.clear();
+            for (const app::ReportRow& row : rows)
+                rules.push_back(RuleView::of(row));
+            rulesVersion = version;
+        }
+        bool onScreen = false;
+        for (const RuleView& rule : rules) {
+            if (!matchesRule(rule, facts))
+                continue;
+            if (!onScreen) {
+                onScreen = true;
+                if (showDeal(deal, platform, generation, stop))
+                    ++report.rowsAdded;
+            }
+            if (rule.pushTarget == DesktopPushTarget) {
+                ++report.desktopTally;
+                desktopTitle = deal.title;
+                continue;
+            }
+            if (isPushChannel(rule.pushTarget)) {
+                alert(rule.pushTarget, rule.words, deal, platform, stop);
+                ++report.alertsSent;
+            }
+        }
+    }
+
+    std::string title;
+    {
+        std::lock_guard lock(mutex_);
+        lastSeenLink_ = feed->size() > 0 ? feed->dealLink(0) : std::string();
+        if (report.desktopTally > 0) {
+            popupTitleText_ = "找到" + std::to_string(report.desktopTally) + "条相关记录";
+            lastDesktopTitle_ = desktopTitle;
+            title = popupTitleText_;
+        }
+    }
+    if (report.desktopTally > 0)
+        parts_.ui.openAlertPopup(title, desktopTitle);
+    return report;
+}
+
+bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
+                            search::ResultTable::Generation generation, std::stop_token stop)
+{
+    search::ResultTable& table = parts_.table;
+    // A deal already shown costs no picture download; the test is repeated
+    // under resultLock, where it decides.
+    if (tableHoldsDirectLink(table, deal.directLink))
+        return false;
+    util::Bytes picture;
+    if (!deal.pictureUrl.empty())
+        picture = util::fetchData(deal.pictureUrl, {}, stop).body;
+
+    const search::HandoverSlot::Lock held = parts_.handover.lockResults(stop);
+    if (!held.owns_lock() || stop.stop_requested())
+        return false;
+    if (tableHoldsDirectLink(table, deal.directLink))
+        return false;
+    const search::ResultRow cells = feedDealRow(deal, platform, table.rowCount());
+    const std::optional<int> row = table.appendRow(cells, generation);
+    if (!row)
+        return false;
+
+    app::DealCard card;
+    card.rowIndex = *row;
+    card.updateTime = cells[search::ResultColumn::UpdateTime];
+    card.title = deal.title;
+    card.description = deal.description;
+    card.priceText = deal.priceText;
+    card.platformText = std::string(platform);
+    card.couponText = {cells[search::ResultColumn::CouponText1], cells[search::ResultColumn::CouponText1 + 1],
+                       cells[search::ResultColumn::CouponText1 + 2], cells[search::ResultColumn::CouponText1 + 3]};
+    card.pictureBytes = std::move(picture);
+    // resultLock stays held until the card is acknowledged, so rows and
+    // cards keep one order whoever adds them.
+    parts_.handover.handOverDeal(held, std::move(card), generation, stop);
+    return true;
+}
+
+void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
+                         std::string_view platform, std::stop_token stop)
+{
+    const auto convert = [&](const std::string& link) {
+        const std::string resolved = parts_.resolver.resolveDirectLink(link, stop);
+        const display::ConvertedLink converted =
+            display::convertDealLink(parts_.service, link, resolved, platform,
+                                     display::LinkEncoding::KeepUnreserved, stop);
+        return alertLinkReplacement(converted.link, converted.password);
+    };
+    const std::string body = convertAlertLinks(alertBody(deal), convert);
+    sendAlert(parts_.settings, pushTarget, alertTitle(words), body, stop);
+}
+
+std::string MonitorCycle::lastSeenLink() const
+{
+    std::lock_guard lock(mutex_);
+    return lastSeenLink_;
+}
+
+std::string MonitorCycle::popupTitleText() const
+{
+    std::lock_guard lock(mutex_);
+    return popupTitleText_;
+}
+
+std::string MonitorCycle::lastDesktopTitle() const
+{
+    std::lock_guard lock(mutex_);
+    return lastDesktopTitle_;
+}
+
+} // namespace tessaro::monitor

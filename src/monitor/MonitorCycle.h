@@ -1,0 +1,113 @@
+#pragma once
+
+#include "monitor/FeedDeal.h"
+#include "monitor/MonitorClock.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace tessaro::app {
+class ControlState;
+class Settings;
+class UiDispatcher;
+} // namespace tessaro::app
+
+namespace tessaro::search {
+class HandoverSlot;
+class ResultTable;
+} // namespace tessaro::search
+
+namespace tessaro::service {
+class ServiceClient;
+}
+
+namespace tessaro::display {
+class DirectLinkResolver;
+}
+
+namespace tessaro::monitor {
+
+/// The monitoring pass: fetches the maker's deal feed, takes the deals that
+/// are new since the previous pass, tests each against every rule of the
+/// monitor list, shows each matching deal once as a result row and card, and
+/// alerts: a push message per phone rule, one desktop popup per pass for the
+/// desktop rules. Keeps lastSeenLink and the popup texts between passes.
+///
+/// Passes run one at a time on the monitoring worker; the getters may be
+/// called from any thread.
+class MonitorCycle {
+public:
+    /// What a pass works with; every reference must outlive the cycle.
+    struct Parts {
+        app::ControlState& controls;
+        app::UiDispatcher& ui;
+        const app::Settings& settings;
+        search::ResultTable& table;
+        /// Holds resultLock, shared with the search workers.
+        search::HandoverSlot& handover;
+        service::ServiceClient& service;
+        const display::DirectLinkResolver& resolver;
+        MonitorClock clock;
+        /// StartTime: milliseconds since the system started when the window
+        /// was created. A pass begun within 5000 ms of it first waits 5000 ms.
+        /// None for a front end without a window, which has no start-up to
+        /// let settle.
+        std::optional<std::int64_t> startTime;
+    };
+
+    /// How a pass went.
+    struct PassReport {
+        bool feedRead = false;  ///< false when the feed could not be fetched or read
+        int dealsTaken = 0;     ///< deals before lastSeenLink
+        int rowsAdded = 0;      ///< result rows (and cards) added
+        int alertsSent = 0;     ///< push messages sent
+        int desktopTally = 0;   ///< matches of desktop rules
+
+        friend bool operator==(const PassReport&, const PassReport&) = default;
+    };
+
+    explicit MonitorCycle(Parts parts);
+    MonitorCycle(const MonitorCycle&) = delete;
+    MonitorCycle& operator=(const MonitorCycle&) = delete;
+
+    /// One pass: the start-up grace, discovery when no deal data address is
+    /// known (the backup host's fallbacks), the feed fetched and matched.
+    /// A feed that cannot be fetched or read changes nothing, lastSeenLink
+    /// included, so its deals are not alerted twice. `stop` (the program
+    /// ending) abandons the pass; `graceStop` ends only the start-up grace,
+    /// and a pass whose grace was cut short does nothing.
+    PassReport runMonitorPass(std::stop_token stop, std::stop_token graceStop = {});
+
+    /// The part of a pass after the fetch: the feed in a service reply
+    /// (program text) matched against the rules.
+    PassReport matchDealFeed(std::string_view reply, std::stop_token stop);
+
+    /// The "yuanlianjie" of deal 0 of the last feed read; a pass takes deals
+    /// up to the first with this link.
+    std::string lastSeenLink() const;
+    /// "找到" N "条相关记录" of the last pass with desktop matches.
+    std::string popupTitleText() const;
+    /// The title of the last deal that matched a desktop rule.
+    std::string lastDesktopTitle() const;
+
+private:
+    // Puts the deal into the result table at the end and has its card made,
+    // unless a row already holds its direct link. Returns whether a row was
+    // added.
+    bool showDeal(const FeedDeal& deal, std::string_view platform, std::uint64_t generation,
+                  std::stop_token stop);
+    void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
+               std::string_view platform, std::stop_token stop);
+
+    Parts parts_;
+    mutable std::mutex mutex_;
+    std::string lastSeenLink_;
+    std::string popupTitleText_;
+    std::string lastDesktopTitle_;
+};
+
+} // namespace tessaro::monitor

@@ -1,0 +1,137 @@
+// tessaro-cli monitor end to end: the saved rules against a loopback copy of
+// the maker's service and loopback push services, with a fake probe program.
+#include "app/ConfigStore.h"
+#include "app/FirstStartDefaults.h"
+#include "app/HeadlessControlState.h"
+#include "support/ChildProcess.h"
+#include "support/DealFeedService.h"
+#include "support/FileBytes.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaro::test {
+namespace {
+
+const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
+const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
+
+app::ReportRow rule(const std::string& number, const std::string& words, const std::string& target,
+                    bool ticked = true)
+{
+    return {ticked ? 1 : 0, {number, words, "", "", "", AllSites, AllShops, target}};
+}
+
+FeedEntry deal(const std::string& n, const std::string& encodedTitle, const std::string& shop)
+{
+    FeedEntry entry;
+    entry.biaoti = encodedTitle;
+    entry.yuanlianjie = "https://deal.test/p/" + n;
+    entry.jiage = "99";
+    entry.dspt = shop;
+    entry.xspt = "白菜哦";
+    entry.zhidalianjie = "https://go.test/" + n;
+    entry.gxshijian = "2024-05-12+10:30:00";
+    return entry;
+}
+
+class MonitorCommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.server().running());
+        ASSERT_TRUE(pushes.running());
+        home = makeTempDir("tessaro-cli-monitor");
+        probe = home / "fake-probe";
+        std::ofstream(probe) << "#!/bin/sh\nprintf '%s\\n' \"$1\"\n";
+        std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
+                                             << "\nBackupHost=http://127.0.0.1:1\n" << pushes.settingsLines();
+
+        // 苹果 15 (京东), 华为 手机, 苹果 耳机 (天猫)
+        service.setFeed({deal("1", "%E8%8B%B9%E6%9E%9C+15", "京东"), deal("2", "%E5%8D%8E%E4%B8%BA+%E6%89%8B%E6%9C%BA", "京东"),
+                         deal("3", "%E8%8B%B9%E6%9E%9C+%E8%80%B3%E6%9C%BA", "天猫")});
+        service.setConversion("https://go.test/1", "<url>https://c.test/1</url>");
+
+        app::HeadlessControlState state;
+        app::applyFirstStartDefaults(state);
+        state.setText("编辑框监控频率", "0");
+        for (const app::ReportRow& row :
+             {rule("1", "苹果 15", "息知|XZKEY.send"), rule("2", "苹果", "即时达|JSDKEY"), rule("3", "15", "WxPusher|UID_a"),
+              rule("4", "苹果", "电脑端提醒"), rule("5", "华为", "电脑端提醒", false)})
+            state.appendRow("超级列表框2", row);
+        ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
+        savedConfig = readBytes(home / "Config.data");
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", probe.string()}};
+    }
+
+    std::vector<ReceivedPush> expectedPushes() const
+    {
+        const std::string first = "苹果 15\r\n99\r\n商品链接：\r\nhttps://c.test/1";
+        const std::string third = "苹果 耳机\r\n99\r\n商品链接：\r\nhttps://go.test/3";
+        return {
+            {"息知", "XZKEY.send", "苹果 15 有新的优惠信息", first, ""},
+            {"即时达", "JSDKEY", "苹果 有新的优惠信息", first, ""},
+            {"WxPusher", "UID_a", "15 有新的优惠信息", first, "\r\nhttps://c.test/1"},
+            {"即时达", "JSDKEY", "苹果 有新的优惠信息", third, ""},
+        };
+    }
+
+    DealFeedService service;
+    PushServices pushes;
+    std::filesystem::path home;
+    std::filesystem::path probe;
+    std::string savedConfig;
+};
+
+TEST_F(MonitorCommandTest, OncePrintsCardsAndTheAlertAndSendsEveryPush)
+{
+    const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
+    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("card 2 at row 1: 苹果 耳机 | 99 | 淘宝\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("card 3"), std::string::npos) << result.err;
+    EXPECT_EQ(pushes.received(), expectedPushes());
+    EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
+}
+
+TEST_F(MonitorCommandTest, LoopSendsNothingTwiceAndEndsOnCtrlC)
+{
+    ChildProcess child(TESSARO_CLI_PATH, {"monitor"}, environment());
+    ASSERT_TRUE(child.started());
+    // Interval 0: passes follow one another; wait for a few.
+    for (int i = 0; i < 2000 && service.feedRequests() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(service.feedRequests(), 3u);
+    child.sendSignal(SIGINT);
+    const ChildResult result = child.wait();
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
+    EXPECT_EQ(pushes.received(), expectedPushes());
+    EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
+}
+
+TEST_F(MonitorCommandTest, HelpAndBadUsage)
+{
+    const ChildResult help = runChild(TESSARO_CLI_PATH, {"monitor", "--help"}, environment());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: tessaro-cli monitor [--once]"), std::string::npos);
+    const ChildResult bad = runChild(TESSARO_CLI_PATH, {"monitor", "--twice"}, environment());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(service.feedRequests(), 0u);
+}
+
+} // namespace
+} // namespace tessaro::test

@@ -1,0 +1,386 @@
+// Monitoring passes against a loopback copy of the maker's service and
+// loopback push services: what is shown, what is sent, and what a second
+// pass, a failed feed or a search during a pass change.
+#include "monitor/MonitorCycle.h"
+#include "monitor/MonitorLoop.h"
+
+#include "app/ForwardingControlState.h"
+#include "app/HeadlessControlState.h"
+#include "app/Settings.h"
+#include "display/DirectLinkResolver.h"
+#include "monitor/MonitorEntry.h"
+#include "search/HandoverSlot.h"
+#include "search/ResultTable.h"
+#include "service/ServiceClient.h"
+#include "support/DealFeedService.h"
+#include "support/QuietUiDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tessaro::monitor {
+namespace {
+
+using test::FeedEntry;
+using test::ReceivedPush;
+
+class RecordingUi final : public test::QuietUiDispatcher {
+public:
+    void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override
+    {
+        if (const app::DealCard* card = slot.cardFor(generation)) {
+            std::lock_guard lock(mutex);
+            cards.push_back(*card);
+        }
+        slot.acknowledge();
+    }
+    void openAlertPopup(const std::string& title, const std::string& message) override
+    {
+        std::lock_guard lock(mutex);
+        popups.emplace_back(title, message);
+    }
+
+    std::mutex mutex;
+    std::vector<app::DealCard> cards;
+    std::vector<std::pair<std::string, std::string>> popups;
+};
+
+// A control state that runs a hook whenever the pass looks at the monitor
+// list, which it does once per deal.
+class WatchedControls final : public app::ForwardingControlState {
+public:
+    using ForwardingControlState::ForwardingControlState;
+    std::optional<std::uint64_t> rowsVersion(std::string_view name) const override
+    {
+        if (onRead)
+            onRead();
+        return ForwardingControlState::rowsVersion(name);
+    }
+    std::function<void()> onRead;
+};
+
+const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
+const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
+
+app::ReportRow ruleRow(const std::string& words, const std::string& target, bool ticked = true,
+                       const std::string& exclude = "")
+{
+    MonitorEntry entry{"1", words, exclude, "", "", AllSites, AllShops, target, ticked};
+    return entry.toRow();
+}
+
+FeedEntry feedDeal(const std::string& n, const std::string& encodedTitle, const std::string& shop = "京东")
+{
+    FeedEntry deal;
+    deal.biaoti = encodedTitle;
+    deal.yuanlianjie = "https://deal.test/p/" + n;
+    deal.jiage = "99";
+    deal.dspt = shop;
+    deal.xspt = "白菜哦";
+    deal.zhidalianjie = "https://go.test/" + n;
+    deal.neirong = "%E5%A5%BD%E4%BB%B7";  // 好价
+    deal.gxshijian = "2024-05-12+10:30:00";
+    return deal;
+}
+
+// 苹果 15, 苹果 耳机, 华为 手机: percent-encoded as the feed sends titles.
+const std::string ApplePhone = "%E8%8B%B9%E6%9E%9C+15";
+const std::string AppleEarbuds = "%E8%8B%B9%E6%9E%9C+%E8%80%B3%E6%9C%BA";
+const std::string HuaweiPhone = "%E5%8D%8E%E4%B8%BA+%E6%89%8B%E6%9C%BA";
+
+class MonitorCycleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.server().running());
+        ASSERT_TRUE(pushes.running());
+    }
+
+    MonitorCycle& cycle()
+    {
+        if (!cycle_) {
+            cycle_ = std::make_unique<MonitorCycle>(MonitorCycle::Parts{
+                .controls = watched,
+                .ui = ui,
+                .settings = settings,
+                .table = table,
+                .handover = handover,
+                .service = client,
+                .resolver = resolver,
+                .clock = {},
+                .startTime = std::nullopt,
+            });
+        }
+        return *cycle_;
+    }
+
+    void addRule(const app::ReportRow& row) { controls.appendRow(MonitorListName, row); }
+
+    test::DealFeedService service;
+    test::PushServices pushes;
+    app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+                                                  + "\nBackupHost=http://127.0.0.1:1\n" + pushes.settingsLines());
+    app::HeadlessControlState controls;
+    WatchedControls watched{controls};
+    RecordingUi ui;
+    search::ResultTable table;
+    search::HandoverSlot handover{table, ui};
+    service::ServiceClient client{settings};
+    display::DirectLinkResolver resolver{settings};
+    std::unique_ptr<MonitorCycle> cycle_;
+};
+
+TEST_F(MonitorCycleTest, FirstPassShowsEachMatchOnceAndAlertsEveryRule)
+{
+    service.setFeed({feedDeal("1", ApplePhone, "京东"), feedDeal("2", HuaweiPhone), feedDeal("3", AppleEarbuds, "天猫")});
+    service.setConversion("https://go.test/1", "<url>https://c.test/1</url><tkl>￥K1￥</tkl>");
+    addRule(ruleRow("苹果", "电脑端提醒"));
+    addRule(ruleRow("苹果 15", "息知|XZKEY.send"));
+    addRule(ruleRow("苹果", "即时达|JSDKEY", true, "耳机"));
+    addRule(ruleRow("15", "WxPusher|UID_abc"));
+    addRule(ruleRow("苹果", "Bark|nothing"));
+    addRule(ruleRow("", "电脑端提醒", false));
+
+    const MonitorCycle::PassReport report = cycle().runMonitorPass({});
+    EXPECT_EQ(report, (MonitorCycle::PassReport{.feedRead = true, .dealsTaken = 3, .rowsAdded = 2, .alertsSent = 3,
+                                                .desktopTally = 2}));
+
+    // One row per matching deal, at the end, with the feed's time text.
+    ASSERT_EQ(table.rowCount(), 2);
+    const auto row = *table.row(0);
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[1], "苹果 15");
+    EXPECT_EQ(row[2], "好价");
+    EXPECT_EQ(row[4], "2024-05-12 10:30:00");
+    EXPECT_EQ(row[5], "京东");
+    EXPECT_EQ(row[6], "https://deal.test/p/1");
+    EXPECT_EQ(row[7], "https://go.test/1");
+    EXPECT_EQ(table.cell(1, 0), "2");
+    EXPECT_EQ(table.cell(1, 5), "淘宝");
+    ASSERT_EQ(ui.cards.size(), 2u);
+    EXPECT_EQ(ui.cards[1].rowIndex, 1);
+    EXPECT_EQ(ui.cards[1].updateTime, "2024-05-12 10:30:00");
+
+    const std::string body1 = "苹果 15\r\n好价\r\n99\r\n商品链接：\r\nhttps://c.test/1\r\n口令：￥K1￥";
+    const std::vector<ReceivedPush> expected = {
+        {"息知", "XZKEY.send", "苹果 15 有新的优惠信息", body1, ""},
+        {"即时达", "JSDKEY", "苹果 有新的优惠信息", body1, ""},
+        {"WxPusher", "UID_abc", "15 有新的优惠信息", body1, "\r\nhttps://c.test/1\r\n口令：￥K1￥"},
+    };
+    EXPECT_EQ(pushes.received(), expected);
+    // Each alert converted its link itself: the resolved link (no rule and no
+    // browser here, so the link itself), the source link and the code of 京东.
+    const auto conversions = service.conversions();
+    ASSERT_EQ(conversions.size(), 3u);
+    EXPECT_EQ(conversions[0].at("url"), "https://go.test/1");
+    EXPECT_EQ(conversions[0].at("url2"), "https://go.test/1");
+    EXPECT_EQ(conversions[0].at("pt"), "2");
+
+    ASSERT_EQ(ui.popups.size(), 1u);
+    EXPECT_EQ(ui.popups[0], (std::pair<std::string, std::string>{"找到2条相关记录", "苹果 耳机"}));
+    EXPECT_EQ(cycle().popupTitleText(), "找到2条相关记录");
+    EXPECT_EQ(cycle().lastDesktopTitle(), "苹果 耳机");
+    EXPECT_EQ(cycle().lastSeenLink(), "https://deal.test/p/1");
+
+    // An unchanged feed: deal 0 is the last seen one, nothing is taken.
+    const MonitorCycle::PassReport second = cycle().runMonitorPass({});
+    EXPECT_EQ(second, (MonitorCycle::PassReport{.feedRead = true}));
+    EXPECT_EQ(pushes.received().size(), 3u);
+    EXPECT_EQ(ui.popups.size(), 1u);
+    EXPECT_EQ(table.rowCount(), 2);
+}
+
+TEST_F(MonitorCycleTest, NewDealsUpToTheLastSeenOneAndAFailedFeedForgetsNothing)
+{
+    addRule(ruleRow("苹果", "即时达|K"));
+    service.setFeed({feedDeal("1", ApplePhone)});
+    cycle().runMonitorPass({});
+    ASSERT_EQ(pushes.received().size(), 1u);
+
+    // A feed that fails or holds no feed changes nothing.
+    service.setFeedReply(500, "");
+    EXPECT_FALSE(cycle().runMonitorPass({}).feedRead);
+    service.setFeedReply(200, "<html>maintenance</html>");
+    EXPECT_FALSE(cycle().runMonitorPass({}).feedRead);
+    EXPECT_EQ(cycle().lastSeenLink(), "https://deal.test/p/1");
+
+    // A new deal on top: only it is taken.
+    service.setFeed({feedDeal("2", AppleEarbuds), feedDeal("1", ApplePhone)});
+    EXPECT_EQ(cycle().runMonitorPass({}).dealsTaken, 1);
+    ASSERT_EQ(pushes.received().size(), 2u);
+    EXPECT_EQ(pushes.received()[1].text.substr(0, 13), "苹果 耳机");
+    EXPECT_EQ(cycle().lastSeenLink(), "https://deal.test/p/2");
+}
+
+TEST_F(MonitorCycleTest, ADealAlreadyShownGetsNoSecondRowButItsAlerts)
+{
+    FeedEntry shown = feedDeal("1", ApplePhone);
+    FeedEntry unlinked = feedDeal("2", AppleEarbuds);
+    unlinked.zhidalianjie.clear();
+    FeedEntry unlinkedToo = feedDeal("3", ApplePhone);
+    unlinkedToo.zhidalianjie.clear();
+    search::ResultRow existing{};
+    existing[search::ResultColumn::DirectLink] = "https://go.test/1";
+    table.appendRow(existing, table.currentGeneration());
+    service.setFeed({shown, unlinked, unlinkedToo});
+    addRule(ruleRow("苹果", "即时达|K"));
+
+    const auto report = cycle().runMonitorPass({});
+    // Deals without a direct link are never taken for one another.
+    EXPECT_EQ(report.rowsAdded, 2);
+    EXPECT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(pushes.received().size(), 3u);
+}
+
+TEST_F(MonitorCycleTest, RowsRefusedAfterASearchClearedTheTableStillAlert)
+{
+    service.setFeed({feedDeal("1", ApplePhone), feedDeal("2", AppleEarbuds)});
+    addRule(ruleRow("苹果", "即时达|K"));
+    addRule(ruleRow("苹果", "电脑端提醒"));
+    // A search starts while the pass reads its rules.
+    watched.onRead = [this] { table.clear(); };
+
+    const auto report = cycle().runMonitorPass({});
+    EXPECT_EQ(report.rowsAdded, 0);
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_TRUE(ui.cards.empty());
+    EXPECT_EQ(pushes.received().size(), 2u);
+    EXPECT_EQ(ui.popups.size(), 1u);
+}
+
+TEST_F(MonitorCycleTest, RulesAreReadAfreshForEveryDeal)
+{
+    service.setFeed({feedDeal("1", ApplePhone), feedDeal("2", AppleEarbuds)});
+    addRule(ruleRow("苹果", "即时达|K"));
+    // Unticked while the first deal is being handled.
+    int reads = 0;
+    watched.onRead = [&] {
+        if (++reads == 2)
+            controls.replaceRow(MonitorListName, 0, ruleRow("苹果", "即时达|K", false));
+    };
+    cycle().runMonitorPass({});
+    EXPECT_EQ(pushes.received().size(), 1u);
+}
+
+TEST_F(MonitorCycleTest, DiscoveryFallsBackToTheBackupHost)
+{
+    // No deal data address in the discovery reply: the backup host's feed.
+    test::LoopbackServer main;
+    main.reply("/corvella/xip.php", 200, "<zlj>x</zlj>", "text/plain");
+    const app::Settings backup = app::Settings::parse("[Settings]\nServiceHost=" + main.baseUrl()
+                                                      + "\nBackupHost=" + service.baseUrl() + "\n");
+    service::ServiceClient backupClient(backup);
+    service.setFeed({feedDeal("1", ApplePhone)});
+    MonitorCycle pass({controls, ui, backup, table, handover, backupClient, resolver, {}, std::nullopt});
+    EXPECT_EQ(pass.runMonitorPass({}).dealsTaken, 1);
+    EXPECT_EQ(backupClient.dealDataAddress(), service.url("/hqxsj"));
+    EXPECT_EQ(service.feedRequests(), 1u);
+}
+
+// A clock whose waits return at once (or when stopped) and are recorded.
+struct FakeClock {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::int64_t now = 0;
+    std::vector<std::int64_t> waits;
+    bool blockWaits = false;
+
+    MonitorClock clock()
+    {
+        return MonitorClock{
+            .now =
+                [this] {
+                    std::lock_guard lock(mutex);
+                    return now;
+                },
+            .wait =
+                [this](std::chrono::milliseconds duration, std::stop_token stop) {
+                    std::unique_lock lock(mutex);
+                    waits.push_back(duration.count());
+                    changed.notify_all();
+                    if (!blockWaits) {
+                        now += duration.count();
+                        return true;
+                    }
+                    changed.wait(lock, stop, [] { return false; });
+                    return false;
+                },
+        };
+    }
+};
+
+TEST_F(MonitorCycleTest, StartUpGraceIsTheWhole5000Milliseconds)
+{
+    FakeClock fake;
+    fake.now = 12000;
+    service.setFeed({});
+    MonitorCycle early({controls, ui, settings, table, handover, client, resolver, fake.clock(), 9000});
+    early.runMonitorPass({});
+    MonitorCycle late({controls, ui, settings, table, handover, client, resolver, fake.clock(), 1000});
+    late.runMonitorPass({});
+    EXPECT_EQ(fake.waits, (std::vector<std::int64_t>{5000}));
+    EXPECT_EQ(service.feedRequests(), 2u);
+}
+
+TEST(IntervalWait, MinutesLessThePassTime)
+{
+    EXPECT_EQ(intervalWaitMs("1", 20000), 40000);
+    EXPECT_EQ(intervalWaitMs("2", 0), 120000);
+    EXPECT_EQ(intervalWaitMs("1", 70000), 0);
+    EXPECT_EQ(intervalWaitMs("0", 10), 0);
+    EXPECT_EQ(intervalWaitMs("", 10), 0);
+    EXPECT_EQ(intervalWaitMs("abc", 10), 0);
+    EXPECT_EQ(intervalWaitMs("3分", 0), 180000);
+}
+
+TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
+{
+    FakeClock fake;
+    fake.blockWaits = true;
+    service.setFeed({feedDeal("1", ApplePhone)});
+    addRule(ruleRow("苹果", "即时达|K"));
+    controls.setText(IntervalBox, "1");
+    controls.setChecked(StartMonitoringBox, true);
+    MonitorCycle pass({controls, ui, settings, table, handover, client, resolver, fake.clock(), std::nullopt});
+    MonitorLoop loop(controls, pass, fake.clock());
+    // Each pass takes 20 s by the fake clock.
+    loop.setPassObserver([&] {
+        std::lock_guard lock(fake.mutex);
+        fake.now += 20000;
+    });
+
+    loop.start();
+    loop.start(); // one loop at a time
+    {
+        std::unique_lock lock(fake.mutex);
+        ASSERT_TRUE(fake.changed.wait_for(lock, std::chrono::seconds(20), [&] { return !fake.waits.empty(); }));
+        EXPECT_EQ(fake.waits, (std::vector<std::int64_t>{40000}));
+    }
+    EXPECT_TRUE(loop.isRunning());
+    controls.setChecked(StartMonitoringBox, false);
+    loop.wake();
+    for (int i = 0; i < 2000 && loop.isRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(loop.isRunning());
+    EXPECT_EQ(service.feedRequests(), 1u);
+    EXPECT_EQ(pushes.received().size(), 1u);
+
+    // Ticked again: a new loop, whose first pass finds nothing new.
+    controls.setChecked(StartMonitoringBox, true);
+    loop.start();
+    for (int i = 0; i < 2000 && service.feedRequests() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(service.feedRequests(), 2u);
+    loop.stopAndJoin();
+    EXPECT_FALSE(loop.isRunning());
+    EXPECT_EQ(pushes.received().size(), 1u);
+}
+
+} // namespace
+} // namespace tessaro::monitor
