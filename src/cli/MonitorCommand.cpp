@@ -57,6 +57,7 @@ public:
     void runWhileHandlingEvents(const std::function<void()>& work) override { inner_.runWhileHandlingEvents(work); }
     void openAddress(const std::string& address) override { inner_.openAddress(address); }
     void setClipboardText(const std::string& text) override { inner_.setClipboardText(text); }
+    std::string clipboardText() const override { return inner_.clipboardText(); }
 
 private:
     std::mutex mutex_;

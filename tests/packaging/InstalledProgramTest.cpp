@@ -59,7 +59,7 @@ TEST_F(InstalledProgramTest, FilesLieWhereTheDesktopLooksForThem)
     // The man page has a section for every command the program offers.
     std::ifstream man(Prefix / "share/man/man1/tessaro-cli.1");
     const std::string page{std::istreambuf_iterator<char>(man), {}};
-    for (const char* section : {".SH SEARCH", ".SH RESOLVE", ".SH CONVERT"})
+    for (const char* section : {".SH SEARCH", ".SH MONITOR", ".SH RULES", ".SH RESOLVE", ".SH CONVERT"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
 }
 
