@@ -3,6 +3,7 @@
 #include "monitor/MonitorEntry.h"
 #include "search/PriceFilter.h"
 
+#include <cstring>
 #include <string>
 
 namespace tessaro::monitor {
@@ -52,7 +53,27 @@ RuleView RuleView::of(const app::ReportRow& row)
 
 bool occursIn(std::string_view haystack, std::string_view needle)
 {
-    return !haystack.empty() && haystack.find(needle) != std::string_view::npos;
+    if (haystack.empty())
+        return false;
+    if (needle.size() < 2)
+        return haystack.find(needle) != std::string_view::npos;
+    // Candidates are taken at the needle's last byte: in Chinese text that is
+    // a continuation byte spread over 64 values, where the first byte of a
+    // character is one of a handful, so far fewer places are compared.
+    const char last = needle.back();
+    const std::size_t before = needle.size() - 1;
+    const char* const begin = haystack.data();
+    const char* const end = begin + haystack.size();
+    const char* at = begin + before;
+    while (at < end) {
+        const auto* found = static_cast<const char*>(std::memchr(at, last, static_cast<std::size_t>(end - at)));
+        if (!found)
+            return false;
+        if (std::memcmp(found - before, needle.data(), before) == 0)
+            return true;
+        at = found + 1;
+    }
+    return false;
 }
 
 double monitorNumber(std::string_view text)

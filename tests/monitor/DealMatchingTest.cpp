@@ -81,6 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"EmptySitesHoldNothing", rule("", "", "", "", "京东", ""), "t", "1", "京东", "", false}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
+TEST(Containment, FindsAWordAnywhereAndNothingElse)
+{
+    struct Case {
+        std::string_view haystack;
+        std::string_view needle;
+        bool found;
+    };
+    const Case cases[] = {
+        {"苹果 手机", "苹果", true},          {"苹果 手机", "手机", true},
+        {"苹果 手机", "果 手", true},         {"苹果 手机", "手表", false},
+        {"苹", "苹果", false},                {"", "苹果", false},
+        {"aaab", "aab", true},                {"abab", "bab", true},
+        {"x", "x", true},                     {"x", "", true},
+        {"", "", false},                      {"华为华为", "为华", true},
+        {"天猫超市", "猫", true},             {std::string_view("a\0b", 3), std::string_view("\0b", 2), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(occursIn(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+}
+
 TEST(ShopClassification, FirstRuleThatHoldsDecides)
 {
     const std::map<std::string, std::string> cases = {
