@@ -77,8 +77,19 @@ AutostartPlaces AutostartPlaces::fromEnvironment()
 std::filesystem::path runningProgram()
 {
     std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    // An upgrade that replaced the file while the program runs leaves the
+    // link reading "PATH (deleted)"; the entry must name the new file.
+    constexpr std::string_view Deleted = " (deleted)";
+    const std::string text = program.string();
+    if (text.ends_with(Deleted)) {
+        const std::filesystem::path replaced = text.substr(0, text.size() - Deleted.size());
+        if (std::filesystem::exists(replaced, error))
+            return replaced;
+    }
+    return program;
 }
 
 std::string autostartEntryName(const std::filesystem::path& program)
