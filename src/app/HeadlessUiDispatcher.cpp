@@ -84,6 +84,13 @@ void HeadlessUiDispatcher::runWhileHandlingEvents(const std::function<void()>& w
     work();
 }
 
+std::optional<std::string> HeadlessUiDispatcher::inputBox(std::string_view prompt)
+{
+    std::lock_guard lock(mutex_);
+    out_ << prompt << '\n' << std::flush;
+    return options_.inputText;
+}
+
 void HeadlessUiDispatcher::openAddress(const std::string& address)
 {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
         std::function<void(const DealCard&)> onCard;
         /// Runs when the cards are cleared for a new search.
         std::function<void()> onClearCards;
+        /// The text every input box is answered with; none cancels it.
+        std::optional<std::string> inputText;
         /// What the clipboard holds at the start (the text a paste reads).
         std::string clipboardText;
     };
@@ -62,6 +65,8 @@ public:
     void loadProbe(std::function<void()> job) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons) override;
+    /// Printed as the prompt line; answered from the options.
+    std::optional<std::string> inputBox(std::string_view prompt) override;
     void runWhileHandlingEvents(const std::function<void()>& work) override;
     /// Printed as "打开：ADDRESS".
     void openAddress(const std::string& address) override;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,11 @@ public:
     /// Called on the UI thread.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
                                         MessageBoxButtons buttons) = 0;
+
+    /// Shows an input box owned by the main window with `prompt` and an
+    /// empty field; the text entered, or nothing when the user cancelled.
+    /// Called on the UI thread.
+    virtual std::optional<std::string> inputBox(std::string_view prompt) = 0;
 
     /// Runs `work`, which may wait for the network, and returns when it is
     /// done. Called on the UI thread: the desktop runs the work on a thread

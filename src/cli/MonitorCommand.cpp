@@ -54,6 +54,7 @@ public:
     {
         return inner_.messageBox(text, title, buttons);
     }
+    std::optional<std::string> inputBox(std::string_view prompt) override { return inner_.inputBox(prompt); }
     void runWhileHandlingEvents(const std::function<void()>& work) override { inner_.runWhileHandlingEvents(work); }
     void openAddress(const std::string& address) override { inner_.openAddress(address); }
     void setClipboardText(const std::string& text) override { inner_.setClipboardText(text); }

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QInputDialog>
 
 #include <thread>
 
@@ -107,6 +108,26 @@ void DesktopUiDispatcher::runWhileHandlingEvents(const std::function<void()>& wo
     });
     loop.exec();
     runner.join();
+}
+
+std::optional<std::string> DesktopUiDispatcher::inputBox(std::string_view prompt)
+{
+    if (!nextInputs_.empty()) {
+        std::optional<std::string> answer = std::move(nextInputs_.front());
+        nextInputs_.pop_front();
+        return answer;
+    }
+    bool accepted = false;
+    const QString text = QInputDialog::getText(&boxes_.owner(), QString(), fromUtf8(prompt), QLineEdit::Normal,
+                                               QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return toUtf8(text);
+}
+
+void DesktopUiDispatcher::setNextInput(std::optional<std::string> answer)
+{
+    nextInputs_.push_back(std::move(answer));
 }
 
 void DesktopUiDispatcher::openAddress(const std::string& address)

@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -45,12 +47,19 @@ public:
                                      app::MessageBoxButtons buttons) override;
     /// On the UI thread the work runs on a thread of its own while a local
     /// event loop serves the window; elsewhere it simply runs.
+    /// A modal QInputDialog owned by the window, or the next answer set
+    /// for tests.
+    std::optional<std::string> inputBox(std::string_view prompt) override;
     void runWhileHandlingEvents(const std::function<void()>& work) override;
     /// Web addresses only, through the desktop's default browser (or the
     /// opener set for tests).
     void openAddress(const std::string& address) override;
     void setClipboardText(const std::string& text) override;
     std::string clipboardText() const override;
+
+    /// The answer of the next input box, given without showing it (nothing
+    /// cancels it). Answers queue up.
+    void setNextInput(std::optional<std::string> answer);
 
     /// Replaces the way addresses are opened (tests record them instead).
     void setAddressOpener(std::function<void(const QUrl&)> opener);
@@ -63,6 +72,7 @@ private:
     ClearCardsJob clearCards_;
     std::function<void(const QUrl&)> openAddress_;
     AlertJob openAlert_;
+    std::deque<std::optional<std::string>> nextInputs_;
     UiThreadGate gate_;
 };
 

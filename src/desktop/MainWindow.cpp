@@ -2,6 +2,7 @@
 
 #include "app/ConfigStore.h"
 #include "app/DataDirectory.h"
+#include "app/HelpDocument.h"
 #include "app/MachineId.h"
 #include "app/MainWindowControls.h"
 #include "app/StartState.h"
@@ -31,6 +32,8 @@
 #include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
+#include "search/UpdateTime.h"
+#include "service/Feedback.h"
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
@@ -41,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -174,6 +178,7 @@ void MainWindow::startUp()
     takeStartTime();
     buildCardList();
     connectCardLinks();
+    connectMenuCommands();
     loadControlStates();
     setUpStatusBar();
     setUpTray();
@@ -333,6 +338,67 @@ void MainWindow::connectCardLinks()
     productList_ = std::make_unique<ProductListBrowser>(
         findChild<QWidget*>(QStringLiteral("超文本浏览框商品列表")),
         [this](const std::string& address) { linkActions_->handleProductListCommand(address); });
+}
+
+void MainWindow::connectMenuCommands()
+{
+    // The card area's "设置开机启动 " does what the monitor list's item of
+    // that name does, so that it is not an item that silently does nothing.
+    const std::vector<std::function<void()>> cardAreaCommands = {
+        [this] { setUpStartWithSystem(); },
+        [this] { checkForUpdate(service::UpdateCheckMode::Menu); },
+        [this] { sendFeedback(); },
+        [this] { openHelpDocument(); },
+    };
+    const QList<QAction*> cardAreaItems = presenter_->cardAreaMenu()->actions();
+    for (qsizetype i = 0; i < cardAreaItems.size() && i < qsizetype(cardAreaCommands.size()); ++i)
+        connect(cardAreaItems[i], &QAction::triggered, this, cardAreaCommands[std::size_t(i)]);
+
+    if (monitorListMenu_) {
+        connect(monitorListMenu_->addAction(QStringLiteral("设置开机启动")), &QAction::triggered, this,
+                [this] { setUpStartWithSystem(); });
+        connect(monitorListMenu_->addAction(QStringLiteral("检查更新")), &QAction::triggered, this,
+                [this] { checkForUpdate(service::UpdateCheckMode::Menu); });
+        connect(monitorListMenu_->addAction(QStringLiteral("反馈建议")), &QAction::triggered, this,
+                [this] { sendFeedback(); });
+        connect(monitorListMenu_->addAction(QStringLiteral("帮助")), &QAction::triggered, this,
+                [this] { openHelpDocument(); });
+    }
+
+    if (auto* questionMark = findChild<QLabel*>(QStringLiteral("标签问号1"))) {
+        questionMark->installEventFilter(new display::ui::EventHook(
+            [this](QObject*, QEvent* event) {
+                if (event->type() == QEvent::MouseButtonRelease &&
+                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                    openHelpDocument();
+                return false;
+            },
+            questionMark));
+    }
+    // The auxiliary button, beyond the shown width, runs the relative-time
+    // rule and keeps nothing of it.
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮2")))
+        connect(button, &QPushButton::clicked, this, [] { static_cast<void>(search::parseUpdateTime("11小时前")); });
+}
+
+void MainWindow::setUpStartWithSystem()
+{
+    const std::filesystem::path program =
+        options_.autostartProgram.empty() ? app::runningProgram() : options_.autostartProgram;
+    app::setUpStartWithSystem(*dispatcher_, program,
+                              options_.autostartPlaces ? *options_.autostartPlaces
+                                                       : app::AutostartPlaces::fromEnvironment());
+}
+
+void MainWindow::sendFeedback()
+{
+    service::sendFeedback(*dispatcher_, settings_, AppVersion,
+                          options_.processorId ? *options_.processorId : app::processorIdText());
+}
+
+void MainWindow::openHelpDocument()
+{
+    app::openHelpDocument(*dispatcher_, settings_);
 }
 
 void MainWindow::loadControlStates()

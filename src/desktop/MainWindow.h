@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Autostart.h"
 #include "app/Settings.h"
 #include "display/ui/CardTemplate.h"
 #include "monitor/MonitorClock.h"
@@ -96,6 +97,15 @@ public:
         /// Starts a downloaded update that passed its signature check; a
         /// detached start of the program when empty.
         std::function<bool(const std::filesystem::path&)> startProgram;
+        /// The program an autostart entry starts; the running executable
+        /// when empty.
+        std::filesystem::path autostartProgram;
+        /// Where autostart entries go; the XDG autostart folders of the
+        /// environment when unset.
+        std::optional<app::AutostartPlaces> autostartPlaces;
+        /// The processor identification sent with feedback; the
+        /// processor's own when unset.
+        std::optional<std::string> processorId;
         /// The monitoring cycle's clock; the system's when unset.
         std::optional<monitor::MonitorClock> monitorClock;
     };
@@ -188,6 +198,7 @@ private:
     void takeStartTime();
     void buildCardList();
     void connectCardLinks();
+    void connectMenuCommands();
     void loadControlStates();
     void setUpStatusBar();
     void setUpTray();
@@ -203,6 +214,11 @@ private:
     void shutDown();
     // Shown, restored, centred and in front.
     void bringBack();
+
+    // The housekeeping commands behind the popup menus, 标签问号1 and 按钮2.
+    void setUpStartWithSystem();
+    void sendFeedback();
+    void openHelpDocument();
 
     // The rule editor and the monitor list: the add button, the list's
     // double click, Delete key and popup menu, and the hint on focus.

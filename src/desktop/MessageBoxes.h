@@ -40,6 +40,9 @@ public:
     /// The answer of the next box, given without showing it. Answers queue up.
     void setNextAnswer(app::MessageBoxAnswer answer);
 
+    /// The window that owns the boxes.
+    QWidget& owner() const { return owner_; }
+
     /// Every box so far, oldest first.
     const std::vector<Shown>& shown() const { return shown_; }
 

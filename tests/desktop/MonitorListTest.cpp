@@ -127,9 +127,10 @@ private Q_SLOTS:
         QStringList items;
         for (const QAction* action : menu->actions())
             items << action->text();
-        QCOMPARE(items, (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除")}));
+        QCOMPARE(items, (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
+                                     q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助")}));
 
-        menu->actions().last()->trigger();
+        menu->actions().at(4)->trigger();
         menu->close();
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("b"));

@@ -1,7 +1,7 @@
 #pragma once
 
 // A UI dispatcher that does nothing of its own: a card is only acknowledged,
-// a box answered OK, work run at once, and no alert, loader, address or
+// a box answered OK, an input box cancelled, work run at once, and no alert, loader, address or
 // clipboard text goes anywhere. Test fakes derive from it and override only
 // the jobs they watch.
 
@@ -19,6 +19,7 @@ public:
     {
         return app::MessageBoxAnswer::Ok;
     }
+    std::optional<std::string> inputBox(std::string_view) override { return std::nullopt; }
     void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }
     void openAddress(const std::string&) override {}
     void setClipboardText(const std::string&) override {}
