@@ -15,6 +15,7 @@
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
 #include "desktop/Skin.h"
+#include "desktop/SuggestionList.h"
 #include "desktop/StatusBar.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
@@ -43,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -180,6 +182,7 @@ void MainWindow::startUp()
     connectCardLinks();
     connectMenuCommands();
     loadControlStates();
+    setUpSuggestions();
     setUpStatusBar();
     setUpTray();
     makeMachineIdIfMissing();
@@ -273,6 +276,28 @@ void MainWindow::createResultLock()
     if (auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词")))
         connect(keyword, &QLineEdit::returnPressed, this, press);
     wireLinkProbe();
+}
+
+void MainWindow::setUpSuggestions()
+{
+    // After the control states are loaded, so that the loaded keyword asks
+    // for nothing.
+    auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词"));
+    auto* list = findChild<QListWidget*>(QStringLiteral("列表框提示词"));
+    if (!keyword || !list)
+        return;
+    suggestions_ = std::make_unique<SuggestionList>(*keyword, *list,
+                                                    SuggestionList::Options{
+                                                        .host = settings_.suggestionHost(),
+                                                        .uptime = options_.uptime,
+                                                        .startTime = startTime_,
+                                                    });
+    // A search hides the list; a reply still on its way must not show it
+    // again.
+    auto dropReply = [this] { suggestions_->dropPendingReply(); };
+    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮搜索")))
+        connect(button, &QPushButton::clicked, this, dropReply);
+    connect(keyword, &QLineEdit::returnPressed, this, dropReply);
 }
 
 void MainWindow::wireLinkProbe()

@@ -59,6 +59,7 @@ class DesktopControlState;
 class DesktopUiDispatcher;
 class MessageBoxes;
 class ProductListBrowser;
+class SuggestionList;
 class TrayController;
 
 /// The program's one window. It holds every control of the program: the
@@ -153,6 +154,8 @@ public:
     /// addresses; its web engine is made when it first loads a page. Null
     /// before startUp().
     ProductListBrowser* productListBrowser() { return productList_.get(); }
+    /// The suggestion list under the keyword box. Null before startUp().
+    SuggestionList* suggestionList() { return suggestions_.get(); }
     const app::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
@@ -200,6 +203,7 @@ private:
     void connectCardLinks();
     void connectMenuCommands();
     void loadControlStates();
+    void setUpSuggestions();
     void setUpStatusBar();
     void setUpTray();
     void makeMachineIdIfMissing();
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<display::DirectLinkResolver> resolver_;
     std::unique_ptr<display::DealLinkActions> linkActions_;
     std::unique_ptr<ProductListBrowser> productList_;
+    std::unique_ptr<SuggestionList> suggestions_;
     std::unique_ptr<service::UpdateCheck> updateCheck_;
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;

@@ -1,0 +1,236 @@
+// The suggestion list under the keyword box, against a loopback suggestion
+// service: typing fills it, a reply to an older text is never shown, a click
+// copies a line into the box, and the list hides by its countdown, after the
+// box loses the focus, for an empty reply and when a search starts.
+#include "app/ControlState.h"
+#include "desktop/MainWindow.h"
+#include "desktop/MessageBoxes.h"
+#include "desktop/SuggestionList.h"
+
+#include "support/SuggestionService.h"
+#include "support/TestEnvironment.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+
+using namespace tessaro;
+using desktop::MainWindow;
+using desktop::SuggestionList;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::int64_t StartTime = 3'600'000;
+
+QStringList linesOf(const QListWidget& list)
+{
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i)
+        lines << list.item(i)->text();
+    return lines;
+}
+
+void sendFocus(QLineEdit& box, QEvent::Type type)
+{
+    QFocusEvent event(type, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(&box, &event);
+}
+
+// The keyword box and the list in a shown window, with a clock the test
+// moves; the start-up grace has passed unless the test says otherwise.
+struct Bench {
+    explicit Bench(test::SuggestionService& service, std::int64_t sinceStart = 60'000,
+                   std::chrono::milliseconds countdownStep = 1000ms)
+        : now(StartTime + sinceStart)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        box = new QLineEdit(&window);
+        list = new QListWidget(&window);
+        layout->addWidget(box);
+        layout->addWidget(list);
+        list->hide();
+        window.show();
+        suggestions = std::make_unique<SuggestionList>(
+            *box, *list,
+            SuggestionList::Options{
+                .host = app::SiteAddress::parse(service.baseUrl(), "https").value(),
+                .uptime = [this] { return now.load(); },
+                .startTime = StartTime,
+                .countdownStep = countdownStep,
+                .focusLossDelay = 100ms,
+            });
+    }
+
+    QWidget window;
+    QLineEdit* box = nullptr;
+    QListWidget* list = nullptr;
+    std::atomic<std::int64_t> now;
+    std::unique_ptr<SuggestionList> suggestions;
+};
+
+} // namespace
+
+class SuggestionListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingShowsTheServiceLines()
+    {
+        test::SuggestionService service;
+        service.answer("奶粉", test::suggestionReply({"奶粉1段", "奶粉2段"}));
+        Bench bench(service);
+        bench.box->setText(QStringLiteral("奶粉"));
+        QTRY_VERIFY(bench.list->isVisible());
+        QCOMPARE(linesOf(*bench.list), (QStringList{QStringLiteral("奶粉1段"), QStringLiteral("奶粉2段")}));
+        QCOMPARE(bench.suggestions->suggestionHideCountdown(), SuggestionList::HideCountdownSteps);
+    }
+
+    void nothingIsAskedWithinTheStartUpGrace()
+    {
+        test::SuggestionService service;
+        Bench bench(service, 1000);
+        bench.box->setText(QStringLiteral("奶粉"));
+        sendFocus(*bench.box, QEvent::FocusIn);
+        QTest::qWait(300);
+        QCOMPARE(service.server().requestCount(), std::size_t{0});
+        QVERIFY(!bench.list->isVisible());
+
+        // Afterwards the focus asks for the text already in the box.
+        bench.now += 5000;
+        sendFocus(*bench.box, QEvent::FocusIn);
+        QTRY_VERIFY(bench.list->isVisible());
+        QCOMPARE(linesOf(*bench.list).value(0), QStringLiteral("奶粉1"));
+    }
+
+    void aReplyToAnOlderTextIsDropped()
+    {
+        test::SuggestionService service;
+        service.answer("a", test::suggestionReply({"old"}), 600ms);
+        service.answer("ab", test::suggestionReply({"new"}));
+        Bench bench(service);
+        bench.box->setText(QStringLiteral("a"));
+        QTRY_COMPARE(service.server().requestCount(), std::size_t{1});
+        bench.box->setText(QStringLiteral("ab"));
+        QTRY_COMPARE(linesOf(*bench.list), QStringList{QStringLiteral("new")});
+        QTest::qWait(1000);
+        QCOMPARE(linesOf(*bench.list), QStringList{QStringLiteral("new")});
+        QVERIFY(bench.list->isVisible());
+    }
+
+    void anEmptyOrBrokenReplyEmptiesAndHides_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("empty result") << QStringLiteral(R"(jsonp3({"result":[]}))");
+        QTest::newRow("no wrapper") << QStringLiteral(R"({"result":[["x","1"]]})");
+    }
+
+    void anEmptyOrBrokenReplyEmptiesAndHides()
+    {
+        QFETCH(QString, body);
+        test::SuggestionService service;
+        service.answer("x", body.toStdString());
+        Bench bench(service);
+        bench.box->setText(QStringLiteral("奶粉"));
+        QTRY_VERIFY(bench.list->isVisible());
+        bench.box->setText(QStringLiteral("x"));
+        QTRY_VERIFY(!bench.list->isVisible());
+        QCOMPARE(bench.list->count(), 0);
+    }
+
+    void aLeftClickCopiesTheLineAndAsksAgain()
+    {
+        test::SuggestionService service;
+        service.answer("奶粉", test::suggestionReply({"奶粉1段", "奶粉2段"}));
+        Bench bench(service);
+        bench.box->setText(QStringLiteral("奶粉"));
+        QTRY_COMPARE(bench.list->count(), 2);
+
+        QListWidgetItem* second = bench.list->item(1);
+        QTest::mouseClick(bench.list->viewport(), Qt::LeftButton, {},
+                          bench.list->visualItemRect(second).center());
+        QCOMPARE(bench.box->text(), QStringLiteral("奶粉2段"));
+        QTRY_COMPARE(linesOf(*bench.list).value(0), QStringLiteral("奶粉2段1"));
+        QCOMPARE(service.server().lastRequest().target.rfind("/sug?code=utf-8&q=%E5%A5%B6%E7%B2%89%32%E6%AE%B5&", 0),
+                 std::size_t{0});
+    }
+
+    void theCountdownHidesTheListAndARefreshLengthensIt()
+    {
+        test::SuggestionService service;
+        Bench bench(service, 60'000, 40ms);
+        bench.box->setText(QStringLiteral("a"));
+        QTRY_VERIFY(bench.list->isVisible());
+        QTRY_VERIFY(bench.suggestions->suggestionHideCountdown() < 10);
+        bench.box->setText(QStringLiteral("ab"));
+        QTRY_COMPARE(linesOf(*bench.list).value(0), QStringLiteral("ab1"));
+        QVERIFY(bench.suggestions->suggestionHideCountdown() > 10);
+        QVERIFY(bench.list->isVisible());
+        QTRY_VERIFY(!bench.list->isVisible());
+        QCOMPARE(bench.suggestions->suggestionHideCountdown(), 0);
+    }
+
+    void losingTheFocusHidesTheListShortlyAfter()
+    {
+        test::SuggestionService service;
+        Bench bench(service);
+        bench.box->setText(QStringLiteral("a"));
+        QTRY_VERIFY(bench.list->isVisible());
+        sendFocus(*bench.box, QEvent::FocusOut);
+        QVERIFY(bench.list->isVisible());
+        QTRY_VERIFY(!bench.list->isVisible());
+    }
+
+    void aSearchStartHidesTheListAndItsPendingReply()
+    {
+        const std::filesystem::path home = test::makeTempDir("tessaro-suggest");
+        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
+        qunsetenv("TESSARO_SETTINGS");
+        qunsetenv("TESSARO_AUTOSTART");
+        test::SuggestionService service;
+        service.answer("慢", test::suggestionReply({"慢1"}), 500ms);
+        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"
+                                             << "SuggestionHost=" << service.baseUrl() << "\n";
+        std::atomic<std::int64_t> now = StartTime;
+        MainWindow::Options options;
+        options.uptime = [&now] { return now.load(); };
+        options.exitProgram = [](int) {};
+        options.trayAvailable = false;
+        MainWindow window(std::move(options));
+        window.startUp();
+        // No site ticked: the start hides the list, then refuses with a box
+        // and reaches no site.
+        for (const char* site : {"选择框聚超值", "选择框慢慢买", "选择框什么值得买", "选择框没得比", "选择框值值值",
+                                 "选择框白菜哦"})
+            window.controls().setChecked(site, false);
+        window.messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+
+        auto* box = qobject_cast<QLineEdit*>(window.control("编辑框搜索词"));
+        auto* list = qobject_cast<QListWidget*>(window.control("列表框提示词"));
+        QVERIFY(box && list);
+        // Within the first 5 s typing asks for nothing.
+        box->setText(QStringLiteral("奶粉"));
+        now += 6000;
+        box->setText(QStringLiteral("奶粉a"));
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(service.server().requestCount(), std::size_t{1});
+
+        box->setText(QStringLiteral("慢"));
+        QTRY_COMPARE(service.server().requestCount(), std::size_t{2});
+        auto* button = qobject_cast<QPushButton*>(window.control("按钮搜索"));
+        button->click();
+        QVERIFY(!list->isVisible());
+        QTest::qWait(900);
+        QVERIFY(!list->isVisible());
+    }
+};
+
+QTEST_MAIN(SuggestionListTest)
+#include "SuggestionListTest.moc"
