@@ -25,10 +25,7 @@ app::Settings loadSettings(std::ostream& err, std::string_view command)
     app::Settings settings = app::Settings::load();
     for (const std::string& notice : app::settingsNotices(settings))
         err << "tessaro-cli " << command << ": " << notice << '\n';
-    if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
-        util::setExtraCaFile(caFile);
-    else
-        util::prepareHttpClient();
+    util::prepareHttpClient(settings.tlsCaFile());
     return settings;
 }
 

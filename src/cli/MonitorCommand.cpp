@@ -144,10 +144,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     // Installed first, so that Ctrl+C from here on ends in exit code 130.
     InterruptWatcher interrupt;
     const app::Settings settings = app::Settings::load();
-    if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
-        util::setExtraCaFile(caFile);
-    else
-        util::prepareHttpClient();
+    util::prepareHttpClient(settings.tlsCaFile());
 
     // Every control of the window, as the desktop program holds them; the
     // result list is not part of Config.data.

@@ -41,10 +41,7 @@ const std::string& exclusions()
 app::Settings loadState(app::ControlState& controls, std::ostream& err)
 {
     app::Settings settings = app::Settings::load();
-    if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
-        util::setExtraCaFile(caFile);
-    else
-        util::prepareHttpClient();
+    util::prepareHttpClient(settings.tlsCaFile());
     for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), exclusions(), settings))
         err << Command << notice << '\n';
     return settings;

@@ -77,10 +77,7 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
     // here on ends in a report and exit code 130 rather than by the signal.
     InterruptWatcher interrupt;
     const app::Settings settings = app::Settings::load();
-    if (const std::string caFile = settings.tlsCaFile(); !caFile.empty())
-        util::setExtraCaFile(caFile);
-    else
-        util::prepareHttpClient();
+    util::prepareHttpClient(settings.tlsCaFile());
 
     // Every control of the window, as the desktop program holds them.
     app::HeadlessControlState state(display::mainWindowWithCardTemplate());

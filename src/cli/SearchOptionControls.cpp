@@ -6,17 +6,23 @@
 
 namespace tessaro::cli {
 
-void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options)
+void tickNamedBoxes(app::ControlState& controls, const std::vector<search::SiteId>& sites,
+                    const std::vector<search::ShopPlatform>& platforms)
 {
     const auto named = [](const auto& list, auto id) { return std::find(list.begin(), list.end(), id) != list.end(); };
-    if (!options.sites.empty()) {
+    if (!sites.empty()) {
         for (const search::SiteInfo& info : search::siteTable)
-            controls.setChecked(info.checkBoxName, named(options.sites, info.id));
+            controls.setChecked(info.checkBoxName, named(sites, info.id));
     }
-    if (!options.platforms.empty()) {
+    if (!platforms.empty()) {
         for (const search::ShopPlatformInfo& info : search::shopPlatformTable)
-            controls.setChecked(info.checkBoxName, named(options.platforms, info.id));
+            controls.setChecked(info.checkBoxName, named(platforms, info.id));
     }
+}
+
+void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options)
+{
+    tickNamedBoxes(controls, options.sites, options.platforms);
     if (options.price) {
         controls.setChecked(search::PriceSwitch, true);
         controls.setText(search::LowerPriceBox, options.price->lower);

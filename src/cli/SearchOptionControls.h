@@ -14,6 +14,11 @@ namespace tessaro::cli {
 /// What the options do not name stays as loaded.
 void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options);
 
+/// Ticks exactly the named site boxes and exactly the named platform boxes;
+/// an empty list leaves its boxes as they are.
+void tickNamedBoxes(app::ControlState& controls, const std::vector<search::SiteId>& sites,
+                    const std::vector<search::ShopPlatform>& platforms);
+
 /// True when at least one of the six site boxes is ticked.
 bool anySiteTicked(const app::ControlState& controls);
 

@@ -115,10 +115,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
 
     settings_ = app::Settings::load();
     // The extra authority is process-wide; an unset one leaves it as it is.
-    if (const std::string caFile = settings_.tlsCaFile(); !caFile.empty())
-        util::setExtraCaFile(caFile);
-    else
-        util::prepareHttpClient();
+    util::prepareHttpClient(settings_.tlsCaFile());
     configPath_ = app::dataDirectory() / "Config.data";
 
     setObjectName(QStringLiteral("MainWindow"));

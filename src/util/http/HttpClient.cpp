@@ -339,6 +339,14 @@ void prepareHttpClient()
     TlsTrust::prepare();
 }
 
+void prepareHttpClient(const std::string& extraCaFile)
+{
+    if (extraCaFile.empty())
+        prepareHttpClient();
+    else
+        setExtraCaFile(extraCaFile);
+}
+
 std::string extraCaFile()
 {
     return TlsTrust::extraCaFile();

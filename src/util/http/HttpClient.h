@@ -142,4 +142,9 @@ void closeIdleConnections();
 /// starts it too.
 void prepareHttpClient();
 
+/// The front ends' start: trusts `extraCaFile` besides the system's
+/// authorities when it is not empty (the TlsCaFile setting), and prepares the
+/// certificate store either way.
+void prepareHttpClient(const std::string& extraCaFile);
+
 } // namespace tessaro::util
