@@ -63,8 +63,8 @@ AutostartPlaces AutostartPlaces::fromEnvironment()
 {
     AutostartPlaces places;
     places.systemFolder = "/etc/xdg/autostart";
-    // The base directory specification: a relative XDG_CONFIG_HOME is invalid
-    // and is ignored.
+    // A relative XDG_CONFIG_HOME is invalid under the XDG base directory
+    // rules and is ignored.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     if (configHome && std::filesystem::path(configHome).is_absolute())

@@ -1,5 +1,7 @@
 #include "util/text/CharacterReferences.h"
 
+#include "util/text/Charset.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -32,25 +34,6 @@ static_assert(std::is_sorted(NamedReferences.begin(), NamedReferences.end(),
 
 // Long enough for every name above and for "#x10FFFF" with leading zeros.
 constexpr std::size_t LongestReference = 12;
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 int digitValue(char c, int base)
 {

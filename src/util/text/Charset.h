@@ -53,6 +53,11 @@ Bytes toUtf8Bytes(std::string_view text);
 /// UTF-8 bytes as program text.
 std::string utf8ToText(std::string_view bytes);
 
+/// Appends code point `c` to `out` in UTF-8 (one to four bytes). The caller
+/// passes a valid code point; surrogates and values above U+10FFFF are its
+/// business.
+void appendUtf8(std::string& out, char32_t c);
+
 /// Reads `bytes` in the charset labelled `from` and returns them encoded in the
 /// charset labelled `to`, dropping the first `skipOutputBytes` bytes of the
 /// output. Labels are those pages declare (utf-8, gbk, gb2312, x-gbk, gb18030,
