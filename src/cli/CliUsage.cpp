@@ -1,6 +1,6 @@
 #include "cli/CliUsage.h"
 
-#include "cli/SearchCommandParser.h"
+#include "cli/ChoiceNames.h"
 
 namespace tessaro::cli {
 
@@ -208,6 +208,47 @@ std::string rulesHelp(RulesAction action)
         break;
     }
     return usage + "\nOptions:\n  --help    show this help\n\n" + RulesFilesHelp + "\n" + RulesExitHelp;
+}
+
+std::string monitorHelp()
+{
+    return "Usage: tessaro-cli monitor [--once]\n"
+           "\n"
+           "Runs the monitoring cycle of the window's 开始监控 box without a window: each pass\n"
+           "fetches the maker's deal feed, takes the deals that are new since the previous\n"
+           "pass and tests them against every ticked rule of the monitor list.\n"
+           "\n"
+           "The rules (the monitor list) and the interval in minutes (频率/分) come from\n"
+           "Config.data in the data directory; Config.data is never written. The first pass\n"
+           "runs at once; each later one follows the interval, less the time the previous\n"
+           "pass took.\n"
+           "\n"
+           "  - a matching deal is shown once: one line on standard error,\n"
+           "      card N at row R: TITLE | PRICE | PLATFORM\n"
+           "  - a rule with a push target (息知, 即时达, WxPusher) sends its message through\n"
+           "    that service, its links converted by the maker's service\n"
+           "  - a pass with matches of desktop rules (电脑端提醒) writes one line on standard\n"
+           "    output:\n"
+           "      alert: 找到N条相关记录 | TITLE OF THE LAST MATCH\n"
+           "  - a message box would print \"TITLE: TEXT\" on standard error\n"
+           "\n"
+           "Options:\n"
+           "  --once    run one pass and exit\n"
+           "  --help    show this help\n"
+           "\n"
+           "Data directory: $TESSARO_HOME, else the program's folder when writable, else\n"
+           "$XDG_DATA_HOME/tessaro. Settings.ini there (or the file $TESSARO_SETTINGS names)\n"
+           "gives ServiceHost, BackupHost, the push services' addresses and token,\n"
+           "SiteDomainStems, ShopDomainStems and TlsCaFile. Links of sites without a rule of\n"
+           "their own are resolved by tessaro-probe ($TESSARO_PROBE, else beside tessaro-cli).\n"
+           "\n"
+           "Exit status:\n"
+           "  0    --once: the pass ran (also when the feed could not be read)\n"
+           "  2    bad usage\n"
+           "  130  interrupted by Ctrl+C\n"
+           "\n"
+           "Example:\n"
+           "  tessaro-cli monitor --once\n";
 }
 
 std::string resolveHelp()

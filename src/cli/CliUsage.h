@@ -17,6 +17,9 @@ std::string searchHelp();
 /// subcommands.
 std::string rulesHelp(RulesAction action);
 
+/// The full help of `tessaro-cli monitor`.
+std::string monitorHelp();
+
 /// The full help of `tessaro-cli resolve`.
 std::string resolveHelp();
 

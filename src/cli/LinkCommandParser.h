@@ -1,21 +1,23 @@
 #pragma once
 
+#include "cli/ParsedCommand.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace tessaro::cli {
 
-/// The options of `tessaro-cli resolve` and `tessaro-cli convert`, or the
-/// one-line reason they are not usable (`error` non-empty).
-struct ParsedLinkCommand {
+/// What `tessaro-cli resolve` or `tessaro-cli convert` was asked to do.
+struct LinkCommandOptions {
+    bool help = false;
     std::string link;
     std::string platformText; ///< convert only: the deal's platform text
-    bool help = false;
-    std::string error;
 
-    bool ok() const { return error.empty(); }
+    friend bool operator==(const LinkCommandOptions&, const LinkCommandOptions&) = default;
 };
+
+using ParsedLinkCommand = ParsedCommand<LinkCommandOptions>;
 
 /// Reads the arguments after the command name: --help, "--" to end the
 /// options, exactly one non-empty LINK, and with `takesPlatform` also

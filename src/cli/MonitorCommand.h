@@ -2,7 +2,6 @@
 
 #include <ostream>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace tessaro::cli {
@@ -14,8 +13,5 @@ namespace tessaro::cli {
 /// With --once one pass runs and the status is 0; otherwise passes follow
 /// the interval until SIGINT (130). `args` are the arguments after "monitor".
 int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
-
-/// The full help of `tessaro-cli monitor`.
-std::string monitorHelp();
 
 } // namespace tessaro::cli

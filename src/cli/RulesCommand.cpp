@@ -1,21 +1,17 @@
 #include "cli/RulesCommand.h"
 
 #include "app/ConfigStore.h"
-#include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/MachineId.h"
-#include "app/Settings.h"
-#include "app/StartState.h"
 #include "cli/CliUsage.h"
+#include "cli/ExitStatus.h"
+#include "cli/HeadlessStart.h"
 #include "cli/RuleEditorControls.h"
 #include "cli/RulesCommandParser.h"
-#include "cli/SearchCommand.h"
-#include "display/CardTemplateControls.h"
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorSharing.h"
 #include "monitor/MonitorUpload.h"
 #include "service/ServiceClient.h"
-#include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 
 #include <nlohmann/json.hpp>
@@ -28,24 +24,6 @@ namespace tessaro::cli {
 namespace {
 
 constexpr std::string_view Command = "tessaro-cli rules: ";
-
-const std::string& exclusions()
-{
-    static const std::string text = app::storedExclusions(display::mainWindowWithCardTemplate());
-    return text;
-}
-
-// Settings and the saved controls, with what the user must hear about the
-// files on standard error; the extra certificate authority applies to every
-// request the command makes.
-app::Settings loadState(app::ControlState& controls, std::ostream& err)
-{
-    app::Settings settings = app::Settings::load();
-    util::prepareHttpClient(settings.tlsCaFile());
-    for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), exclusions(), settings))
-        err << Command << notice << '\n';
-    return settings;
-}
 
 std::string listJson(const app::ControlState& controls)
 {
@@ -79,19 +57,14 @@ bool selectRule(app::ControlState& controls, int number, std::ostream& err)
 int runRulesCommand(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     const ParsedRulesCommand parsed = parseRulesCommand(args);
-    if (!parsed.ok()) {
-        err << Command << parsed.error << '\n';
-        return ExitUsage;
-    }
     const RulesCommandOptions& options = parsed.options;
-    if (options.help) {
-        out << rulesHelp(options.action);
-        return ExitDone;
-    }
+    if (const auto status =
+            answerWithoutRunning("rules", parsed, [&options] { return rulesHelp(options.action); }, out, err))
+        return *status;
 
-    // Every control of the window, as the desktop program holds them.
-    app::HeadlessControlState controls(display::mainWindowWithCardTemplate());
-    const app::Settings settings = loadState(controls, err);
+    HeadlessStart start("rules", HeadlessStart::Reads::SettingsAndControls, err);
+    const app::Settings& settings = start.settings();
+    app::HeadlessControlState& controls = start.controls();
 
     app::HeadlessUiDispatcher::Options uiOptions;
     uiOptions.answer = options.yes ? app::MessageBoxAnswer::Yes : app::MessageBoxAnswer::No;
@@ -148,7 +121,7 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     }
 
     const app::ConfigStore store;
-    if (!store.persistControls(controls, "写", exclusions())) {
+    if (!store.persistControls(controls, "写", start.exclusions())) {
         err << Command << "could not write " << store.filePath().string() << "; the change is lost\n";
         return ExitNotDone;
     }

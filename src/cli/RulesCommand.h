@@ -7,11 +7,6 @@
 
 namespace tessaro::cli {
 
-/// The exit status of a rules command that did not do what it was asked:
-/// an add the editor's checks refused, an upload that failed or was not
-/// wanted, a Config.data that could not be written.
-inline constexpr int ExitNotDone = 1;
-
 /// `tessaro-cli rules`: loads the window's saved controls into a headless
 /// control state, runs the monitor list's command (list, add, delete, copy,
 /// paste, upload) on them and writes Config.data back atomically when the

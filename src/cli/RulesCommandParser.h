@@ -1,21 +1,14 @@
 #pragma once
 
+#include "cli/ParsedCommand.h"
 #include "cli/RulesCommandOptions.h"
 
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace tessaro::cli {
 
-/// The options of `tessaro-cli rules`, or the one-line reason they are not
-/// usable (`error` non-empty).
-struct ParsedRulesCommand {
-    RulesCommandOptions options;
-    std::string error;
-
-    bool ok() const { return error.empty(); }
-};
+using ParsedRulesCommand = ParsedCommand<RulesCommandOptions>;
 
 /// Reads the arguments that follow "rules": the subcommand (list, add,
 /// delete N, copy [N], paste, upload), --yes or --no, --help, and for add

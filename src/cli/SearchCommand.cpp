@@ -1,23 +1,20 @@
 #include "cli/SearchCommand.h"
 
-#include "app/ConfigStore.h"
-#include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
-#include "app/Settings.h"
-#include "app/StartState.h"
 #include "cli/CardRecorder.h"
+#include "cli/ChoiceNames.h"
 #include "cli/CliUsage.h"
+#include "cli/ExitStatus.h"
+#include "cli/HeadlessStart.h"
 #include "cli/InterruptWatcher.h"
 #include "cli/ProgressPrinter.h"
 #include "cli/SearchCommandParser.h"
 #include "cli/SearchOptionControls.h"
 #include "cli/SearchReport.h"
 #include "cli/StatusReportingControls.h"
-#include "display/CardTemplateControls.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "search/SearchController.h"
-#include "util/http/HttpClient.h"
 
 #include <mutex>
 #include <vector>
@@ -27,17 +24,6 @@ namespace tessaro::cli {
 namespace {
 
 constexpr std::string_view Command = "tessaro-cli search: ";
-
-// The window's saved choices, or the choices of a first start; what the
-// user must hear about the files goes to standard error. What the window's
-// table leaves out of Config.data (the result list) is skipped as the window
-// skips it.
-void loadControls(app::ControlState& controls, const app::Settings& settings, std::ostream& err)
-{
-    const std::string exclusions = app::storedExclusions(display::mainWindowWithCardTemplate());
-    for (const std::string& notice : app::loadStartState(controls, app::ConfigStore(), exclusions, settings))
-        err << Command << notice << '\n';
-}
 
 struct Snapshot {
     std::vector<search::ResultRow> rows;
@@ -64,24 +50,16 @@ Snapshot takeSnapshot(search::HandoverSlot& handover, const search::ResultTable&
 int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
     const ParsedSearchCommand parsed = parseSearchCommand(args);
-    if (!parsed.ok()) {
-        err << Command << parsed.error << '\n';
-        return ExitUsage;
-    }
-    if (parsed.options.help) {
-        out << searchHelp();
-        return ExitDone;
-    }
+    if (const auto status = answerWithoutRunning("search", parsed, searchHelp, out, err))
+        return *status;
 
     // Installed before the files are read, so that Ctrl+C at any moment from
     // here on ends in a report and exit code 130 rather than by the signal.
     InterruptWatcher interrupt;
-    const app::Settings settings = app::Settings::load();
-    util::prepareHttpClient(settings.tlsCaFile());
-
-    // Every control of the window, as the desktop program holds them.
-    app::HeadlessControlState state(display::mainWindowWithCardTemplate());
-    loadControls(state, settings, err);
+    // The window's saved choices, or the choices of a first start.
+    HeadlessStart start("search", HeadlessStart::Reads::SettingsAndControls, err);
+    const app::Settings& settings = start.settings();
+    app::HeadlessControlState& state = start.controls();
     applySearchOptions(state, parsed.options);
     if (!anySiteTicked(state)) {
         // The window would wait for a stop that no one can give here.

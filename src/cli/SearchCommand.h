@@ -6,9 +6,6 @@
 
 namespace tessaro::cli {
 
-/// Exit statuses of the command line.
-enum ExitStatus : int { ExitDone = 0, ExitUsage = 2, ExitInterrupted = 130 };
-
 /// `tessaro-cli search`: loads the window's saved choices into a headless
 /// control state, applies the options, runs the search controller with the
 /// real scrapers and writes the report to `out`, progress and usage errors to

@@ -1,6 +1,7 @@
 // tessaro-cli: the core of Tessaro without a window, for servers, scripts and
 // end-to-end tests. One command per first argument.
 #include "cli/CliUsage.h"
+#include "cli/ExitStatus.h"
 #include "cli/LinkCommands.h"
 #include "cli/MonitorCommand.h"
 #include "cli/RulesCommand.h"

@@ -1,0 +1,35 @@
+#include "cli/HeadlessStart.h"
+
+#include "app/ConfigStore.h"
+#include "app/StartState.h"
+#include "display/CardTemplateControls.h"
+#include "util/http/HttpClient.h"
+
+#include <cassert>
+
+namespace tessaro::cli {
+
+HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream& err)
+    : settings_(app::Settings::load()), exclusions_(app::storedExclusions(display::mainWindowWithCardTemplate()))
+{
+    // The extra certificate authority applies to every request the command makes.
+    util::prepareHttpClient(settings_.tlsCaFile());
+
+    std::vector<std::string> notices;
+    if (reads == Reads::SettingsAndControls) {
+        controls_.emplace(display::mainWindowWithCardTemplate());
+        notices = app::loadStartState(*controls_, app::ConfigStore(), exclusions_, settings_);
+    } else {
+        notices = app::settingsNotices(settings_);
+    }
+    for (const std::string& notice : notices)
+        err << "tessaro-cli " << command << ": " << notice << '\n';
+}
+
+app::HeadlessControlState& HeadlessStart::controls()
+{
+    assert(controls_);
+    return *controls_;
+}
+
+} // namespace tessaro::cli

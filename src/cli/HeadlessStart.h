@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/HeadlessControlState.h"
+#include "app/Settings.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tessaro::cli {
+
+/// The start every command makes once its arguments are read, as the window
+/// makes it: Settings.ini is read and the HTTP client trusts its TlsCaFile;
+/// with `Reads::SettingsAndControls` every control of the window (with the
+/// card template) is loaded from Config.data as well. What the user must hear
+/// about the files goes to `err` as "tessaro-cli COMMAND: NOTICE" lines.
+class HeadlessStart {
+public:
+    enum class Reads {
+        Settings,            ///< resolve and convert: Config.data is never read
+        SettingsAndControls, ///< search, monitor, rules
+    };
+
+    HeadlessStart(std::string_view command, Reads reads, std::ostream& err);
+    HeadlessStart(const HeadlessStart&) = delete;
+    HeadlessStart& operator=(const HeadlessStart&) = delete;
+
+    const app::Settings& settings() const { return settings_; }
+
+    /// The window's controls as Config.data holds them (the choices of a first
+    /// start without one). Only with Reads::SettingsAndControls.
+    app::HeadlessControlState& controls();
+
+    /// The controls that Config.data leaves out (the result list), for
+    /// writing it back as the window does.
+    const std::string& exclusions() const { return exclusions_; }
+
+private:
+    app::Settings settings_;
+    std::string exclusions_;
+    std::optional<app::HeadlessControlState> controls_;
+};
+
+} // namespace tessaro::cli
