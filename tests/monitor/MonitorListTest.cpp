@@ -409,6 +409,7 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
     EXPECT_TRUE(services.jishidaSent().empty());
 
     // Unticked, the price boxes are not read.
+    services.setReplies(XizhiYes, JishidaYes, WxAccepted);
     controls.setChecked(PriceFilterBox, false);
     controls.setText(MinPriceBox, "abc");
     edit("显卡", "k1");
