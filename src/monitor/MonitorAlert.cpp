@@ -1,6 +1,8 @@
 #include "monitor/MonitorAlert.h"
 
 #include "notify/PushChannels.h"
+#include "util/text/AsciiText.h"
+#include "util/text/CharacterReferences.h"
 #include "util/text/RegexMatcher.h"
 #include "util/text/TextCutting.h"
 
@@ -15,6 +17,16 @@ constexpr std::string_view LinkLabel = "商品链接：";
 // The links of an alert body; "A-z" takes in the few signs between the two
 // letter ranges, as the pattern always has.
 constexpr std::string_view LinkPattern = "[a-zA-z]+://[^\\s]*";
+
+// A deal with more links than this has the rest sent as they stand: each
+// conversion may start the hidden browser, and a pass must stay bounded.
+constexpr std::size_t MaxConvertedLinks = 20;
+
+// Only a web address goes into a message as a link the user may tap.
+bool isWebLink(std::string_view link)
+{
+    return util::startsWithNoCase(link, "http://") || util::startsWithNoCase(link, "https://");
+}
 
 } // namespace
 
@@ -39,7 +51,7 @@ std::string alertBody(const FeedDeal& deal)
 
 std::string alertLinkReplacement(std::string_view convertedLink, std::string_view password)
 {
-    if (convertedLink.empty())
+    if (convertedLink.empty() || !isWebLink(convertedLink))
         return std::string(password);
     std::string replacement(convertedLink);
     if (!password.empty())
@@ -53,7 +65,7 @@ std::string convertAlertLinks(std::string body, const AlertLinkConverter& conver
     if (!matcher.execute(LinkPattern, body))
         return body;
     std::vector<std::string> links;
-    for (int i = 1; i <= matcher.matchCount(); ++i)
+    for (int i = 1; i <= matcher.matchCount() && links.size() < MaxConvertedLinks; ++i)
         links.push_back(matcher.matchText(i));
     for (const std::string& link : links) {
         const std::string replacement = convert(link);
@@ -90,7 +102,8 @@ bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const
     else if (channel == "即时达")
         notify::pushJishida(settings, address, title, body, stop);
     else if (channel == "WxPusher")
-        notify::pushWxPusher(settings, address, body, title, alertLink(body), stop);
+        // The message is shown as HTML: the deal's texts stay text in it.
+        notify::pushWxPusher(settings, address, util::escapeHtml(body), title, alertLink(body), stop);
     else
         return false;
     return true;

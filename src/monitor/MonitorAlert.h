@@ -24,13 +24,14 @@ std::string alertBody(const FeedDeal& deal);
 
 /// What a link found in an alert body becomes: the converted link, with
 /// "\r\n口令：" and the shop password when there is one; the password alone
-/// when the service gave no link; empty (the link stays) when it gave
+/// when the service gave no link or one that is not http or https; empty (the link stays) when it gave
 /// neither. Called once per link.
 using AlertLinkConverter = std::function<std::string(const std::string& link)>;
 
-/// `body` with every link found by the pattern "[a-zA-z]+://[^\s]*" (case
-/// ignored) converted: the matches are all found first, then each in turn
-/// replaces its first occurrence in the body as it stands by then.
+/// `body` with the links found by the pattern "[a-zA-z]+://[^\s]*" (case
+/// ignored) converted, the first 20 of them: the matches are all found
+/// first, then each in turn replaces its first occurrence in the body as it
+/// stands by then.
 std::string convertAlertLinks(std::string body, const AlertLinkConverter& convert);
 
 /// The replacement of one link from the service's converted link and shop
@@ -46,7 +47,8 @@ bool isPushChannel(std::string_view pushTarget);
 
 /// Sends an alert through the channel named before the first "|" of a push
 /// target, to the address after it: 息知, 即时达 or WxPusher. Any other
-/// channel, or a target without "|", sends nothing. The reply is ignored.
+/// channel, or a target without "|", sends nothing. WxPusher shows its
+/// message as HTML, so the body goes to it HTML-escaped. The reply is ignored.
 /// Returns whether a message was sent.
 bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop = {});

@@ -14,6 +14,7 @@
 #include "util/text/Charset.h"
 #include "util/text/TextCutting.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaro::monitor {
@@ -21,19 +22,12 @@ namespace tessaro::monitor {
 namespace {
 
 constexpr std::int64_t StartUpGraceMs = 5000;
-
-// Whether a row of the table already shows the deal with this direct link.
-// A deal without a direct link is never taken for another one.
-bool tableHoldsDirectLink(const search::ResultTable& table, std::string_view directLink)
-{
-    if (directLink.empty())
-        return false;
-    const int count = table.rowCount();
-    for (int i = 0; i < count; ++i)
-        if (table.cell(i, search::ResultColumn::DirectLink) == directLink)
-            return true;
-    return false;
-}
+// The newest deals a pass reads from one feed, as a result page holds at
+// most 500.
+constexpr std::size_t MaxDealsPerPass = 500;
+// A deal's picture larger than this is not shown; the card keeps its
+// stand-in.
+constexpr std::size_t MaxPictureBytes = std::size_t{5} << 20;
 
 search::ResultRow feedDealRow(const FeedDeal& deal, std::string_view platform, int index)
 {
@@ -104,7 +98,9 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
     std::vector<app::ReportRow> rows;
     std::vector<RuleView> rules; // views into rows
     std::optional<std::uint64_t> rulesVersion;
-    for (std::size_t i = 0; i < feed->size(); ++i) {
+    ResolvedLinks resolvedLinks;
+    const std::size_t taken = std::min(feed->size(), MaxDealsPerPass);
+    for (std::size_t i = 0; i < taken; ++i) {
         if (stop.stop_requested())
             return report;
         // Before any feed was read every deal is new.
@@ -141,7 +137,7 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
                 continue;
             }
             if (isPushChannel(rule.pushTarget)) {
-                alert(rule.pushTarget, rule.words, deal, platform, stop);
+                alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop);
                 ++report.alertsSent;
             }
         }
@@ -168,16 +164,19 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     search::ResultTable& table = parts_.table;
     // A deal already shown costs no picture download; the test is repeated
     // under resultLock, where it decides.
-    if (tableHoldsDirectLink(table, deal.directLink))
+    if (table.holdsDirectLink(deal.directLink))
         return false;
     util::Bytes picture;
-    if (!deal.pictureUrl.empty())
-        picture = util::fetchData(deal.pictureUrl, {}, stop).body;
+    if (!deal.pictureUrl.empty()) {
+        util::DataOptions options;
+        options.maxBodyBytes = MaxPictureBytes;
+        picture = util::fetchData(deal.pictureUrl, options, stop).body;
+    }
 
     const search::HandoverSlot::Lock held = parts_.handover.lockResults(stop);
     if (!held.owns_lock() || stop.stop_requested())
         return false;
-    if (tableHoldsDirectLink(table, deal.directLink))
+    if (table.holdsDirectLink(deal.directLink))
         return false;
     const search::ResultRow cells = feedDealRow(deal, platform, table.rowCount());
     const std::optional<int> row = table.appendRow(cells, generation);
@@ -201,10 +200,13 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
 }
 
 void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-                         std::string_view platform, std::stop_token stop)
+                         std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop)
 {
     const auto convert = [&](const std::string& link) {
-        const std::string resolved = parts_.resolver.resolveDirectLink(link, stop);
+        auto known = resolvedLinks.find(link);
+        if (known == resolvedLinks.end())
+            known = resolvedLinks.emplace(link, parts_.resolver.resolveDirectLink(link, stop)).first;
+        const std::string& resolved = known->second;
         const display::ConvertedLink converted =
             display::convertDealLink(parts_.service, link, resolved, platform,
                                      display::LinkEncoding::KeepUnreserved, stop);

@@ -4,6 +4,7 @@
 #include "monitor/MonitorClock.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -100,8 +101,11 @@ private:
     // added.
     bool showDeal(const FeedDeal& deal, std::string_view platform, std::uint64_t generation,
                   std::stop_token stop);
+    // Links resolved during one pass, each once however many rules match
+    // the deal that holds it.
+    using ResolvedLinks = std::map<std::string, std::string, std::less<>>;
     void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-               std::string_view platform, std::stop_token stop);
+               std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
 
     Parts parts_;
     mutable std::mutex mutex_;

@@ -9,15 +9,15 @@ namespace {
 // Texts the list's stored form gives a meaning of its own (see ConfigStore).
 constexpr std::string_view StoredFormMarkers[] = {"|-|", "#主换行符#", "#子换行符#", std::string_view("\0", 1)};
 
-bool storable(std::string_view cell)
+} // namespace
+
+bool holdsStoredFormMarker(std::string_view text)
 {
     for (std::string_view marker : StoredFormMarkers)
-        if (cell.find(marker) != std::string_view::npos)
-            return false;
-    return true;
+        if (text.find(marker) != std::string_view::npos)
+            return true;
+    return false;
 }
-
-} // namespace
 
 std::string monitorLine(const MonitorEntry& entry)
 {
@@ -40,7 +40,7 @@ std::optional<MonitorLineCells> parseMonitorLine(std::string_view line)
     if (parts.size() != cells.size())
         return std::nullopt;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (!storable(parts[i]))
+        if (holdsStoredFormMarker(parts[i]))
             return std::nullopt;
         cells[i] = parts[i];
     }

@@ -32,6 +32,11 @@ std::string monitorLine(const MonitorEntry& entry);
 /// would come back at the next start split into other cells or rows.
 std::optional<MonitorLineCells> parseMonitorLine(std::string_view line);
 
+/// Whether a text holds a marker of the list's stored form ("|-|",
+/// "#主换行符#", "#子换行符#") or a zero byte: a rule cell holding one would
+/// come back at the next start as other cells or rows.
+bool holdsStoredFormMarker(std::string_view text);
+
 /// Shared text cut into its lines: at every CR LF, and also at a lone LF
 /// or CR (text that passed through an editor or mail program that changed
 /// the line ends). No line holds a line break.

@@ -1,6 +1,8 @@
 #include "monitor/MonitorList.h"
 
+#include "monitor/MonitorLine.h"
 #include "monitor/PushTargetResolver.h"
+#include "search/PriceFilter.h"
 
 #include <optional>
 #include <utility>
@@ -63,6 +65,27 @@ EditorInput readEditor(const app::ControlState& controls)
 void tell(app::UiDispatcher& ui, std::string_view text, std::string_view title)
 {
     ui.messageBox(text, title, app::MessageBoxButtons::Ok);
+}
+
+// Why the editor's input cannot become a rule, as the message the user is
+// shown; empty when it can. Text holding the stored list's own markers
+// would be read back at the next start as other cells or rules, and a
+// price bound that is not a number would be read as 0 by every pass.
+std::string editorProblem(const EditorInput& input)
+{
+    for (const std::string* text : {&input.words, &input.excludeWords, &input.pushKey})
+        if (holdsStoredFormMarker(*text))
+            return "监控关键词、过滤词和推送key中不能含有“|-|”“#主换行符#”“#子换行符#”，请重新输入";
+    if (input.priceFilter) {
+        if (!input.minPrice.empty() && !search::isPriceBound(input.minPrice))
+            return "最低价格“" + input.minPrice + "”不是数字，请重新输入";
+        if (!input.maxPrice.empty() && !search::isPriceBound(input.maxPrice))
+            return "最高价格“" + input.maxPrice + "”不是数字，请重新输入";
+        if (!input.minPrice.empty() && !input.maxPrice.empty()
+            && search::numberFromText(input.minPrice) > search::numberFromText(input.maxPrice))
+            return "最低价格高于最高价格，请重新输入";
+    }
+    return {};
 }
 
 // The push target of the key, or nothing after the failure has been told.
@@ -133,6 +156,11 @@ void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const a
     const std::string shops = shopsFromSearchBar(controls);
     if (shops.empty()) {
         tell(ui, "请至少选择一个需要监控的电商平台", "");
+        return;
+    }
+
+    if (const std::string problem = editorProblem(input); !problem.empty()) {
+        tell(ui, problem, "注意");
         return;
     }
 

@@ -15,7 +15,9 @@ std::int64_t intervalWaitMs(std::string_view intervalText, std::int64_t passMs)
     // Minutes beyond any real interval would overflow the product.
     constexpr std::int64_t MaxMinutes = std::int64_t{1} << 40;
     const std::int64_t wait = std::min(minutes, MaxMinutes) * 60000 - passMs;
-    return wait > 0 ? wait : 0;
+    // An interval of 0, blank or a fraction would otherwise fetch the feed
+    // as fast as the service answers.
+    return std::max(wait, MinimumPassWaitMs);
 }
 
 MonitorLoop::MonitorLoop(app::ControlState& controls, MonitorCycle& cycle, MonitorClock clock)

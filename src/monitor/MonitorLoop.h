@@ -22,9 +22,12 @@ class MonitorCycle;
 inline constexpr std::string_view StartMonitoringBox = "选择框开始监控";
 inline constexpr std::string_view IntervalBox = "编辑框监控频率";
 
+/// The shortest wait between two passes, whatever the interval box says.
+inline constexpr std::int64_t MinimumPassWaitMs = 3000;
+
 /// The wait after a pass: the interval's minutes (the box's text read as an
-/// integer, 0 when it is none) times 60000 less the pass's own time; none
-/// when that is not above zero.
+/// integer, 0 when it is none) times 60000 less the pass's own time, and
+/// never less than MinimumPassWaitMs.
 std::int64_t intervalWaitMs(std::string_view intervalText, std::int64_t passMs);
 
 /// Runs monitoring passes one after another on a worker thread of its own

@@ -3,7 +3,9 @@
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::monitor {
@@ -44,6 +46,16 @@ void copyAllMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui)
 PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui)
 {
     PasteOutcome outcome;
+    // The list is read once and kept in step with every row the paste writes,
+    // with the first row of each (words, push target) found by a map: a
+    // paste of n lines costs n steps, not n times the list.
+    std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+    std::map<std::pair<std::string, std::string>, std::size_t> firstRow;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        MonitorEntry entry = MonitorEntry::fromRow(rows[i]);
+        firstRow.try_emplace({std::move(entry.words), std::move(entry.pushTarget)}, i);
+    }
+
     for (const std::string& line : monitorTextLines(ui.clipboardText())) {
         const std::optional<MonitorLineCells> cells = parseMonitorLine(line);
         if (!cells)
@@ -51,19 +63,11 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
         const std::string& words = (*cells)[0];
         const std::string& pushTarget = (*cells)[6];
 
-        // Read afresh for every line: an earlier line may have added the row
-        // this one updates.
-        const std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
-        int target = -1;
-        for (std::size_t i = 0; i < rows.size() && target < 0; ++i) {
-            const MonitorEntry entry = MonitorEntry::fromRow(rows[i]);
-            if (entry.words == words && entry.pushTarget == pushTarget)
-                target = static_cast<int>(i);
-        }
-
+        // An earlier line may have added the row this one updates.
+        const auto found = firstRow.find({words, pushTarget});
         app::ReportRow row;
-        if (target >= 0) {
-            row = rows[static_cast<std::size_t>(target)];
+        if (found != firstRow.end()) {
+            row = rows[found->second];
         } else {
             // Unticked, so a monitoring pass leaves it alone until the user
             // ticks it; numbered at the next add or delete.
@@ -74,11 +78,14 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
         for (std::size_t k = 0; k < cells->size(); ++k)
             row.cells[static_cast<std::size_t>(WordsColumn) + k] = (*cells)[k];
 
-        if (target >= 0) {
-            controls.replaceRow(MonitorListName, target, row);
+        if (found != firstRow.end()) {
+            controls.replaceRow(MonitorListName, static_cast<int>(found->second), row);
+            rows[found->second] = std::move(row);
             ++outcome.updated;
         } else {
             controls.appendRow(MonitorListName, row);
+            firstRow.emplace(std::make_pair(words, pushTarget), rows.size());
+            rows.push_back(std::move(row));
             ++outcome.appended;
         }
     }

@@ -10,6 +10,17 @@ namespace tessaro::notify {
 
 namespace {
 
+// A push service that accepts a connection and then says nothing costs a
+// pass this long per push, not the transfer ceiling.
+constexpr int PushTimeoutSeconds = 10;
+
+util::BasicOptions pushRequest()
+{
+    util::BasicOptions options;
+    options.timeoutSeconds = PushTimeoutSeconds;
+    return options;
+}
+
 // A title or text in a query: UTF-8, unreserved characters kept, a blank
 // as "+".
 std::string queryValue(std::string_view value)
@@ -71,7 +82,7 @@ std::string pushXizhi(const app::Settings& settings, std::string_view key, std::
 {
     const std::string url = settings.xizhiBaseAddress().root() + "/" + std::string(key) + "?title="
         + queryValue(title) + "&content=" + queryValue(content);
-    return util::utf8ToText(util::fetchBasic(url, {}, stop).body);
+    return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
 
 std::string pushJishida(const app::Settings& settings, std::string_view key, std::string_view head,
@@ -79,7 +90,7 @@ std::string pushJishida(const app::Settings& settings, std::string_view key, std
 {
     const std::string url = settings.jishidaBaseAddress().root() + "/send?key=" + std::string(key) + "&head="
         + queryValue(head) + "&body=" + queryValue(body);
-    return util::utf8ToText(util::fetchBasic(url, {}, stop).body);
+    return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
 
 std::string pushWxPusher(const app::Settings& settings, std::string_view uid, std::string_view content,
@@ -89,6 +100,7 @@ std::string pushWxPusher(const app::Settings& settings, std::string_view uid, st
     options.methodCode = util::Post;
     options.bodyText = wxPusherMessage(settings.wxPusherAppToken(), content, summary, uid, url);
     options.extraHeaders = "Content-Type:application/json";
+    options.timeoutSeconds = PushTimeoutSeconds;
     const util::DataReply reply =
         util::fetchData(settings.wxPusherBaseAddress().root() + "/api/send/message", options, stop);
     return util::utf8ToText(reply.body);

@@ -37,9 +37,27 @@ void ResultTable::countPairsAround(std::size_t index, int sign)
         disorders_ -= found;
 }
 
+void ResultTable::countLink(const std::string& link, int sign)
+{
+    if (link.empty())
+        return;
+    if (sign > 0) {
+        ++directLinks_[link];
+        return;
+    }
+    const auto found = directLinks_.find(link);
+    if (found != directLinks_.end() && --found->second == 0)
+        directLinks_.erase(found);
+}
+
 void ResultTable::writeCell(std::size_t row, int column, std::string_view text)
 {
-    (*rows_[row])[static_cast<std::size_t>(column)] = text;
+    std::string& cell = (*rows_[row])[static_cast<std::size_t>(column)];
+    if (column == ResultColumn::DirectLink)
+        countLink(cell, -1);
+    cell = text;
+    if (column == ResultColumn::DirectLink)
+        countLink(cell, 1);
     if (column != ResultColumn::UpdateTime)
         return;
     countPairsAround(row, -1);
@@ -61,6 +79,7 @@ void ResultTable::insertAt(std::size_t index, ResultRow&& cells)
     // The pair the new row splits is counted afresh as two.
     if (index > 0 && outOfOrder(index - 1))
         --disorders_;
+    countLink(cells[ResultColumn::DirectLink], 1);
     const auto at = static_cast<std::ptrdiff_t>(index);
     rows_.insert(rows_.begin() + at, std::make_unique<ResultRow>(std::move(cells)));
     times_.insert(times_.begin() + at, rowTime);
@@ -74,6 +93,7 @@ ResultTable::Generation ResultTable::clear()
     // Freed after the lock is released, so readers do not wait on it.
     old.swap(rows_);
     times_.clear();
+    directLinks_.clear();
     disorders_ = 0;
     return ++generation_;
 }
@@ -122,6 +142,14 @@ bool ResultTable::setCell(Generation generation, int row, int column, std::strin
         return false;
     writeCell(static_cast<std::size_t>(row), column, text);
     return true;
+}
+
+bool ResultTable::holdsDirectLink(std::string_view link) const
+{
+    if (link.empty())
+        return false;
+    std::lock_guard lock(mutex_);
+    return directLinks_.find(link) != directLinks_.end();
 }
 
 std::optional<int> ResultTable::appendRow(const ResultRow& cells, Generation generation)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaro::search {
@@ -48,6 +49,10 @@ public:
     /// (a link resolved after a new search began) cannot touch a new row.
     bool setCell(Generation generation, int row, int column, std::string_view text);
 
+    /// Whether a row's direct-link column holds `link`; never for an empty
+    /// link. Looked up in a map kept beside the rows, not by a scan.
+    bool holdsDirectLink(std::string_view link) const;
+
     /// Appends `cells` as the last row when `generation` is current; returns
     /// its index, or none when the generation is stale.
     std::optional<int> appendRow(const ResultRow& cells, Generation generation);
@@ -61,6 +66,13 @@ public:
 
 private:
     using Row = std::unique_ptr<ResultRow>;
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using LinkCounts = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+    void countLink(const std::string& link, int sign);
 
     bool inRange(int row, int column) const;
     void writeCell(std::size_t row, int column, std::string_view text);
@@ -81,6 +93,8 @@ private:
     // out of order; an appended or rewritten row may be, and while any is,
     // a place is found by walking the times instead of halving them.
     std::size_t disorders_ = 0;
+    // How many rows hold each non-empty direct link.
+    LinkCounts directLinks_;
     Generation generation_ = 0;
 };
 

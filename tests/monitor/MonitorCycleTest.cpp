@@ -8,6 +8,7 @@
 #include "app/HeadlessControlState.h"
 #include "app/Settings.h"
 #include "display/DirectLinkResolver.h"
+#include "display/HiddenBrowser.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -328,14 +329,58 @@ TEST_F(MonitorCycleTest, StartUpGraceIsTheWhole5000Milliseconds)
     EXPECT_EQ(service.feedRequests(), 2u);
 }
 
-TEST(IntervalWait, MinutesLessThePassTime)
+// A hidden browser that counts the links it is asked to follow.
+class CountingBrowser final : public display::HiddenBrowser {
+public:
+    std::string resolve(const std::string& link) override
+    {
+        asked.push_back(link);
+        return "https://shop.test/item";
+    }
+    std::vector<std::string> asked;
+};
+
+// Three rules alert on one deal: its link is followed once in the pass, and
+// each alert still converts it.
+TEST_F(MonitorCycleTest, APassFollowsALinkOnceHoweverManyRulesMatch)
+{
+    service.setFeed({feedDeal("1", ApplePhone)});
+    addRule(ruleRow("苹果", "息知|XZKEY.send"));
+    addRule(ruleRow("苹果", "即时达|JSDKEY"));
+    addRule(ruleRow("15", "WxPusher|UID_abc"));
+    CountingBrowser browser;
+    display::DirectLinkResolver following{settings, &browser};
+    MonitorCycle pass({controls, ui, settings, table, handover, client, following, {}, std::nullopt});
+
+    EXPECT_EQ(pass.runMonitorPass({}).alertsSent, 3);
+    EXPECT_EQ(browser.asked, (std::vector<std::string>{"https://go.test/1"}));
+    const auto conversions = service.conversions();
+    ASSERT_EQ(conversions.size(), 3u);
+    for (const auto& conversion : conversions)
+        EXPECT_EQ(conversion.at("url"), "https://shop.test/item");
+}
+
+// A feed longer than a result page: the pass reads its newest 500 deals.
+TEST_F(MonitorCycleTest, APassTakesAtMostFiveHundredDeals)
+{
+    std::vector<FeedEntry> feed;
+    for (int i = 0; i < 600; ++i)
+        feed.push_back(feedDeal(std::to_string(i), HuaweiPhone));
+    service.setFeed(feed);
+    addRule(ruleRow("苹果", "电脑端提醒"));
+    EXPECT_EQ(cycle().runMonitorPass({}).dealsTaken, 500);
+}
+
+TEST(IntervalWait, MinutesLessThePassTimeButNeverUnderThreeSeconds)
 {
     EXPECT_EQ(intervalWaitMs("1", 20000), 40000);
     EXPECT_EQ(intervalWaitMs("2", 0), 120000);
-    EXPECT_EQ(intervalWaitMs("1", 70000), 0);
-    EXPECT_EQ(intervalWaitMs("0", 10), 0);
-    EXPECT_EQ(intervalWaitMs("", 10), 0);
-    EXPECT_EQ(intervalWaitMs("abc", 10), 0);
+    EXPECT_EQ(intervalWaitMs("1", 58000), 3000);
+    EXPECT_EQ(intervalWaitMs("1", 70000), 3000);
+    EXPECT_EQ(intervalWaitMs("0", 10), 3000);
+    EXPECT_EQ(intervalWaitMs("", 10), 3000);
+    EXPECT_EQ(intervalWaitMs("0.5", 0), 3000);
+    EXPECT_EQ(intervalWaitMs("abc", 10), 3000);
     EXPECT_EQ(intervalWaitMs("3分", 0), 180000);
 }
 

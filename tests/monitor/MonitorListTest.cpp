@@ -377,6 +377,47 @@ TEST_F(MonitorListTest, NoSiteOrNoShopIsRefusedBeforeAnyRequest)
     EXPECT_TRUE(services.jishidaSent().empty());
 }
 
+// Input that the stored list could not keep whole, or prices that are not
+// numbers, are refused before any push service is asked.
+TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
+{
+    const std::string markers = "监控关键词、过滤词和推送key中不能含有“|-|”“#主换行符#”“#子换行符#”，请重新输入";
+    struct Case {
+        std::string words, exclude, key, low, high;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"x#主换行符#1|-|1|-|EVIL|-|", "", "k1", "", "", markers},
+        {"显卡", "矿|-|卡", "k1", "", "", markers},
+        {"显卡", "", "k1#子换行符#", "", "", markers},
+        {"显卡", "", "k1", "abc", "", "最低价格“abc”不是数字，请重新输入"},
+        {"显卡", "", "k1", "1", "9x", "最高价格“9x”不是数字，请重新输入"},
+        {"显卡", "", "k1", "200", "100", "最低价格高于最高价格，请重新输入"},
+    };
+    controls.setChecked(PriceFilterBox, true);
+    for (const Case& c : cases) {
+        edit(c.words, c.key);
+        controls.setText(ExcludeWordsBox, c.exclude);
+        controls.setText(MinPriceBox, c.low);
+        controls.setText(MaxPriceBox, c.high);
+        const std::size_t told = ui.messageBoxes().size();
+        press();
+        ASSERT_EQ(ui.messageBoxes().size(), told + 1) << c.words << c.key << c.low;
+        EXPECT_EQ(ui.messageBoxes().back(), ok(c.message, "注意"));
+    }
+    EXPECT_TRUE(monitorEntries(controls).empty());
+    EXPECT_TRUE(services.jishidaSent().empty());
+
+    // Unticked, the price boxes are not read.
+    services.setReplies(XizhiYes, JishidaYes, WxAccepted);
+    controls.setChecked(PriceFilterBox, false);
+    controls.setText(MinPriceBox, "abc");
+    edit("显卡", "k1");
+    controls.setText(ExcludeWordsBox, "");
+    press();
+    EXPECT_EQ(monitorEntries(controls).size(), 1u);
+}
+
 TEST_F(MonitorListTest, SamePairTwiceUpdatesWithoutASecondTest)
 {
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);

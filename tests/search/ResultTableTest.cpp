@@ -128,6 +128,31 @@ TEST(ResultTable, OutOfRangeAccessIsAnEmptyValue)
     EXPECT_EQ(table.cell(0, ResultColumn::Added), "x");
 }
 
+// The direct-link look-up follows every way a row comes, changes and goes.
+TEST(ResultTable, KnowsWhichDirectLinksItHolds)
+{
+    ResultTable table;
+    const auto generation = table.currentGeneration();
+    ResultRow cells{};
+    cells[ResultColumn::DirectLink] = "https://shop.example/a";
+    ASSERT_TRUE(table.appendRow(cells, generation));
+    ASSERT_TRUE(table.appendRow(cells, generation));
+    ASSERT_EQ(table.insertByTime(ResultRow{}, 0, generation), 2);
+    EXPECT_TRUE(table.holdsDirectLink("https://shop.example/a"));
+    EXPECT_FALSE(table.holdsDirectLink(""));  // rows without one never match
+    EXPECT_FALSE(table.holdsDirectLink("https://shop.example/b"));
+
+    // Rewriting one of two rows keeps the link known; rewriting both drops it.
+    ASSERT_TRUE(table.setCell(0, ResultColumn::DirectLink, "https://shop.example/b"));
+    EXPECT_TRUE(table.holdsDirectLink("https://shop.example/a"));
+    EXPECT_TRUE(table.holdsDirectLink("https://shop.example/b"));
+    ASSERT_TRUE(table.setCell(1, ResultColumn::DirectLink, ""));
+    EXPECT_FALSE(table.holdsDirectLink("https://shop.example/a"));
+
+    table.clear();
+    EXPECT_FALSE(table.holdsDirectLink("https://shop.example/b"));
+}
+
 // Workers insert while others read; the table stays ordered and numbered.
 TEST(ResultTableConcurrency, ParallelInsertionsStayOrderedAndNumbered)
 {

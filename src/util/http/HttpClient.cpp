@@ -246,6 +246,7 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
     request.body = options.bodyBytes.empty() ? toUtf8Bytes(options.bodyText) : options.bodyBytes;
     request.headers = std::move(headers.lines);
     request.timeoutMs = dataTimeoutMs(options.timeoutSeconds);
+    request.bodyCap = options.maxBodyBytes;
     request.followRedirects = !options.noRedirect;
     if (!options.proxy.empty()) {
         request.proxy = transportProxyFor(options.proxy, target);
@@ -300,6 +301,7 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
         request.body = options.bodyBytes.empty() ? toGb18030(options.bodyText) : options.bodyBytes;
     request.headers = splitHeaderLines(headers.headerText);
     request.userAgent = headers.userAgent;
+    request.timeoutMs = pageTimeoutMs(options.timeoutSeconds);
     request.followRedirects = !options.noRedirect;
     request.proxy = options.proxy.empty()
         ? std::string()

@@ -81,6 +81,7 @@ struct DataOptions {
     bool mergeReplyCookies = true;
     bool completeHeaders = true;
     bool normalizeNames = true;
+    std::size_t maxBodyBytes = 0;         // a longer body fails the call; 0: the process-wide cap
 };
 
 struct DataReply {
@@ -103,6 +104,7 @@ struct BasicOptions {
     bool completeHeaders = true;
     bool normalizeNames = true;
     bool socksProxy = false;
+    int timeoutSeconds = 0;               // per phase, as fetchPage's; 0: 30 s
 };
 
 struct BasicReply {
@@ -122,8 +124,10 @@ PageReply fetchPage(const std::string& url, const PageOptions& options = {}, std
 /// proxy settings apply.
 DataReply fetchData(const std::string& url, const DataOptions& options = {}, std::stop_token stop = {});
 
-/// Reply bytes of a plain exchange without time-outs; a URL without scheme is
-/// taken as http. Empty when no connection could be made.
+/// Reply bytes of a plain exchange; a URL without scheme is taken as http.
+/// It keeps the stall rule of the other calls (a peer that accepts and then
+/// stays silent ends it after the time-out). Empty when no connection could
+/// be made or no reply came.
 BasicReply fetchBasic(const std::string& url, const BasicOptions& options = {}, std::stop_token stop = {});
 
 /// Names an extra certificate authority (a PEM file) to trust besides the

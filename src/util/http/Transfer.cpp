@@ -270,7 +270,7 @@ TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& reque
     Collector collector;
     collector.easy = easy;
     collector.followRedirects = request.followRedirects;
-    collector.cap = replyBodyCap();
+    collector.cap = request.bodyCap > 0 ? std::min(request.bodyCap, replyBodyCap()) : replyBodyCap();
     collector.expectsBody = methodName(request.methodCode) != "HEAD";
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());

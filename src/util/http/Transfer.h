@@ -32,6 +32,7 @@ struct TransferRequest {
     std::string serverUser, serverPassword;  // basic credentials when the user is non-empty
     std::string proxyUser, proxyPassword;
     bool cookieEngine = false;            // carry cookies across the redirects of this call
+    std::size_t bodyCap = 0;              // a smaller cap than replyBodyCap() for this call; 0: none
 
     /// Whether the exchange may travel a pooled connection. One that carries
     /// credentials keeps a connection of its own, closed when it ends: a proxy

@@ -14,4 +14,8 @@ namespace tessaro::util {
 /// out of a page: "&amp;amp;" becomes "&amp;", not "&".
 std::string decodeCharacterReferences(std::string_view text);
 
+/// `text` made safe to stand in HTML as text: "&", "<", ">", '"' and "'"
+/// become character references; everything else stays.
+std::string escapeHtml(std::string_view text);
+
 } // namespace tessaro::util

@@ -61,25 +61,19 @@ Bytes urlDecodeBytes(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '\0')
-            break;
-        if (c == '%' && i + 1 < text.size() && hexValue(text[i + 1]) >= 0) {
-            // The two characters after "%" are read as a hexadecimal number;
-            // one digit is enough, and both are used up either way.
-            int value = hexValue(text[i + 1]);
-            if (i + 2 < text.size() && hexValue(text[i + 2]) >= 0)
-                value = value * 16 + hexValue(text[i + 2]);
-            // A decoded zero byte ends the text just as a literal one does.
-            if (value == 0)
-                break;
-            out += static_cast<char>(value);
-            // A zero byte is never used up: it still ends the decoding.
-            if (i + 2 < text.size() && text[i + 2] == '\0')
-                break;
+        if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            const int value = hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]);
+            // A zero byte, decoded or literal, is dropped: it would cut a
+            // title short wherever the text meets a C string.
+            if (value != 0)
+                out += static_cast<char>(value);
             i += 3;
             continue;
         }
-        out += (c == '+') ? ' ' : c;
+        // A "%" without two hexadecimal digits after it is no escape and
+        // stays as it stands.
+        if (c != '\0')
+            out += (c == '+') ? ' ' : c;
         ++i;
     }
     return out;

@@ -17,10 +17,10 @@ std::string percentEncodeBytes(std::string_view bytes, bool keepUnreserved);
 /// its GB18030 bytes (the form some deal sites expect).
 std::string urlEncode(std::string_view text, bool keepUnreserved, bool asUtf8);
 
-/// Percent-decodes to raw bytes: a zero byte ends decoding (a decoded "%00"
-/// too, as the text ends there); "%" with one or two hex digits gives that
-/// byte and uses up the "%" and the two characters after it; "%" without a
-/// hex digit stays; "+" gives a blank.
+/// Percent-decodes to raw bytes: "%" with two hex digits gives that byte;
+/// "%" without two hex digits after it (such as a cut "%E" at the end) stays
+/// as it stands; "+" gives a blank. Zero bytes, literal or decoded, are
+/// dropped, so the rest of the text is never cut off.
 Bytes urlDecodeBytes(std::string_view text);
 
 /// urlDecodeBytes taken as program text: UTF-8 when the bytes are valid UTF-8,

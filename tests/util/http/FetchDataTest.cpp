@@ -131,6 +131,8 @@ TEST(FetchData, FailuresGiveEmptyValues)
 
     DataOptions quick;
     quick.timeoutSeconds = 1;
+    DataOptions smallCap;
+    smallCap.maxBodyBytes = 1024;
     struct Attempt {
         const char* name;
         std::string url;
@@ -142,6 +144,7 @@ TEST(FetchData, FailuresGiveEmptyValues)
         {"body broke off", brokenBody.url("/"), {}, DefaultReplyBodyCap},
         {"time-out", silent.url("/"), quick, DefaultReplyBodyCap},
         {"over the cap", big.url("/big"), {}, 1024},
+        {"over the call's own cap", big.url("/big"), smallCap, DefaultReplyBodyCap},
         {"not http", "file:///etc/hostname", {}, DefaultReplyBodyCap},
     };
     for (const Attempt& attempt : attempts) {

@@ -81,6 +81,21 @@ TEST(TimeLimits, TheCeilingEndsAnEndlessBody)
     EXPECT_GT(basic.body.size(), 20000u);
 }
 
+// A peer that takes the request and never answers: fetchBasic gives up after
+// its time-out of silence, as the other calls do, instead of waiting for the
+// ceiling.
+TEST(TimeLimits, ASilentPeerEndsFetchBasicAfterItsTimeOut)
+{
+    RawServer site(std::string(), /*holdOpen=*/true);
+    BasicOptions options;
+    options.timeoutSeconds = 1;
+    const auto started = Clock::now();
+    const BasicReply reply = fetchBasic(site.url("/send?key=k"), options);
+    EXPECT_LT(Clock::now() - started, 5s);
+    EXPECT_TRUE(reply.body.empty());
+    EXPECT_EQ(site.requests().size(), 1u);
+}
+
 TEST(TimeLimits, AStopEndsADripAtOnce)
 {
     RawServer site = drippingSite("x", 100ms);

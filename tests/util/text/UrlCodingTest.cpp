@@ -72,14 +72,13 @@ TEST_P(UrlDecodeBytesTest, Decodes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlDecodeBytesTest,
     testing::Values(DecodeCase{"EscapesPlusAndBadEscape", "a%2Fb+c%zz", "a/b c%zz"},
-                    DecodeCase{"OneHexDigitUsesUpThree", "%7zA", "\x07" "A"},
-                    DecodeCase{"OneHexDigitAtEnd", "a%7", "a\x07"},
+                    DecodeCase{"OneHexDigitIsNoEscape", "%7zA", "%7zA"},
+                    DecodeCase{"CutEscapeAtEndStays", "a%E", "a%E"},
                     DecodeCase{"PercentAtEnd", "a%", "a%"},
                     DecodeCase{"LowerCaseHex", "%e5%b0%bf", "\xE5\xB0\xBF"},
-                    DecodeCase{"SecondCharacterUsedUpEvenWhenPercent", "%7%41", "\x07" "41"},
-                    DecodeCase{"ZeroByteEnds", "ab\0cd"s, "ab"},
-                    DecodeCase{"DecodedZeroByteEnds", "ab%00cd", "ab"},
-                    DecodeCase{"ZeroAfterOneDigitEnds", "%7\0cd"s, "\x07"},
+                    DecodeCase{"IncompleteEscapeBeforeAnEscape", "%7%41", "%7A"},
+                    DecodeCase{"ZeroByteIsDroppedNotAnEnd", "ab\0cd"s, "abcd"},
+                    DecodeCase{"DecodedZeroByteIsDroppedNotAnEnd", "ab%00cd", "abcd"},
                     DecodeCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
