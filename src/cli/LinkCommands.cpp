@@ -6,8 +6,8 @@
 #include "cli/CommandLineProbe.h"
 #include "cli/LinkCommandParser.h"
 #include "cli/SearchCommand.h"
-#include "display/DirectLinkResolver.h"
-#include "display/LinkConversion.h"
+#include "links/DirectLinkResolver.h"
+#include "service/LinkConversion.h"
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
@@ -54,7 +54,7 @@ int runResolveCommand(std::span<const std::string_view> args, std::ostream& out,
 
     const app::Settings settings = loadSettings(err, "resolve");
     CommandLineProbe probe(settings, err, "resolve");
-    const display::DirectLinkResolver resolver(settings, &probe);
+    const links::DirectLinkResolver resolver(settings, &probe);
     out << resolver.resolveDirectLink(parsed.link) << '\n' << std::flush;
     return ExitDone;
 }
@@ -67,14 +67,14 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
 
     const app::Settings settings = loadSettings(err, "convert");
     CommandLineProbe probe(settings, err, "convert");
-    const display::DirectLinkResolver resolver(settings, &probe);
+    const links::DirectLinkResolver resolver(settings, &probe);
     // As a card's direct link: a 什么值得买 link always through its script.
     const std::string& link = parsed.link;
     const std::string resolved = resolver.holdsSiteStem(link, "什么值得买") ? resolver.resolveScriptLink(link)
                                                                              : resolver.resolveDirectLink(link);
 
     service::ServiceClient client(settings);
-    const display::ConvertedLink converted = display::convertDealLink(client, link, resolved, parsed.platformText);
+    const service::ConvertedLink converted = service::convertDealLink(client, link, resolved, parsed.platformText);
     if (converted.link.empty())
         err << "tessaro-cli convert: the service gave no converted link; the link is printed as it is\n";
     out << (converted.link.empty() ? link : converted.link) << '\n' << converted.password << '\n' << std::flush;

@@ -11,7 +11,7 @@
 #include "cli/InterruptWatcher.h"
 #include "cli/ProgressPrinter.h"
 #include "display/CardTemplateControls.h"
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorLoop.h"
 #include "search/HandoverSlot.h"
@@ -161,7 +161,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     search::HandoverSlot handover(table, ui);
     service::ServiceClient client(settings);
     CommandLineProbe probe(settings, err, "monitor");
-    const display::DirectLinkResolver resolver(settings, &probe);
+    const links::DirectLinkResolver resolver(settings, &probe);
     monitor::MonitorCycle cycle({
         .controls = controls,
         .ui = ui,

@@ -2,13 +2,13 @@
 
 #include "app/ControlState.h"
 #include "app/UiDispatcher.h"
-#include "display/DirectLinkResolver.h"
-#include "display/LinkConversion.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/DealMatching.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
+#include "service/LinkConversion.h"
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -205,9 +205,9 @@ void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
 {
     const auto convert = [&](const std::string& link) {
         const std::string resolved = parts_.resolver.resolveDirectLink(link, stop);
-        const display::ConvertedLink converted =
-            display::convertDealLink(parts_.service, link, resolved, platform,
-                                     display::LinkEncoding::KeepUnreserved, stop);
+        const service::ConvertedLink converted =
+            service::convertDealLink(parts_.service, link, resolved, platform,
+                                    service::LinkEncoding::KeepUnreserved, stop);
         return alertLinkReplacement(converted.link, converted.password);
     };
     const std::string body = convertAlertLinks(alertBody(deal), convert);

@@ -25,7 +25,7 @@ namespace tessaro::service {
 class ServiceClient;
 }
 
-namespace tessaro::display {
+namespace tessaro::links {
 class DirectLinkResolver;
 }
 
@@ -50,7 +50,7 @@ public:
         /// Holds resultLock, shared with the search workers.
         search::HandoverSlot& handover;
         service::ServiceClient& service;
-        const display::DirectLinkResolver& resolver;
+        const links::DirectLinkResolver& resolver;
         MonitorClock clock;
         /// StartTime: milliseconds since the system started when the window
         /// was created. A pass begun within 5000 ms of it first waits 5000 ms.

@@ -7,7 +7,7 @@
 #include "app/ForwardingControlState.h"
 #include "app/HeadlessControlState.h"
 #include "app/Settings.h"
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -132,7 +132,7 @@ protected:
     search::ResultTable table;
     search::HandoverSlot handover{table, ui};
     service::ServiceClient client{settings};
-    display::DirectLinkResolver resolver{settings};
+    links::DirectLinkResolver resolver{settings};
     std::unique_ptr<MonitorCycle> cycle_;
 };
 

@@ -1,4 +1,4 @@
-#include "display/ProbeProcess.h"
+#include "links/ProbeProcess.h"
 
 #include "util/text/AsciiText.h"
 
@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 namespace {
 
@@ -202,4 +202,4 @@ std::string ProbeProcess::resolve(const std::string& link)
     return line.empty() ? link : line;
 }
 
-} // namespace tessaro::display
+} // namespace tessaro::links
