@@ -475,7 +475,7 @@ void MainWindow::startMonitoringIfTicked()
     // StartTime and the grace it sets are read on one clock.
     if (!options_.monitorClock)
         clock.now = options_.uptime;
-    monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Parts{
+    monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Dependencies{
         .controls = *controls_,
         .ui = *dispatcher_,
         .settings = settings_,

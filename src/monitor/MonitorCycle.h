@@ -42,7 +42,7 @@ namespace tessaro::monitor {
 class MonitorCycle {
 public:
     /// What a pass works with; every reference must outlive the cycle.
-    struct Parts {
+    struct Dependencies {
         app::ControlState& controls;
         app::UiDispatcher& ui;
         const app::Settings& settings;
@@ -70,7 +70,7 @@ public:
         friend bool operator==(const PassReport&, const PassReport&) = default;
     };
 
-    explicit MonitorCycle(Parts parts);
+    explicit MonitorCycle(Dependencies deps);
     MonitorCycle(const MonitorCycle&) = delete;
     MonitorCycle& operator=(const MonitorCycle&) = delete;
 
@@ -103,7 +103,7 @@ private:
     void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                std::string_view platform, std::stop_token stop);
 
-    Parts parts_;
+    Dependencies deps_;
     mutable std::mutex mutex_;
     std::string lastSeenLink_;
     std::string popupTitleText_;

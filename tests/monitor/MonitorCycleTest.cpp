@@ -105,7 +105,7 @@ protected:
     MonitorCycle& cycle()
     {
         if (!cycle_) {
-            cycle_ = std::make_unique<MonitorCycle>(MonitorCycle::Parts{
+            cycle_ = std::make_unique<MonitorCycle>(MonitorCycle::Dependencies{
                 .controls = watched,
                 .ui = ui,
                 .settings = settings,
