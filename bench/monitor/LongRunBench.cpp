@@ -4,7 +4,7 @@
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/Settings.h"
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorLine.h"
@@ -59,7 +59,7 @@ void BM_PassesUntilTheTableHolds(benchmark::State& state)
     controls.appendRow(monitor::MonitorListName, rule.toRow());
     test::QuietUiDispatcher ui;
     service::ServiceClient client(settings);
-    const display::DirectLinkResolver resolver(settings);
+    const links::DirectLinkResolver resolver(settings);
     for (auto _ : state) {
         search::ResultTable table;
         search::HandoverSlot handover(table, ui);

@@ -4,7 +4,7 @@
 // Budget: under 20 ms per pass.
 #include "app/HeadlessControlState.h"
 #include "app/Settings.h"
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
@@ -80,7 +80,7 @@ void BM_MonitorPass(benchmark::State& state)
     search::ResultTable table;
     search::HandoverSlot handover(table, ui);
     service::ServiceClient client(settings);
-    const display::DirectLinkResolver resolver(settings);
+    const links::DirectLinkResolver resolver(settings);
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();

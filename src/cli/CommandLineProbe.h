@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Settings.h"
-#include "display/HiddenBrowser.h"
-#include "display/ProbeProcess.h"
+#include "links/HiddenBrowser.h"
+#include "links/ProbeProcess.h"
 
 #include <ostream>
 #include <string>
@@ -12,7 +12,7 @@ namespace tessaro::cli {
 
 /// The hidden browser of the command line: the tessaro-probe program, with a
 /// note on standard error when a link needs it and it is not installed.
-class CommandLineProbe final : public display::HiddenBrowser {
+class CommandLineProbe final : public links::HiddenBrowser {
 public:
     /// `err` must outlive the probe; `command` names the command in notes.
     CommandLineProbe(const app::Settings& settings, std::ostream& err, std::string_view command);
@@ -20,7 +20,7 @@ public:
     std::string resolve(const std::string& link) override;
 
 private:
-    display::ProbeProcess probe_;
+    links::ProbeProcess probe_;
     std::ostream& err_;
     std::string command_;
 };

@@ -5,8 +5,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/HeadlessStart.h"
 #include "cli/LinkCommandParser.h"
-#include "display/DirectLinkResolver.h"
-#include "display/LinkConversion.h"
+#include "links/DirectLinkResolver.h"
+#include "service/LinkConversion.h"
 #include "service/ServiceClient.h"
 
 namespace tessaro::cli {
@@ -20,7 +20,7 @@ int runResolveCommand(std::span<const std::string_view> args, std::ostream& out,
     const HeadlessStart start("resolve", HeadlessStart::Reads::Settings, err);
     const app::Settings& settings = start.settings();
     CommandLineProbe probe(settings, err, "resolve");
-    const display::DirectLinkResolver resolver(settings, &probe);
+    const links::DirectLinkResolver resolver(settings, &probe);
     out << resolver.resolveDirectLink(parsed.options.link) << '\n' << std::flush;
     return ExitDone;
 }
@@ -34,15 +34,15 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
     const HeadlessStart start("convert", HeadlessStart::Reads::Settings, err);
     const app::Settings& settings = start.settings();
     CommandLineProbe probe(settings, err, "convert");
-    const display::DirectLinkResolver resolver(settings, &probe);
+    const links::DirectLinkResolver resolver(settings, &probe);
     // As a card's direct link: a 什么值得买 link always through its script.
     const std::string& link = parsed.options.link;
     const std::string resolved = resolver.holdsSiteStem(link, "什么值得买") ? resolver.resolveScriptLink(link)
                                                                              : resolver.resolveDirectLink(link);
 
     service::ServiceClient client(settings);
-    const display::ConvertedLink converted =
-        display::convertDealLink(client, link, resolved, parsed.options.platformText);
+    const service::ConvertedLink converted =
+        service::convertDealLink(client, link, resolved, parsed.options.platformText);
     if (converted.link.empty())
         err << "tessaro-cli convert: the service gave no converted link; the link is printed as it is\n";
     out << (converted.link.empty() ? link : converted.link) << '\n' << converted.password << '\n' << std::flush;

@@ -8,7 +8,7 @@
 #include "cli/InterruptWatcher.h"
 #include "cli/MonitorCommandParser.h"
 #include "cli/ProgressPrinter.h"
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorLoop.h"
 #include "search/HandoverSlot.h"
@@ -83,7 +83,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     search::HandoverSlot handover(table, ui);
     service::ServiceClient client(settings);
     CommandLineProbe probe(settings, err, "monitor");
-    const display::DirectLinkResolver resolver(settings, &probe);
+    const links::DirectLinkResolver resolver(settings, &probe);
     monitor::MonitorCycle cycle({
         .controls = controls,
         .ui = ui,

@@ -19,11 +19,11 @@
 #include "desktop/StatusBar.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
-#include "display/DealLinkActions.h"
-#include "display/DirectLinkResolver.h"
 #include "display/ui/CardList.h"
 #include "display/ui/EventHook.h"
 #include "display/ui/ResultPresenter.h"
+#include "links/DealLinkActions.h"
+#include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorLoop.h"
@@ -336,9 +336,9 @@ void MainWindow::connectCardLinks()
 {
     // A click on a card's label names the clone it came from; the card list
     // finds the card, and card k shows row k - 1.
-    display::HiddenBrowser* browser = options_.hiddenBrowser ? options_.hiddenBrowser : linkProbe_.get();
-    resolver_ = std::make_unique<display::DirectLinkResolver>(settings_, browser);
-    linkActions_ = std::make_unique<display::DealLinkActions>(*controls_, *dispatcher_, *table_, *resolver_, *service_);
+    links::HiddenBrowser* browser = options_.hiddenBrowser ? options_.hiddenBrowser : linkProbe_.get();
+    resolver_ = std::make_unique<links::DirectLinkResolver>(settings_, browser);
+    linkActions_ = std::make_unique<links::DealLinkActions>(*controls_, *dispatcher_, *table_, *resolver_, *service_);
     // A product-list page that asks for a 什么值得买 link gives up a hidden-
     // browser wait under way.
     linkActions_->setCancelLinkResolution([this] { linkProbe_->abandon(); });
@@ -475,7 +475,7 @@ void MainWindow::startMonitoringIfTicked()
     // StartTime and the grace it sets are read on one clock.
     if (!options_.monitorClock)
         clock.now = options_.uptime;
-    monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Parts{
+    monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Dependencies{
         .controls = *controls_,
         .ui = *dispatcher_,
         .settings = settings_,

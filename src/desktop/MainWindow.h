@@ -26,11 +26,11 @@ class HandoverSlot;
 class ResultTable;
 } // namespace tessaro::search
 
-namespace tessaro::display {
+namespace tessaro::links {
 class DealLinkActions;
 class DirectLinkResolver;
 class HiddenBrowser;
-} // namespace tessaro::display
+} // namespace tessaro::links
 
 namespace tessaro::display::ui {
 class ResultPresenter;
@@ -88,7 +88,7 @@ public:
         search::SearchController::ScraperFactory scraperFactory;
         /// The hidden browser of link resolution; the window's own probe
         /// when null.
-        display::HiddenBrowser* hiddenBrowser = nullptr;
+        links::HiddenBrowser* hiddenBrowser = nullptr;
         /// Plays the alert sound twice in the background; Qt Multimedia
         /// when empty.
         std::function<void(const std::filesystem::path&)> playAlertSound;
@@ -143,7 +143,7 @@ public:
     /// The cards of the card area. Null before startUp().
     display::ui::ResultPresenter* presenter() { return presenter_.get(); }
     /// What the links of a card do. Null before startUp().
-    display::DealLinkActions* linkActions() { return linkActions_.get(); }
+    links::DealLinkActions* linkActions() { return linkActions_.get(); }
     /// The maker's service as this run knows it.
     service::ServiceClient& serviceClient() { return *service_; }
     /// The hidden browser 超文本浏览框取目标链接, which the link rules
@@ -246,8 +246,8 @@ private:
     display::ui::CardTemplate cardTemplate_;
     std::unique_ptr<display::ui::ResultPresenter> presenter_;
     std::unique_ptr<service::ServiceClient> service_;
-    std::unique_ptr<display::DirectLinkResolver> resolver_;
-    std::unique_ptr<display::DealLinkActions> linkActions_;
+    std::unique_ptr<links::DirectLinkResolver> resolver_;
+    std::unique_ptr<links::DealLinkActions> linkActions_;
     std::unique_ptr<ProductListBrowser> productList_;
     std::unique_ptr<SuggestionList> suggestions_;
     std::unique_ptr<service::UpdateCheck> updateCheck_;

@@ -1,9 +1,9 @@
 #include "desktop/ProductListBrowser.h"
 
 #include "desktop/QtText.h"
+#include "probe/LockedDownPage.h"
 #include "probe/LockedDownProfile.h"
 
-#include <QAuthenticator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -24,21 +24,15 @@ QByteArray commandScheme()
                       static_cast<qsizetype>(ProductListBrowser::CommandScheme.size()));
 }
 
-// Every navigation goes to the browser's handler and goes ahead; windows
-// are never opened, and requests for credentials or devices are refused.
-class ProductListPage final : public QWebEnginePage {
+// Every navigation goes to the browser's handler and goes ahead; as on any
+// locked-down page, windows are never opened and requests for credentials or
+// devices are refused.
+class ProductListPage final : public probe::LockedDownPage {
 public:
     ProductListPage(std::function<void(const std::string&)> aboutToNavigate, QWebEngineProfile* profile,
                     QObject* parent)
-        : QWebEnginePage(profile, parent), aboutToNavigate_(std::move(aboutToNavigate))
+        : LockedDownPage(profile, parent), aboutToNavigate_(std::move(aboutToNavigate))
     {
-        connect(this, &QWebEnginePage::authenticationRequired, this,
-                [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
-        connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
-                [](const QUrl&, QAuthenticator* authenticator, const QString&) { *authenticator = QAuthenticator(); });
-        connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-            setFeaturePermission(origin, feature, PermissionDeniedByUser);
-        });
     }
 
 protected:
@@ -47,8 +41,6 @@ protected:
         aboutToNavigate_(url.toString(QUrl::FullyEncoded).toStdString());
         return true;
     }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
     std::function<void(const std::string&)> aboutToNavigate_;

@@ -2,13 +2,14 @@
 
 #include "app/ControlState.h"
 #include "app/UiDispatcher.h"
-#include "display/DirectLinkResolver.h"
-#include "display/LinkConversion.h"
+#include "links/DirectLinkResolver.h"
+#include "monitor/DealFeed.h"
 #include "monitor/DealMatching.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
+#include "service/LinkConversion.h"
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -56,26 +57,26 @@ search::ResultRow feedDealRow(const FeedDeal& deal, std::string_view platform, i
 
 } // namespace
 
-MonitorCycle::MonitorCycle(Parts parts) : parts_(std::move(parts))
+MonitorCycle::MonitorCycle(Dependencies deps) : deps_(std::move(deps))
 {
-    if (!parts_.clock.now || !parts_.clock.wait)
-        parts_.clock = MonitorClock::system();
+    if (!deps_.clock.now || !deps_.clock.wait)
+        deps_.clock = MonitorClock::system();
 }
 
 MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std::stop_token graceStop)
 {
-    if (parts_.startTime && parts_.clock.now() - *parts_.startTime < StartUpGraceMs) {
+    if (deps_.startTime && deps_.clock.now() - *deps_.startTime < StartUpGraceMs) {
         // The whole grace, not what is left of it.
         std::stop_source either;
         std::stop_callback onStop(stop, [&either] { either.request_stop(); });
         std::stop_callback onGraceStop(graceStop, [&either] { either.request_stop(); });
-        if (!parts_.clock.wait(std::chrono::milliseconds(StartUpGraceMs), either.get_token()))
+        if (!deps_.clock.wait(std::chrono::milliseconds(StartUpGraceMs), either.get_token()))
             return {};
     }
 
-    if (parts_.service.dealDataAddress().empty())
-        parts_.service.discoverService(service::FallbackSet::BackupHost, stop);
-    const util::DataReply reply = util::fetchData(parts_.service.dealDataAddress(), {}, stop);
+    if (deps_.service.dealDataAddress().empty())
+        deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
+    const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), {}, stop);
     if (stop.stop_requested())
         return {};
     return matchDealFeed(util::utf8ToText(reply.body), stop);
@@ -87,7 +88,7 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
     // The pass's rows belong to the search generation it began in: once a
     // search clears the table, the table refuses them (no card then, but the
     // alerts still go out), as it refuses the rows of a stopped search.
-    const search::ResultTable::Generation generation = parts_.table.currentGeneration();
+    const search::ResultTable::Generation generation = deps_.table.currentGeneration();
     const std::optional<DealFeed> feed = DealFeed::fromReply(reply);
     if (!feed)
         return report;
@@ -114,9 +115,9 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
         // Read afresh for every deal, so rules edited during a pass count
         // from the next deal on; a list that tells its version is copied
         // again only when it has changed.
-        const std::optional<std::uint64_t> version = parts_.controls.rowsVersion(MonitorListName);
+        const std::optional<std::uint64_t> version = deps_.controls.rowsVersion(MonitorListName);
         if (!version || !rulesVersion || *version != *rulesVersion) {
-            rows = parts_.controls.rows(MonitorListName);
+            rows = deps_.controls.rows(MonitorListName);
             rules.clear();
             for (const app::ReportRow& row : rows)
                 rules.push_back(RuleView::of(row));
@@ -154,14 +155,14 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
         }
     }
     if (report.desktopTally > 0)
-        parts_.ui.openAlertPopup(title, desktopTitle);
+        deps_.ui.openAlertPopup(title, desktopTitle);
     return report;
 }
 
 bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
                             search::ResultTable::Generation generation, std::stop_token stop)
 {
-    search::ResultTable& table = parts_.table;
+    search::ResultTable& table = deps_.table;
     // A deal already shown costs no picture download; the test is repeated
     // under resultLock, where it decides.
     if (table.holdsDirectLink(deal.directLink))
@@ -173,7 +174,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
         picture = util::fetchData(deal.pictureUrl, options, stop).body;
     }
 
-    const search::HandoverSlot::Lock held = parts_.handover.lockResults(stop);
+    const search::HandoverSlot::Lock held = deps_.handover.lockResults(stop);
     if (!held.owns_lock() || stop.stop_requested())
         return false;
     if (table.holdsDirectLink(deal.directLink))
@@ -195,7 +196,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     card.pictureBytes = std::move(picture);
     // resultLock stays held until the card is acknowledged, so rows and
     // cards keep one order whoever adds them.
-    parts_.handover.handOverDeal(held, std::move(card), generation, stop);
+    deps_.handover.handOverDeal(held, std::move(card), generation, stop);
     return true;
 }
 
@@ -205,15 +206,15 @@ void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
     const auto convert = [&](const std::string& link) {
         auto known = resolvedLinks.find(link);
         if (known == resolvedLinks.end())
-            known = resolvedLinks.emplace(link, parts_.resolver.resolveDirectLink(link, stop)).first;
+            known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, stop)).first;
         const std::string& resolved = known->second;
-        const display::ConvertedLink converted =
-            display::convertDealLink(parts_.service, link, resolved, platform,
-                                     display::LinkEncoding::KeepUnreserved, stop);
+        const service::ConvertedLink converted =
+            service::convertDealLink(deps_.service, link, resolved, platform,
+                                     service::LinkEncoding::KeepUnreserved, stop);
         return alertLinkReplacement(converted.link, converted.password);
     };
     const std::string body = convertAlertLinks(alertBody(deal), convert);
-    sendAlert(parts_.settings, pushTarget, alertTitle(words), body, stop);
+    sendAlert(deps_.settings, pushTarget, alertTitle(words), body, stop);
 }
 
 std::string MonitorCycle::lastSeenLink() const

@@ -26,7 +26,7 @@ namespace tessaro::service {
 class ServiceClient;
 }
 
-namespace tessaro::display {
+namespace tessaro::links {
 class DirectLinkResolver;
 }
 
@@ -43,7 +43,7 @@ namespace tessaro::monitor {
 class MonitorCycle {
 public:
     /// What a pass works with; every reference must outlive the cycle.
-    struct Parts {
+    struct Dependencies {
         app::ControlState& controls;
         app::UiDispatcher& ui;
         const app::Settings& settings;
@@ -51,7 +51,7 @@ public:
         /// Holds resultLock, shared with the search workers.
         search::HandoverSlot& handover;
         service::ServiceClient& service;
-        const display::DirectLinkResolver& resolver;
+        const links::DirectLinkResolver& resolver;
         MonitorClock clock;
         /// StartTime: milliseconds since the system started when the window
         /// was created. A pass begun within 5000 ms of it first waits 5000 ms.
@@ -71,7 +71,7 @@ public:
         friend bool operator==(const PassReport&, const PassReport&) = default;
     };
 
-    explicit MonitorCycle(Parts parts);
+    explicit MonitorCycle(Dependencies deps);
     MonitorCycle(const MonitorCycle&) = delete;
     MonitorCycle& operator=(const MonitorCycle&) = delete;
 
@@ -107,7 +107,7 @@ private:
     void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
 
-    Parts parts_;
+    Dependencies deps_;
     mutable std::mutex mutex_;
     std::string lastSeenLink_;
     std::string popupTitleText_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/HiddenBrowser.h"
+#include "links/HiddenBrowser.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,7 +36,7 @@ namespace tessaro::probe {
 /// scripts may not open windows, local content reaches neither files nor the
 /// network, unknown schemes are refused, downloads are cancelled, plugins
 /// are off, and dialogs, permissions and credentials are refused.
-class LinkProbe final : public QObject, public display::HiddenBrowser {
+class LinkProbe final : public QObject, public links::HiddenBrowser {
     Q_OBJECT
 
 public:

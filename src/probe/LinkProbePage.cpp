@@ -2,22 +2,11 @@
 
 #include "probe/LinkProbe.h"
 
-#include <QAuthenticator>
-
 namespace tessaro::probe {
 
 LinkProbePage::LinkProbePage(LinkProbe& probe, QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent), probe_(probe)
+    : LockedDownPage(profile, parent), probe_(probe)
 {
-    // A page that asks for credentials, a camera or the screen is refused
-    // at once; connecting here also keeps the view from asking the user.
-    connect(this, &QWebEnginePage::authenticationRequired, this,
-            [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
-    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [](const QUrl&, QAuthenticator* authenticator, const QString&) { *authenticator = QAuthenticator(); });
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-        setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
 }
 
 bool LinkProbePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -26,11 +15,6 @@ bool LinkProbePage::acceptNavigationRequest(const QUrl& url, NavigationType type
     if (isMainFrame && type == NavigationTypeTyped)
         return true;
     return probe_.aboutToNavigate(url, isMainFrame);
-}
-
-QWebEnginePage* LinkProbePage::createWindow(WebWindowType)
-{
-    return nullptr;
 }
 
 void LinkProbePage::javaScriptAlert(const QUrl&, const QString&) {}

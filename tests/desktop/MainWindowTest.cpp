@@ -12,10 +12,10 @@
 #include "desktop/ReportList.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
-#include "display/HiddenBrowser.h"
 #include "display/ui/CardLabel.h"
 #include "display/ui/PictureBox.h"
 #include "display/ui/ResultPresenter.h"
+#include "links/HiddenBrowser.h"
 #include "search/ResultColumn.h"
 #include "search/ResultTable.h"
 #include "util/http/HttpClient.h"
@@ -153,7 +153,7 @@ private:
 };
 
 // Every link leads to a shop page of its own.
-class ShopBrowser final : public display::HiddenBrowser {
+class ShopBrowser final : public links::HiddenBrowser {
 public:
     std::string resolve(const std::string& link) override { return "https://shop.jd.test/for?" + link; }
 };

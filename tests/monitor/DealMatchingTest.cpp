@@ -1,6 +1,7 @@
 // The rules of the monitoring cycle that need no network: which rule takes
 // which deal, how a shop text is classified, how prices and bounds read, and
 // what an alert says.
+#include "monitor/DealFeed.h"
 #include "monitor/DealMatching.h"
 #include "monitor/FeedDeal.h"
 #include "monitor/MonitorAlert.h"

@@ -7,8 +7,8 @@
 #include "app/ForwardingControlState.h"
 #include "app/HeadlessControlState.h"
 #include "app/Settings.h"
-#include "display/DirectLinkResolver.h"
-#include "display/HiddenBrowser.h"
+#include "links/DirectLinkResolver.h"
+#include "links/HiddenBrowser.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -106,7 +106,7 @@ protected:
     MonitorCycle& cycle()
     {
         if (!cycle_) {
-            cycle_ = std::make_unique<MonitorCycle>(MonitorCycle::Parts{
+            cycle_ = std::make_unique<MonitorCycle>(MonitorCycle::Dependencies{
                 .controls = watched,
                 .ui = ui,
                 .settings = settings,
@@ -133,7 +133,7 @@ protected:
     search::ResultTable table;
     search::HandoverSlot handover{table, ui};
     service::ServiceClient client{settings};
-    display::DirectLinkResolver resolver{settings};
+    links::DirectLinkResolver resolver{settings};
     std::unique_ptr<MonitorCycle> cycle_;
 };
 
@@ -330,7 +330,7 @@ TEST_F(MonitorCycleTest, StartUpGraceIsTheWhole5000Milliseconds)
 }
 
 // A hidden browser that counts the links it is asked to follow.
-class CountingBrowser final : public display::HiddenBrowser {
+class CountingBrowser final : public links::HiddenBrowser {
 public:
     std::string resolve(const std::string& link) override
     {
@@ -349,7 +349,7 @@ TEST_F(MonitorCycleTest, APassFollowsALinkOnceHoweverManyRulesMatch)
     addRule(ruleRow("苹果", "即时达|JSDKEY"));
     addRule(ruleRow("15", "WxPusher|UID_abc"));
     CountingBrowser browser;
-    display::DirectLinkResolver following{settings, &browser};
+    links::DirectLinkResolver following{settings, &browser};
     MonitorCycle pass({controls, ui, settings, table, handover, client, following, {}, std::nullopt});
 
     EXPECT_EQ(pass.runMonitorPass({}).alertsSent, 3);

@@ -1,5 +1,5 @@
 // The conversion query, the service's reply, and one conversion end to end.
-#include "display/LinkConversion.h"
+#include "service/LinkConversion.h"
 
 #include "app/Settings.h"
 #include "service/ServiceClient.h"
@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace tessaro::display {
+namespace tessaro::service {
 namespace {
 
 struct PlatformCase {
@@ -103,4 +103,4 @@ TEST(ConvertDealLink, UnreachableServiceGivesNothing)
 }
 
 } // namespace
-} // namespace tessaro::display
+} // namespace tessaro::service

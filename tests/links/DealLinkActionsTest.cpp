@@ -1,12 +1,12 @@
 // What the links of a card do, against a loopback copy of the maker's
 // service and a hidden browser that knows where each link leads.
-#include "display/DealLinkActions.h"
+#include "links/DealLinkActions.h"
 
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/Settings.h"
-#include "display/DirectLinkResolver.h"
-#include "display/HiddenBrowser.h"
+#include "links/DirectLinkResolver.h"
+#include "links/HiddenBrowser.h"
 #include "service/ServiceClient.h"
 #include "util/text/UrlCoding.h"
 
@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessaro::display {
+namespace tessaro::links {
 namespace {
 
 using search::ResultColumn;
@@ -256,4 +256,4 @@ TEST_F(DealLinkActionsTest, AnActionWhoseRowWasReplacedWhileItWaitedIsDropped)
 }
 
 } // namespace
-} // namespace tessaro::display
+} // namespace tessaro::links

@@ -1,6 +1,6 @@
 // The headless hidden browser runs a probe program; these fake probes are
 // small scripts of the test's own.
-#include "display/ProbeProcess.h"
+#include "links/ProbeProcess.h"
 
 #include "support/TestEnvironment.h"
 
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-namespace tessaro::display {
+namespace tessaro::links {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,4 +90,4 @@ TEST_F(ProbeProcessTest, IsFoundThroughTheEnvironment)
 }
 
 } // namespace
-} // namespace tessaro::display
+} // namespace tessaro::links

@@ -1,6 +1,6 @@
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 
-#include "display/HiddenBrowser.h"
+#include "links/HiddenBrowser.h"
 #include "util/http/HttpClient.h"
 #include "util/json/ScriptEvaluator.h"
 #include "util/text/Charset.h"
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string DirectLinkResolver::resolveScriptLink(const std::string& link, std::
     return address.empty() ? link : address;
 }
 
-} // namespace tessaro::display
+} // namespace tessaro::links

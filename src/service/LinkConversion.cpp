@@ -1,10 +1,10 @@
-#include "display/LinkConversion.h"
+#include "service/LinkConversion.h"
 
 #include "service/ServiceClient.h"
 #include "util/text/TextCutting.h"
 #include "util/text/UrlCoding.h"
 
-namespace tessaro::display {
+namespace tessaro::service {
 
 std::string shopPlatformCode(std::string_view platformText)
 {
@@ -29,11 +29,11 @@ ConvertedLink readConversionReply(std::string_view reply)
     return {util::textBetween(reply, "<url>", "</url>"), util::textBetween(reply, "<tkl>", "</tkl>")};
 }
 
-ConvertedLink convertDealLink(service::ServiceClient& client, std::string_view sourceLink,
+ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink,
                               std::string_view resolvedLink, std::string_view platformText, LinkEncoding encoding,
                               std::stop_token stop)
 {
     return readConversionReply(client.convertLink(conversionQuery(resolvedLink, sourceLink, platformText, encoding), stop));
 }
 
-} // namespace tessaro::display
+} // namespace tessaro::service

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/LinkConversion.h"
 #include "search/ResultColumn.h"
 #include "search/ResultTable.h"
+#include "service/LinkConversion.h"
 
 #include <functional>
 #include <optional>
@@ -18,7 +18,7 @@ namespace tessaro::service {
 class ServiceClient;
 }
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 class DirectLinkResolver;
 
@@ -57,8 +57,9 @@ private:
     bool replaced(const Deal& deal) const;
     /// The direct link's shop address: the kept one, else resolved afresh.
     std::string resolvedDirectLink(const search::ResultRow& row) const;
-    ConvertedLink convert(const search::ResultRow& row, const std::string& source, const std::string& resolved,
-                          LinkEncoding encoding = LinkEncoding::KeepUnreserved) const;
+    service::ConvertedLink convert(const search::ResultRow& row, const std::string& source,
+                                   const std::string& resolved,
+                                   service::LinkEncoding encoding = service::LinkEncoding::KeepUnreserved) const;
     std::string shareText(const search::ResultRow& row) const;
     void open(const std::string& address);
     void showLoading(bool shown);
@@ -75,4 +76,4 @@ private:
 /// hands to the web browser.
 bool isWebAddress(std::string_view address);
 
-} // namespace tessaro::display
+} // namespace tessaro::links

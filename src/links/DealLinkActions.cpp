@@ -1,14 +1,14 @@
-#include "display/DealLinkActions.h"
+#include "links/DealLinkActions.h"
 
 #include "app/ControlState.h"
 #include "app/UiDispatcher.h"
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 #include "util/text/AsciiText.h"
 #include "util/text/TextCutting.h"
 
 #include <charconv>
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 namespace {
 
@@ -61,7 +61,7 @@ void DealLinkActions::openCouponLink(int card, int n)
         return;
     const std::string& source = deal->row[ResultColumn::CouponUrl1 + n - 1];
     showLoading(true);
-    ConvertedLink converted;
+    service::ConvertedLink converted;
     ui_.runWhileHandlingEvents([&] { converted = convert(deal->row, source, resolver_.resolveDirectLink(source)); });
     // A new search owns the window (and the loading picture) now.
     if (replaced(*deal))
@@ -79,7 +79,7 @@ void DealLinkActions::openDirectLink(int card)
         return;
     }
     const std::string& source = deal->row[ResultColumn::DirectLink];
-    ConvertedLink converted;
+    service::ConvertedLink converted;
     ui_.runWhileHandlingEvents([&] { converted = convert(deal->row, source, resolvedDirectLink(deal->row)); });
     if (replaced(*deal))
         return;
@@ -132,11 +132,11 @@ void DealLinkActions::handleProductListCommand(const std::string& address)
     std::string resolved = deal->row[ResultColumn::TrueDirectLink];
     if (resolved.empty() && resolver_.holdsSiteStem(source, SmzdmSite) && cancelLinkResolution_)
         cancelLinkResolution_();
-    ConvertedLink converted;
+    service::ConvertedLink converted;
     ui_.runWhileHandlingEvents([&] {
         if (resolved.empty())
             resolved = resolver_.resolveDirectLink(source);
-        converted = convert(deal->row, source, resolved, LinkEncoding::EncodeEverything);
+        converted = convert(deal->row, source, resolved, service::LinkEncoding::EncodeEverything);
     });
     if (replaced(*deal))
         return;
@@ -170,10 +170,10 @@ std::string DealLinkActions::resolvedDirectLink(const search::ResultRow& row) co
     return resolver_.resolveDirectLink(source);
 }
 
-ConvertedLink DealLinkActions::convert(const search::ResultRow& row, const std::string& source,
-                                       const std::string& resolved, LinkEncoding encoding) const
+service::ConvertedLink DealLinkActions::convert(const search::ResultRow& row, const std::string& source,
+                                                const std::string& resolved, service::LinkEncoding encoding) const
 {
-    return convertDealLink(service_, source, resolved, row[ResultColumn::PlatformText], encoding);
+    return service::convertDealLink(service_, source, resolved, row[ResultColumn::PlatformText], encoding);
 }
 
 std::string DealLinkActions::shareText(const search::ResultRow& row) const
@@ -187,7 +187,7 @@ std::string DealLinkActions::shareText(const search::ResultRow& row) const
         const std::string& coupon = row[ResultColumn::CouponUrl1 + i];
         if (coupon.empty())
             continue;
-        const ConvertedLink converted = convert(row, coupon, resolver_.resolveDirectLink(coupon));
+        const service::ConvertedLink converted = convert(row, coupon, resolver_.resolveDirectLink(coupon));
         text.append(LineBreak)
             .append(row[ResultColumn::CouponText1 + i])
             .append(" ")
@@ -196,7 +196,7 @@ std::string DealLinkActions::shareText(const search::ResultRow& row) const
 
     std::string dealLink = row[ResultColumn::ConvertedLink];
     if (dealLink.empty()) {
-        const ConvertedLink converted = convert(row, row[ResultColumn::DirectLink], resolvedDirectLink(row));
+        const service::ConvertedLink converted = convert(row, row[ResultColumn::DirectLink], resolvedDirectLink(row));
         if (!converted.link.empty()) {
             dealLink = converted.link;
             if (!converted.password.empty())
@@ -224,4 +224,4 @@ void DealLinkActions::showLoading(bool shown)
     controls_.setVisible(LoadingPicture, shown);
 }
 
-} // namespace tessaro::display
+} // namespace tessaro::links

@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <string>
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 class HiddenBrowser;
 
@@ -53,4 +53,4 @@ private:
     HiddenBrowser* browser_;
 };
 
-} // namespace tessaro::display
+} // namespace tessaro::links

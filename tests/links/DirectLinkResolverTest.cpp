@@ -1,10 +1,10 @@
 // The direct-link rules against loopback copies of the deal sites' redirect
 // pages. The sites' domain stems are set to path parts, so a loopback link
 // carries the stem of the site it stands for.
-#include "display/DirectLinkResolver.h"
+#include "links/DirectLinkResolver.h"
 
 #include "app/Settings.h"
-#include "display/HiddenBrowser.h"
+#include "links/HiddenBrowser.h"
 
 #include "support/LoopbackServer.h"
 
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::display {
+namespace tessaro::links {
 namespace {
 
 using namespace std::chrono_literals;
@@ -270,4 +270,4 @@ TEST(DirectLinkResolver, AStemThatIsNotSetMatchesNothing)
 }
 
 } // namespace
-} // namespace tessaro::display
+} // namespace tessaro::links

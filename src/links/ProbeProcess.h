@@ -1,12 +1,12 @@
 #pragma once
 
-#include "display/HiddenBrowser.h"
+#include "links/HiddenBrowser.h"
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 /// The hidden browser of the front ends without a window: each resolution
 /// runs the tessaro-probe program as a child process (no shell), which loads
@@ -40,4 +40,4 @@ private:
     std::chrono::milliseconds limit_;
 };
 
-} // namespace tessaro::display
+} // namespace tessaro::links

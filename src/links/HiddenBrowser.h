@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tessaro::display {
+namespace tessaro::links {
 
 /// The last rule of direct-link resolution: load a link into a hidden web
 /// browser and wait until it is about to navigate to a shop. The desktop
@@ -20,4 +20,4 @@ public:
     virtual std::string resolve(const std::string& link) = 0;
 };
 
-} // namespace tessaro::display
+} // namespace tessaro::links

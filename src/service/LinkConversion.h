@@ -5,10 +5,8 @@
 #include <string_view>
 
 namespace tessaro::service {
-class ServiceClient;
-}
 
-namespace tessaro::display {
+class ServiceClient;
 
 /// How the two links of a conversion query are percent-encoded (as UTF-8):
 /// the card's actions keep unreserved characters, the product-list page's
@@ -39,8 +37,8 @@ ConvertedLink readConversionReply(std::string_view reply);
 /// Converts a deal's link through the maker's service: the query of the
 /// resolved and the source link, the service's reply read. An unreachable
 /// service gives both parts empty.
-ConvertedLink convertDealLink(service::ServiceClient& client, std::string_view sourceLink,
+ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink,
                               std::string_view resolvedLink, std::string_view platformText,
                               LinkEncoding encoding = LinkEncoding::KeepUnreserved, std::stop_token stop = {});
 
-} // namespace tessaro::display
+} // namespace tessaro::service
