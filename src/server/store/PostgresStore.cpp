@@ -3,6 +3,8 @@
 #include "server/store/StoreSchema.h"
 #include "server/store/StoreSql.h"
 
+#include <algorithm>
+
 namespace tessaro::server {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 
+#include <algorithm>
+
 namespace tessaro::server {
 
 bool isPostgresUrl(std::string_view database)
@@ -24,17 +26,22 @@ std::string describeDatabase(std::string_view database, const std::filesystem::p
 {
     if (!isPostgresUrl(database))
         return database.empty() ? (dataDirectory / DefaultDatabaseFile).string() : std::string(database);
+    std::string shown(database);
     // scheme://user:password@host… : the password sits between the first
-    // ":" after the scheme and the "@" that ends the user part.
-    const std::size_t authority = database.find("://") + 3;
-    const std::size_t at = database.find('@', authority);
-    const std::size_t slash = database.find('/', authority);
-    if (at == std::string_view::npos || (slash != std::string_view::npos && slash < at))
-        return std::string(database);
-    const std::size_t colon = database.find(':', authority);
-    if (colon == std::string_view::npos || colon > at)
-        return std::string(database);
-    return std::string(database.substr(0, colon + 1)) + "***" + std::string(database.substr(at));
+    // ":" after the scheme and the last "@" before the path.
+    const std::size_t authority = shown.find("://") + 3;
+    const std::size_t slash = std::min(shown.find('/', authority), shown.size());
+    const std::size_t at = shown.rfind('@', slash - 1);
+    const std::size_t colon = shown.find(':', authority);
+    if (at != std::string::npos && at >= authority && colon < at)
+        shown.replace(colon + 1, at - colon - 1, "***");
+    // …?password=secret&… in the query.
+    for (std::size_t key = shown.find("password="); key != std::string::npos; key = shown.find("password=", key + 1)) {
+        const std::size_t value = key + 9;
+        const std::size_t end = std::min(shown.find('&', value), shown.size());
+        shown.replace(value, end - value, "***");
+    }
+    return shown;
 }
 
 } // namespace tessaro::server

@@ -3,9 +3,11 @@
 #include "monitor/FeedDeal.h"
 #include "monitor/MonitorLine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaro::server {
 
