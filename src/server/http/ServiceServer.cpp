@@ -228,7 +228,7 @@ void ServiceServer::installRoutes()
         const std::size_t bound = options_.config.maxBodyBytes;
         std::string body;
         bool tooLarge = false;
-        reader([&](const char* data, std::size_t length) {
+        const bool received = reader([&](const char* data, std::size_t length) {
             if (body.size() + length > bound) {
                 tooLarge = true;
                 return false;
@@ -236,8 +236,14 @@ void ServiceServer::installRoutes()
             body.append(data, length);
             return true;
         });
-        if (tooLarge) {
+        // The library refuses a declared length over the bound itself (413)
+        // before any byte is read; a chunked body is counted here.
+        if (tooLarge || (!received && response.status == 413)) {
             refuse(response, 413, "the body is larger than " + std::to_string(bound) + " bytes");
+            return;
+        }
+        if (!received) {
+            refuse(response, 400, "the body could not be read");
             return;
         }
         auto read = readRuleUpload(body, options_.config);

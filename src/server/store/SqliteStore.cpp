@@ -88,8 +88,7 @@ StoreResult<std::unique_ptr<ServiceStore>> SqliteStore::open(const std::filesyst
     sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
     // WAL lets readers in other processes work beside the writer; full
     // synchronous commits make an acknowledged write survive a power loss too.
-    SqliteStatement wal(db, "PRAGMA journal_mode = WAL");
-    if (!wal.ok() || wal.step() != Step::Row || wal.text(0) != "wal")
+    if (SqliteStatement wal(db, "PRAGMA journal_mode = WAL"); !wal.ok() || wal.step() != Step::Row || wal.text(0) != "wal")
         return Result::failure("cannot switch " + path.string() + " to WAL mode: " + db.lastError());
     if (std::string why = db.execute("PRAGMA synchronous = FULL"); !why.empty())
         return Result::failure(why);
