@@ -55,6 +55,7 @@ ServiceConfig ServiceConfig::parse(std::string_view iniText)
     readNumber(ini, "MaxRulesPerMachine", config.maxRulesPerMachine, 1);
     readNumber(ini, "RequestsPerMinute", config.requestsPerMinute, 0);
     readNumber(ini, "ServiceThreads", config.threads, 2);
+    readNumber(ini, "KeepAliveSeconds", config.keepAliveSeconds, 0);
     return config;
 }
 

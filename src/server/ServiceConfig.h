@@ -32,6 +32,10 @@ struct ServiceConfig {
     int maxRulesPerMachine = 200;            ///< MaxRulesPerMachine
     int requestsPerMinute = 600;             ///< RequestsPerMinute per client address; 0: no limit
 
+    /// How long an idle kept-alive connection stays open (KeepAliveSeconds).
+    /// A stop waits for idle connections up to this long.
+    int keepAliveSeconds = 5;
+
     /// Threads that answer requests (ServiceThreads); each kept-alive
     /// connection holds one while it is open.
     int threads = 64;

@@ -19,6 +19,9 @@ RunningService::RunningService(ServiceConfig config, ServiceHooks hooks)
     store_ = std::move(opened).value();
     ServiceServer::Options options;
     options.config = std::move(config);
+    // The program's client keeps its connections; a stop would wait for
+    // them as long as connections are kept alive.
+    options.config.keepAliveSeconds = 0;
     options.dataDirectory = dataDirectory_;
     options.hooks = std::move(hooks);
     server_ = std::make_unique<ServiceServer>(*store_, log_, std::move(options));

@@ -96,6 +96,7 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options optio
     // Monitoring clients come back every minute; benchmarks and proxies
     // keep many requests on one connection.
     http_->set_keep_alive_max_count(1000);
+    http_->set_keep_alive_timeout(options_.config.keepAliveSeconds);
     installRoutes();
 }
 
