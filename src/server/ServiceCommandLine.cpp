@@ -1,0 +1,100 @@
+#include "server/ServiceCommandLine.h"
+
+#include <charconv>
+#include <optional>
+
+namespace tessaro::server {
+
+bool parseListenAddress(std::string_view text, std::string& host, int& port)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    std::string_view name = text.substr(0, colon);
+    const std::string_view digits = text.substr(colon + 1);
+    if (name.front() == '[') {
+        if (name.size() < 3 || name.back() != ']')
+            return false;
+        name = name.substr(1, name.size() - 2);
+    } else if (name.find(':') != std::string_view::npos) {
+        return false;
+    }
+    int number = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number < 0
+        || number > 65535)
+        return false;
+    host = std::string(name);
+    port = number;
+    return true;
+}
+
+std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::span<const std::string_view> args)
+{
+    ServiceCommandLine line;
+    std::size_t i = 0;
+    if (!args.empty() && args[0] == "status") {
+        line.command = ServiceCommandLine::Command::Status;
+        ++i;
+    }
+    for (; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            line.command = ServiceCommandLine::Command::Help;
+            return line;
+        }
+        if (arg == "--version") {
+            line.command = ServiceCommandLine::Command::Version;
+            return line;
+        }
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (name != "--listen" && name != "--data-dir" && name != "--database" && name != "--settings")
+            return CommandLineError{"unknown argument '" + std::string(arg) + "'"};
+        if (!value) {
+            if (i + 1 >= args.size())
+                return CommandLineError{std::string(name) + " needs a value"};
+            value = args[++i];
+        }
+        if (name == "--listen") {
+            if (!parseListenAddress(*value, line.listenHost, line.listenPort))
+                return CommandLineError{"--listen takes HOST:PORT, not '" + std::string(*value) + "'"};
+        } else if (value->empty()) {
+            return CommandLineError{std::string(name) + " needs a value"};
+        } else if (name == "--data-dir") {
+            line.dataDirectory = std::filesystem::path(*value);
+        } else if (name == "--database") {
+            line.database = std::string(*value);
+        } else {
+            line.settingsFile = std::filesystem::path(*value);
+        }
+    }
+    return line;
+}
+
+std::string serviceUsage()
+{
+    return "Usage: tessaro-service [status] [--listen HOST:PORT] [--data-dir DIR] [--database URL]\n"
+           "                      [--settings FILE]\n"
+           "       tessaro-service --help | --version\n"
+           "\n"
+           "The companion service of Tessaro: address discovery, the deal feed, link\n"
+           "conversion, rule upload, the update check and feedback, with /healthz and\n"
+           "/metrics for operators.\n"
+           "\n"
+           "  status             print counts and site health as JSON, then exit\n"
+           "  --listen HOST:PORT address to serve on (default 127.0.0.1:8780; port 0: any free port)\n"
+           "  --data-dir DIR     data directory (default: the program's)\n"
+           "  --database URL     a postgresql:// URL, or the path of a SQLite file\n"
+           "                     (default: service.db in the data directory)\n"
+           "  --settings FILE    settings file (default: Settings.ini in the data directory)\n"
+           "\n"
+           "Logs one line per event to standard error. SIGTERM or SIGINT finish the\n"
+           "requests in flight and end the service with status 0.\n";
+}
+
+} // namespace tessaro::server

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "server/store/StoreRecords.h"
+
+#include <string>
+#include <vector>
+
+namespace tessaro::server {
+
+/// The most deals one feed carries: the newest ones.
+inline constexpr int FeedDealLimit = 300;
+
+/// The feed reply the program's monitoring pass reads: "<json>", one JSON
+/// object of parallel arrays (one element per deal, in the order given,
+/// every array as long as "biaoti"), "</json>". Each member is encoded as
+/// the program decodes it: "biaoti" and "neirong" percent-encoded from
+/// UTF-8, "gxshijian" with "+" for every blank, the other members as
+/// stored. "<", ">" and "&" inside strings are written as \u escapes, so no
+/// value can end the "<json>" part early.
+std::string encodeDealFeed(const std::vector<StoredDeal>& deals);
+
+} // namespace tessaro::server

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "service/UpdateReply.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tessaro::server {
+
+/// The operator's release manifest: release.ini in the data directory,
+/// section [Release], keys Version, Notes, Address, FileName, Message and
+/// StartPage (UTF-8). In Notes and Message, "\n" stands for a line break.
+/// The program's download and its detached signature (the same name with
+/// ".sig") are published beside each other; the service serves the files of
+/// the folder "releases" in the data directory at "/releases/NAME" for an
+/// operator who publishes them here.
+inline constexpr std::string_view ReleaseManifestFile = "release.ini";
+inline constexpr std::string_view ReleaseFolder = "releases";
+
+/// The manifest in `path`; every field empty when there is none.
+service::UpdateReply loadReleaseManifest(const std::filesystem::path& path);
+
+/// The update check's reply: all six tagged fields, as UTF-8 text that says
+/// so in a meta tag.
+std::string updateCheckReply(const service::UpdateReply& release);
+
+} // namespace tessaro::server

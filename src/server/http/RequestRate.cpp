@@ -1,0 +1,33 @@
+#include "server/http/RequestRate.h"
+
+namespace tessaro::server {
+
+namespace {
+
+constexpr auto WindowLength = std::chrono::minutes(1);
+
+} // namespace
+
+bool RequestRate::admit(const std::string& client, Clock::time_point now)
+{
+    if (perMinute_ <= 0)
+        return true;
+    std::lock_guard lock(mutex_);
+    if (now - lastSweep_ >= WindowLength)
+        forgetEnded(now);
+    Window& window = windows_[client];
+    if (window.count == 0 || now - window.start >= WindowLength)
+        window = {now, 0};
+    if (window.count >= perMinute_)
+        return false;
+    ++window.count;
+    return true;
+}
+
+void RequestRate::forgetEnded(Clock::time_point now)
+{
+    lastSweep_ = now;
+    std::erase_if(windows_, [now](const auto& entry) { return now - entry.second.start >= WindowLength; });
+}
+
+} // namespace tessaro::server

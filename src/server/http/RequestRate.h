@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tessaro::server {
+
+/// Requests per client per minute: each client address may make `perMinute`
+/// requests in each minute-long window that starts with its first request;
+/// 0 allows everything. Windows that have ended are forgotten, so a flood
+/// from many addresses cannot grow the table without end.
+class RequestRate {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit RequestRate(int perMinute) : perMinute_(perMinute) {}
+
+    /// Counts one request of `client` at `now`; false when it is over the limit.
+    bool admit(const std::string& client, Clock::time_point now = Clock::now());
+
+private:
+    struct Window {
+        Clock::time_point start;
+        int count = 0;
+    };
+    void forgetEnded(Clock::time_point now);
+
+    int perMinute_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Window> windows_;
+    Clock::time_point lastSweep_{};
+};
+
+} // namespace tessaro::server

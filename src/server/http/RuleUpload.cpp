@@ -1,0 +1,78 @@
+#include "server/http/RuleUpload.h"
+
+#include "monitor/MonitorEntry.h"
+#include "monitor/MonitorLine.h"
+#include "util/text/UrlCoding.h"
+
+namespace tessaro::server {
+
+namespace {
+
+constexpr std::string_view IdPrefix = "id=";
+constexpr std::string_view RulesKey = "&jknr=";
+
+bool hasControlCharacter(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, const ServiceConfig& config)
+{
+    // The id is sent as it is, so it may hold any byte; the rule text is
+    // encoded and holds no "&". The last "&jknr=" therefore ends the id.
+    const std::size_t rulesAt = body.rfind(RulesKey);
+    if (!body.starts_with(IdPrefix) || rulesAt == std::string_view::npos || rulesAt < IdPrefix.size())
+        return UploadRefusal{"the body is not id=…&jknr=…"};
+    RuleUpload upload;
+    upload.machineId = std::string(body.substr(IdPrefix.size(), rulesAt - IdPrefix.size()));
+    if (upload.machineId.empty())
+        return UploadRefusal{"the machine id is empty"};
+    if (upload.machineId.size() > config.maxFieldBytes || hasControlCharacter(upload.machineId))
+        return UploadRefusal{"the machine id is too long or holds control characters"};
+    upload.machineId = storableText(upload.machineId);
+
+    const std::string text = util::urlDecode(body.substr(rulesAt + RulesKey.size()));
+    int lineNumber = 0;
+    for (const std::string& line : monitor::monitorTextLines(text)) {
+        ++lineNumber;
+        if (line.size() > config.maxRuleLineBytes)
+            return UploadRefusal{"line " + std::to_string(lineNumber) + " is longer than "
+                                 + std::to_string(config.maxRuleLineBytes) + " bytes"};
+        const std::optional<monitor::MonitorLineCells> cells = monitor::parseMonitorLine(line);
+        if (!cells) {
+            ++upload.skippedLines;
+            continue;
+        }
+        if (static_cast<int>(upload.rules.size()) >= config.maxRulesPerMachine)
+            return UploadRefusal{"more than " + std::to_string(config.maxRulesPerMachine) + " rules"};
+        StoredRule rule;
+        rule.machineId = upload.machineId;
+        rule.position = static_cast<int>(upload.rules.size());
+        rule.cells = *cells;
+        rule.pushable = rule.cells[6] != monitor::DesktopPushTarget;
+        upload.rules.push_back(std::move(rule));
+    }
+    return upload;
+}
+
+std::string ruleUploadReply(const RuleUpload& upload)
+{
+    std::string title;
+    if (upload.rules.empty() && upload.skippedLines == 0) {
+        title = "已清空云端监控";
+    } else {
+        title = "上传成功：" + std::to_string(upload.rules.size()) + " 条监控";
+        if (upload.skippedLines > 0)
+            title += "，" + std::to_string(upload.skippedLines) + " 行无法识别，已跳过";
+    }
+    return "<>" + title + "<>";
+}
+
+} // namespace tessaro::server

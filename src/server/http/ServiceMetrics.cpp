@@ -1,0 +1,87 @@
+#include "server/http/ServiceMetrics.h"
+
+namespace tessaro::server {
+
+namespace {
+
+std::string labelValue(std::string_view value)
+{
+    std::string out;
+    for (const char c : value) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void writeCounter(std::string& out, std::string_view name, std::string_view help, std::string_view first,
+                  std::string_view second, const std::map<std::pair<std::string, std::string>, std::uint64_t>& values)
+{
+    out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    out.append("# TYPE ").append(name).append(" counter\n");
+    for (const auto& [labels, count] : values) {
+        out.append(name).append("{").append(first).append("=\"").append(labelValue(labels.first));
+        out.append("\",").append(second).append("=\"").append(labelValue(labels.second)).append("\"} ");
+        out.append(std::to_string(count)).append("\n");
+    }
+}
+
+void writeGauge(std::string& out, std::string_view name, std::string_view help, std::int64_t value)
+{
+    out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    out.append("# TYPE ").append(name).append(" gauge\n");
+    out.append(name).append(" ").append(std::to_string(value)).append("\n");
+}
+
+} // namespace
+
+void ServiceMetrics::countRequest(std::string_view endpoint, int status)
+{
+    std::lock_guard lock(mutex_);
+    ++requests_[{std::string(endpoint), std::to_string(status)}];
+}
+
+void ServiceMetrics::countScrape(std::string_view site, std::string_view outcome)
+{
+    std::lock_guard lock(mutex_);
+    ++scrapes_[{std::string(site), std::string(outcome)}];
+}
+
+void ServiceMetrics::countPush(std::string_view channel, std::string_view outcome)
+{
+    std::lock_guard lock(mutex_);
+    ++pushes_[{std::string(channel), std::string(outcome)}];
+}
+
+std::uint64_t ServiceMetrics::requests(std::string_view endpoint, int status) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = requests_.find({std::string(endpoint), std::to_string(status)});
+    return found == requests_.end() ? 0 : found->second;
+}
+
+std::string ServiceMetrics::exposition(const Gauges& gauges) const
+{
+    std::string out;
+    {
+        std::lock_guard lock(mutex_);
+        writeCounter(out, "tessaro_requests_total", "Requests answered, by endpoint and status.", "endpoint",
+                     "status", requests_);
+        writeCounter(out, "tessaro_scrapes_total", "Deal site requests, by site and outcome.", "site", "outcome",
+                     scrapes_);
+        writeCounter(out, "tessaro_pushes_total", "Alerts pushed, by channel and outcome.", "channel", "outcome",
+                     pushes_);
+    }
+    writeGauge(out, "tessaro_store_up", "Whether the store answered this scrape.", gauges.storeUp ? 1 : 0);
+    writeGauge(out, "tessaro_deals_stored", "Deals kept in the store.", gauges.dealsStored);
+    writeGauge(out, "tessaro_feed_deals", "Deals in the feed served now.", gauges.feedDeals);
+    writeGauge(out, "tessaro_rules_stored", "Uploaded rules kept in the store.", gauges.rulesStored);
+    writeGauge(out, "tessaro_machines", "Machine ids with uploaded rules.", gauges.machines);
+    return out;
+}
+
+} // namespace tessaro::server

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessaro::server {
+
+/// The service's counters and gauges, written in Prometheus' text format.
+/// Requests are counted by endpoint and status; scrapes by site and outcome
+/// and pushes by channel and outcome are counted by whoever performs them.
+/// Any thread may count at any time.
+class ServiceMetrics {
+public:
+    void countRequest(std::string_view endpoint, int status);
+    void countScrape(std::string_view site, std::string_view outcome);
+    void countPush(std::string_view channel, std::string_view outcome);
+
+    /// The gauges read from the store and the feed at the time of a scrape.
+    struct Gauges {
+        std::int64_t dealsStored = 0;
+        std::int64_t feedDeals = 0;
+        std::int64_t rulesStored = 0;
+        std::int64_t machines = 0;
+        bool storeUp = true;
+    };
+    /// The exposition text: every counter, then the gauges.
+    std::string exposition(const Gauges& gauges) const;
+
+    /// How often `endpoint` was answered with `status` so far.
+    std::uint64_t requests(std::string_view endpoint, int status) const;
+
+private:
+    using Labels = std::pair<std::string, std::string>;
+    mutable std::mutex mutex_;
+    std::map<Labels, std::uint64_t> requests_;
+    std::map<Labels, std::uint64_t> scrapes_;
+    std::map<Labels, std::uint64_t> pushes_;
+};
+
+} // namespace tessaro::server

@@ -1,0 +1,334 @@
+#include "server/http/ServiceServer.h"
+
+#include "server/http/LinkConversionReply.h"
+#include "server/http/QueryText.h"
+#include "server/http/ReleaseManifest.h"
+#include "server/http/RuleUpload.h"
+#include "service/ServiceEndpoints.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tessaro::server {
+
+namespace {
+
+using E = service::ServiceEndpoints;
+
+constexpr const char* TextType = "text/plain; charset=utf-8";
+constexpr const char* PageType = "text/html; charset=utf-8";
+
+// Endpoint labels of the metrics; a fixed set, so that requests for
+// arbitrary paths cannot make the metrics grow.
+std::string_view endpointOf(std::string_view path)
+{
+    if (path == E::discovery)
+        return "discovery";
+    if (path == E::dealDataFallback || path == E::backupDealData)
+        return "feed";
+    if (path == E::linkConversionFallback || path == E::backupLinkConversion)
+        return "conversion";
+    if (path == E::monitorUploadFallback || path == E::backupMonitorUpload)
+        return "upload";
+    if (path == E::updateCheck)
+        return "update";
+    if (path == E::feedback)
+        return "feedback";
+    if (path == "/healthz")
+        return "healthz";
+    if (path == "/metrics")
+        return "metrics";
+    if (path.starts_with("/releases/"))
+        return "release";
+    return "other";
+}
+
+// A Host header that can stand in an address as it is: a name or address
+// and a port, nothing that could carry a path or a tag.
+bool usableHost(std::string_view host)
+{
+    if (host.empty() || host.size() > 255)
+        return false;
+    for (const char c : host) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == ':' || c == '[' || c == ']';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+void refuse(httplib::Response& response, int status, const std::string& reason)
+{
+    response.status = status;
+    response.set_content(reason + "\n", TextType);
+}
+
+// A query value that must be present and within the field bound.
+std::optional<std::string> boundedValue(const httplib::Request& request, std::string_view key, std::size_t bound,
+                                        httplib::Response& response)
+{
+    std::optional<std::string> value = queryValue(queryOf(request.target), key);
+    if (!value) {
+        refuse(response, 400, "missing query value " + std::string(key));
+        return std::nullopt;
+    }
+    if (value->size() > bound) {
+        refuse(response, 400, "query value " + std::string(key) + " is longer than " + std::to_string(bound)
+                                  + " bytes");
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options options)
+    : store_(store), log_(log), options_(std::move(options)), feed_(store),
+      rate_(options_.config.requestsPerMinute), http_(std::make_unique<httplib::Server>())
+{
+    const int threads = options_.config.threads;
+    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    http_->set_payload_max_length(options_.config.maxBodyBytes);
+    // Monitoring clients come back every minute; benchmarks and proxies
+    // keep many requests on one connection.
+    http_->set_keep_alive_max_count(1000);
+    http_->set_keep_alive_timeout(options_.config.keepAliveSeconds);
+    installRoutes();
+}
+
+ServiceServer::~ServiceServer()
+{
+    stop();
+}
+
+StoreTime ServiceServer::now() const
+{
+    if (options_.clock)
+        return options_.clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int ServiceServer::bind(const std::string& host, int port)
+{
+    if (port == 0)
+        return std::max(0, http_->bind_to_any_port(host));
+    return http_->bind_to_port(host, port) ? port : 0;
+}
+
+bool ServiceServer::serve()
+{
+    {
+        std::lock_guard lock(stateLock_);
+        if (stopRequested_)
+            return true;
+        serving_ = true;
+    }
+    const bool served = http_->listen_after_bind();
+    std::lock_guard lock(stateLock_);
+    serving_ = false;
+    return served || stopRequested_;
+}
+
+void ServiceServer::stop()
+{
+    {
+        std::lock_guard lock(stateLock_);
+        stopRequested_ = true;
+        if (!serving_)
+            return;
+    }
+    // serve() has begun but the listener may not run yet, and the library
+    // ignores a stop before that.
+    while (!http_->is_running()) {
+        {
+            std::lock_guard lock(stateLock_);
+            if (!serving_)
+                return;
+        }
+        std::this_thread::yield();
+    }
+    http_->stop();
+}
+
+void ServiceServer::installRoutes()
+{
+    httplib::Server& http = *http_;
+
+    http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/healthz" || request.path == "/metrics" || rate_.admit(request.remote_addr))
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.set_header("Retry-After", "60");
+        response.set_header("Connection", "close");
+        refuse(response, 429, "too many requests; try again in a minute");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        metrics_.countRequest(endpointOf(request.path), response.status);
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty())
+            response.set_content(std::to_string(response.status) + "\n", TextType);
+    });
+    http.set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
+                                      std::exception_ptr) {
+        log_.error("request for " + request.path + " failed unexpectedly");
+        refuse(response, 500, "internal error");
+    });
+
+    // Discovery names this service's own addresses, under the main host's
+    // paths.
+    http.Get(std::string(E::discovery), [this](const httplib::Request& request, httplib::Response& response) {
+        std::string root = options_.config.publicAddress;
+        if (root.empty()) {
+            const std::string host = request.get_header_value("Host");
+            if (usableHost(host))
+                root = "http://" + host;
+            else if (request.local_addr.find(':') != std::string::npos)
+                root = "http://[" + request.local_addr + "]:" + std::to_string(request.local_port);
+            else
+                root = "http://" + request.local_addr + ":" + std::to_string(request.local_port);
+        }
+        response.set_content("<diz>" + root + std::string(E::dealDataFallback) + "</diz><zlj>" + root
+                                 + std::string(E::linkConversionFallback) + "</zlj><scjk>" + root
+                                 + std::string(E::monitorUploadFallback) + "</scjk>",
+                             PageType);
+    });
+
+    const auto serveFeed = [this](const httplib::Request&, httplib::Response& response) {
+        if (options_.hooks.beforeFeed)
+            options_.hooks.beforeFeed();
+        const std::shared_ptr<const EncodedFeed> feed = feed_.current();
+        if (!feed) {
+            refuse(response, 503, "the store does not answer");
+            return;
+        }
+        response.set_content(feed->body, PageType);
+    };
+    for (std::string_view path : {E::dealDataFallback, E::backupDealData})
+        http.Get(std::string(path), serveFeed);
+
+    const auto convert = [this](const httplib::Request& request, httplib::Response& response) {
+        const std::size_t bound = options_.config.maxFieldBytes;
+        const std::optional<std::string> link = boundedValue(request, "url", bound, response);
+        if (!link)
+            return;
+        const std::string platform = queryValue(queryOf(request.target), "pt").value_or("");
+        response.set_content(linkConversionReply(options_.config, *link, platform), TextType);
+    };
+    for (std::string_view path : {E::linkConversionFallback, E::backupLinkConversion})
+        http.Get(std::string(path), convert);
+
+    const auto upload = [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+        const std::size_t bound = options_.config.maxBodyBytes;
+        std::string body;
+        bool tooLarge = false;
+        const bool received = reader([&](const char* data, std::size_t length) {
+            if (body.size() + length > bound) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        // The library refuses a declared length over the bound itself (413)
+        // before any byte is read; a chunked body is counted here.
+        if (tooLarge || (!received && response.status == 413)) {
+            refuse(response, 413, "the body is larger than " + std::to_string(bound) + " bytes");
+            return;
+        }
+        if (!received) {
+            refuse(response, 400, "the body could not be read");
+            return;
+        }
+        auto read = readRuleUpload(body, options_.config);
+        if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
+            log_.warning("rule upload from " + request.remote_addr + " refused: " + refusal->reason);
+            refuse(response, 400, refusal->reason);
+            return;
+        }
+        const RuleUpload& rules = std::get<RuleUpload>(read);
+        if (const StoreResult<Done> saved = store_.replaceRules(rules.machineId, rules.rules); !saved) {
+            log_.error("rule upload not stored: " + saved.error());
+            refuse(response, 503, "the store does not answer");
+            return;
+        }
+        log_.info("machine " + rules.machineId + " uploaded " + std::to_string(rules.rules.size()) + " rules ("
+                  + std::to_string(rules.skippedLines) + " lines skipped)");
+        if (options_.hooks.rulesReplaced)
+            options_.hooks.rulesReplaced(rules.machineId, rules.rules);
+        response.set_content(ruleUploadReply(rules), PageType);
+    };
+    const auto uploadByGet = [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Allow", "POST");
+        refuse(response, 405, "rules are uploaded with POST");
+    };
+    for (std::string_view path : {E::monitorUploadFallback, E::backupMonitorUpload}) {
+        http.Post(std::string(path), upload);
+        http.Get(std::string(path), uploadByGet);
+    }
+
+    http.Get(std::string(E::updateCheck), [this](const httplib::Request&, httplib::Response& response) {
+        const auto manifest = loadReleaseManifest(options_.dataDirectory / ReleaseManifestFile);
+        response.set_content(updateCheckReply(manifest), PageType);
+    });
+
+    http.Get(std::string(E::feedback), [this](const httplib::Request& request, httplib::Response& response) {
+        const std::size_t bound = options_.config.maxFieldBytes;
+        const std::optional<std::string> text = boundedValue(request, "nr", bound, response);
+        if (!text)
+            return;
+        if (text->empty()) {
+            refuse(response, 400, "the feedback text is empty");
+            return;
+        }
+        const std::string query(queryOf(request.target));
+        FeedbackRecord feedback{*text, queryValue(query, "IMEI").value_or(""), queryValue(query, "bbh").value_or(""),
+                                now()};
+        if (feedback.machineId.size() > bound || feedback.appVersion.size() > bound) {
+            refuse(response, 400, "a query value is longer than " + std::to_string(bound) + " bytes");
+            return;
+        }
+        if (const StoreResult<Done> saved = store_.addFeedback(feedback); !saved) {
+            log_.error("feedback not stored: " + saved.error());
+            refuse(response, 503, "the store does not answer");
+            return;
+        }
+        log_.info("feedback received (" + std::to_string(feedback.text.size()) + " bytes)");
+        response.set_content("1", TextType);
+    });
+
+    http.Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {
+        if (const StoreResult<Done> up = store_.ping(); !up) {
+            refuse(response, 503, "store: " + up.error());
+            return;
+        }
+        response.set_content("ok\n", TextType);
+    });
+
+    http.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
+        ServiceMetrics::Gauges gauges;
+        if (const StoreResult<StoreCounts> counts = store_.counts(); counts) {
+            gauges.dealsStored = counts->deals;
+            gauges.rulesStored = counts->rules;
+            gauges.machines = counts->machines;
+        } else {
+            gauges.storeUp = false;
+        }
+        if (const auto feed = feed_.current())
+            gauges.feedDeals = feed->deals;
+        response.set_content(metrics_.exposition(gauges), "text/plain; version=0.0.4; charset=utf-8");
+    });
+
+    const std::filesystem::path releases = options_.dataDirectory / ReleaseFolder;
+    if (std::error_code ec; std::filesystem::is_directory(releases, ec))
+        http.set_mount_point("/releases", releases.string());
+}
+
+} // namespace tessaro::server

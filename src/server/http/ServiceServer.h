@@ -1,0 +1,88 @@
+#pragma once
+
+#include "server/ServiceConfig.h"
+#include "server/ServiceLog.h"
+#include "server/http/FeedCache.h"
+#include "server/http/RequestRate.h"
+#include "server/http/ServiceMetrics.h"
+#include "server/store/ServiceStore.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tessaro::server {
+
+/// Where the parts of the service that work beside the HTTP server (the
+/// scrape scheduler, the server-side monitoring) hook in. Every hook may be
+/// empty.
+struct ServiceHooks {
+    /// Runs on the request's thread before a feed is served; a scheduler
+    /// waits here (bounded) for the first scrape of rule words it was just told.
+    std::function<void()> beforeFeed;
+    /// A machine id's rules were replaced (cleared when `rules` is empty).
+    std::function<void(const std::string& machineId, const std::vector<StoredRule>& rules)> rulesReplaced;
+};
+
+/// The other end of every exchange the program has with its service, on one
+/// HTTP listener: discovery (which names this listener's own addresses), the
+/// deal feed, link conversion, rule upload, the update check and feedback,
+/// each under the paths of the main host and of both fallback sets, and
+/// for operators "/healthz" and "/metrics". Requests are bounded by the
+/// configuration (body, field and line sizes, rules per machine id,
+/// requests per client per minute); a request that breaks a bound or has no
+/// readable form gets a 4xx reply and changes nothing.
+class ServiceServer {
+public:
+    struct Options {
+        ServiceConfig config;
+        /// release.ini and the releases folder are read from here.
+        std::filesystem::path dataDirectory;
+        ServiceHooks hooks;
+        /// Milliseconds since the Unix epoch; the system clock when empty.
+        std::function<StoreTime()> clock;
+    };
+
+    /// `store` and `log` must outlive the server.
+    ServiceServer(ServiceStore& store, ServiceLog& log, Options options);
+    ~ServiceServer();
+    ServiceServer(const ServiceServer&) = delete;
+    ServiceServer& operator=(const ServiceServer&) = delete;
+
+    /// Binds the listening socket: `port` 0 takes a free one. The port bound,
+    /// or 0 when the address cannot be bound.
+    int bind(const std::string& host, int port);
+    /// Serves on the bound socket until stop(); requests in flight are
+    /// finished before it returns. False when it could not serve.
+    bool serve();
+    /// Ends serve(): no new connection is taken; any thread, also a signal
+    /// watcher's.
+    void stop();
+
+    ServiceMetrics& metrics() { return metrics_; }
+    FeedCache& feed() { return feed_; }
+
+private:
+    void installRoutes();
+    StoreTime now() const;
+
+    ServiceStore& store_;
+    ServiceLog& log_;
+    Options options_;
+    ServiceMetrics metrics_;
+    FeedCache feed_;
+    RequestRate rate_;
+    std::unique_ptr<httplib::Server> http_;
+    std::mutex stateLock_; // guards the two flags below
+    bool serving_ = false;
+    bool stopRequested_ = false;
+};
+
+} // namespace tessaro::server

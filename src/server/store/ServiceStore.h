@@ -1,0 +1,85 @@
+#pragma once
+
+#include "server/store/StoreRecords.h"
+#include "server/store/StoreResult.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::server {
+
+/// Everything the companion service keeps, behind one interface with two
+/// backends: SQLite for one process, PostgreSQL for several processes on one
+/// database. Every write is one transaction, committed before the call
+/// returns, so what a caller acknowledged survives a crash. Any thread may
+/// call any method at any time. Calls never throw; a failure is a value
+/// carrying the database's reason.
+class ServiceStore {
+public:
+    virtual ~ServiceStore() = default;
+
+    /// "sqlite" or "postgresql", for the status report and the log.
+    virtual std::string backendName() const = 0;
+    /// The schema version the database is at.
+    virtual StoreResult<int> schemaVersion() = 0;
+    /// A trivial query: whether the database answers.
+    virtual StoreResult<Done> ping() = 0;
+
+    // Deals.
+    /// Keeps each deal that has a key and is not stored yet, first seen at
+    /// `now`, in the order given (a later deal of the batch counts as newer).
+    /// Gives the number of deals that were new.
+    virtual StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) = 0;
+    /// The newest `limit` deals, newest first (by first-seen time, then id).
+    virtual StoreResult<std::vector<StoredDeal>> newestDeals(int limit) = 0;
+    /// Deals with an id above `afterId`, oldest first, at most `limit`: what a
+    /// matcher has not looked at yet.
+    virtual StoreResult<std::vector<StoredDeal>> dealsAfter(std::int64_t afterId, int limit) = 0;
+    virtual StoreResult<DealsVersion> dealsVersion() = 0;
+
+    // Uploaded rules.
+    /// Replaces every rule of `machineId` by `rules` (their machine id and
+    /// position are taken from here); an empty list clears them.
+    virtual StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) = 0;
+    virtual StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) = 0;
+    /// Every stored rule, by machine id and position.
+    virtual StoreResult<std::vector<StoredRule>> allRules() = 0;
+
+    // Pushes.
+    /// Records that the deal `dealKey` was pushed for the rule `ruleKey`
+    /// (StoredRule::pushKey) over `channel`, unless that pair is recorded
+    /// already. True for the one caller that recorded it: that caller sends.
+    virtual StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey,
+                                         std::string_view channel, StoreTime now) = 0;
+
+    // Feedback.
+    virtual StoreResult<Done> addFeedback(const FeedbackRecord& feedback) = 0;
+    /// The newest `limit` messages, newest first.
+    virtual StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) = 0;
+
+    // Site health.
+    virtual StoreResult<Done> saveSiteHealth(const SiteHealth& health) = 0;
+    virtual StoreResult<std::vector<SiteHealth>> siteHealth() = 0;
+
+    // Scrape work.
+    /// Makes sure every keyword is known; a new one is due at once.
+    virtual StoreResult<Done> addKeywords(const std::vector<std::string>& keywords, StoreTime now) = 0;
+    /// Claims one keyword that is due at `now` and not held by a live lease,
+    /// the longest overdue first, for `owner` until `now` + `leaseMs`. Two
+    /// callers never hold the same keyword at once. Nothing when none is due.
+    virtual StoreResult<std::optional<std::string>> claimKeyword(std::string_view owner, StoreTime now,
+                                                                 std::int64_t leaseMs) = 0;
+    /// Ends `owner`'s lease of `keyword`: scraped at `now`, due again at
+    /// `nextDue`. False when `owner` no longer held it (the lease ran out and
+    /// someone else took it); nothing changes then.
+    virtual StoreResult<bool> finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
+                                            StoreTime nextDue) = 0;
+    virtual StoreResult<std::vector<KeywordState>> keywords() = 0;
+
+    virtual StoreResult<StoreCounts> counts() = 0;
+};
+
+} // namespace tessaro::server

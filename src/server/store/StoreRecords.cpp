@@ -1,0 +1,53 @@
+#include "server/store/StoreRecords.h"
+
+#include "util/text/Charset.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+
+namespace tessaro::server {
+
+std::string dealKey(const monitor::FeedDeal& deal)
+{
+    return deal.directLink.empty() ? deal.dealLink : deal.directLink;
+}
+
+std::string storableText(std::string_view text)
+{
+    std::string clean = util::sanitizeUtf8(text);
+    std::erase(clean, '\0');
+    return clean;
+}
+
+std::string StoredRule::line() const
+{
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            text += monitor::MonitorLineSeparator;
+        text += cells[i];
+    }
+    return text;
+}
+
+std::string StoredRule::pushKey() const
+{
+    // A line holds no line break and a machine id none either, so the
+    // newline separates the two parts without ambiguity.
+    const std::string key = machineId + "\n" + line();
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(key.data(), key.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        text += Hex[digest[i] >> 4];
+        text += Hex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
+} // namespace tessaro::server

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "monitor/FeedDeal.h"
+#include "monitor/MonitorLine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaro::server {
+
+/// Milliseconds since the Unix epoch: every time the store keeps.
+using StoreTime = std::int64_t;
+
+/// A deal as the store keeps it: the feed's members (program text, decoded),
+/// the key it is kept once under, and when the service first saw it. `id`
+/// grows with every deal stored, so it orders deals first seen at the same
+/// millisecond.
+struct StoredDeal {
+    std::int64_t id = 0;
+    std::string key;
+    StoreTime firstSeen = 0;
+    monitor::FeedDeal deal;
+};
+
+/// The key a deal is kept once under: its direct link, else its deal link.
+/// Empty when it has neither (such a deal is not stored).
+std::string dealKey(const monitor::FeedDeal& deal);
+
+/// The longest deal key the store keeps: a longer one is no real link, and
+/// would not fit a database index entry.
+inline constexpr std::size_t MaxDealKeyBytes = 2048;
+
+/// A text as the store keeps it: valid UTF-8 (an invalid sequence becomes
+/// U+FFFD) without zero bytes, which neither backend can hold in a text.
+std::string storableText(std::string_view text);
+
+/// One uploaded rule line of a machine id, read by the seven-part rule.
+/// `pushable` is false for a rule that alerts on the desktop only: the
+/// service keeps it, since the upload named it, but never pushes for it.
+struct StoredRule {
+    std::string machineId;
+    int position = 0; ///< 0-based place in the upload
+    monitor::MonitorLineCells cells;
+    bool pushable = false;
+
+    /// The rule's line as uploaded (cells joined by "<>").
+    std::string line() const;
+    /// The key pushes for this rule are recorded under: a digest (SHA-256,
+    /// hexadecimal) of the machine id and the line, so a re-upload of the
+    /// same rule does not push again, and the key stays short enough for any
+    /// database index however long the line.
+    std::string pushKey() const;
+};
+
+/// A feedback message as received.
+struct FeedbackRecord {
+    std::string text;
+    std::string machineId; ///< the IMEI value the program sends
+    std::string appVersion;
+    StoreTime received = 0;
+};
+
+/// How a deal site has been doing. Times are 0 when the event never happened.
+struct SiteHealth {
+    std::string site;
+    StoreTime lastSuccess = 0;
+    StoreTime lastFailure = 0;
+    std::string lastFailureReason;
+    StoreTime backedOffUntil = 0;
+    int failureStreak = 0; ///< failures since the last success: the back-off's exponent
+
+    friend bool operator==(const SiteHealth&, const SiteHealth&) = default;
+};
+
+/// A keyword the scheduler scrapes, and who holds it now.
+struct KeywordState {
+    std::string keyword;
+    StoreTime nextDue = 0;      ///< when it is next to be scraped
+    StoreTime lastScraped = 0;  ///< 0 until its first scrape finished
+    std::string leaseOwner;     ///< empty when nobody holds it
+    StoreTime leaseUntil = 0;
+};
+
+/// Counts for the status report and the metrics.
+struct StoreCounts {
+    std::int64_t deals = 0;
+    std::int64_t machines = 0;
+    std::int64_t rules = 0;
+    std::int64_t pushableRules = 0;
+    std::int64_t feedback = 0;
+    std::int64_t pushes = 0;
+    std::int64_t keywords = 0;
+};
+
+/// What tells whether the newest deals have changed: the highest deal id and
+/// the number of deals. Deals are never edited once stored.
+struct DealsVersion {
+    std::int64_t latestId = 0;
+    std::int64_t count = 0;
+    friend bool operator==(const DealsVersion&, const DealsVersion&) = default;
+};
+
+} // namespace tessaro::server

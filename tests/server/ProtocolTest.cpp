@@ -1,0 +1,257 @@
+// The program's own client code against the real service on loopback:
+// discovery, the deal feed as the monitoring pass reads it, rule upload, link
+// conversion, the update check and feedback, and the operators' endpoints.
+#include "RunningService.h"
+
+#include "app/HeadlessControlState.h"
+#include "app/HeadlessUiDispatcher.h"
+#include "display/LinkConversion.h"
+#include "monitor/FeedDeal.h"
+#include "monitor/MonitorList.h"
+#include "monitor/MonitorUpload.h"
+#include "server/http/FeedEncoder.h"
+#include "service/Feedback.h"
+#include "service/ServiceClient.h"
+#include "service/UpdateCheck.h"
+#include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+#include "util/text/UrlCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace tessaro::server {
+namespace {
+
+using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
+using app::MessageBoxButtons;
+using test::RunningService;
+
+monitor::FeedDeal deal(int n)
+{
+    monitor::FeedDeal d;
+    d.title = "第" + std::to_string(n) + "件 a+b 100% </json><json>\"\\";
+    d.dealLink = "https://deal.example/p/" + std::to_string(n);
+    d.priceText = "¥" + std::to_string(n) + ".90 <b>";
+    d.shopText = "天猫超市";
+    d.siteText = "什么值得买";
+    d.directLink = "https://item.example/" + std::to_string(n) + "?a=1&b=</json>";
+    d.coupons = {"满200减30|https://coupon.example/" + std::to_string(n), "", "", "券&|x"};
+    d.description = "描述\r\n第二行\ttab %41";
+    d.updateText = "12-01 08:3" + std::to_string(n % 10);
+    d.pictureUrl = "https://img.example/" + std::to_string(n) + ".jpg";
+    return d;
+}
+
+// The deal as the program sees it after decoding: the update time is the one
+// member that keeps the feed's form ("+" for blanks).
+monitor::FeedDeal asRead(monitor::FeedDeal d)
+{
+    std::replace(d.updateText.begin(), d.updateText.end(), ' ', '+');
+    return d;
+}
+
+class ProtocolTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(service.running()); }
+
+    std::string get(const std::string& address) { return util::utf8ToText(util::fetchData(address).body); }
+
+    RunningService service;
+    service::ServiceClient client{service.clientSettings()};
+    std::ostringstream out;
+};
+
+TEST_F(ProtocolTest, DiscoveryNamesTheServiceItself)
+{
+    client.discoverService(service::FallbackSet::BackupHost);
+    const std::string root = service.root();
+    EXPECT_EQ(client.addresses(), (service::ServiceAddresses{root + "/corvella/hqxsj.php", root + "/corvella/zlj.php",
+                                                             root + "/corvella/scjk.php"}));
+
+    RunningService published({.publicAddress = "https://deals.example.org"});
+    service::ServiceClient other(published.clientSettings());
+    other.discoverService(service::FallbackSet::MainHost);
+    EXPECT_EQ(other.dealDataAddress(), "https://deals.example.org/corvella/hqxsj.php");
+}
+
+TEST_F(ProtocolTest, TheFeedReadsBackAsStoredNewestFirst)
+{
+    ASSERT_TRUE(service.store().addDeals({deal(1), deal(2)}, 1000));
+    ASSERT_TRUE(service.store().addDeals({deal(3)}, 2000));
+    service.server().feed().markChanged();
+
+    client.discoverService(service::FallbackSet::BackupHost);
+    for (const std::string& address : {client.dealDataAddress(), service.root() + "/hqxsj"}) {
+        const std::optional<monitor::DealFeed> feed = monitor::DealFeed::fromReply(get(address));
+        ASSERT_TRUE(feed) << address;
+        ASSERT_EQ(feed->size(), 3u);
+        EXPECT_EQ(feed->deal(0), asRead(deal(3)));
+        EXPECT_EQ(feed->deal(1), asRead(deal(2)));
+        EXPECT_EQ(feed->deal(2), asRead(deal(1)));
+        EXPECT_EQ(monitor::feedTimeText(feed->deal(0).updateText), deal(3).updateText);
+    }
+}
+
+TEST_F(ProtocolTest, TheFeedCarriesTheNewestDealsOnlyAndFollowsTheStore)
+{
+    std::vector<monitor::FeedDeal> many;
+    for (int n = 0; n < FeedDealLimit + 5; ++n)
+        many.push_back(deal(n));
+    ASSERT_TRUE(service.store().addDeals(many, 1000));
+    service.server().feed().markChanged();
+    const std::string address = service.root() + "/corvella/hqxsj.php";
+
+    std::optional<monitor::DealFeed> feed = monitor::DealFeed::fromReply(get(address));
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->size(), static_cast<std::size_t>(FeedDealLimit));
+    EXPECT_EQ(feed->dealLink(0), deal(FeedDealLimit + 4).dealLink);
+    EXPECT_EQ(feed->dealLink(FeedDealLimit - 1), deal(5).dealLink);
+
+    // Unchanged store, unchanged bytes; a new deal is at the top next time.
+    EXPECT_EQ(get(address), get(address));
+    ASSERT_TRUE(service.store().addDeals({deal(9999)}, 3000));
+    service.server().feed().markChanged();
+    feed = monitor::DealFeed::fromReply(get(address));
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->dealLink(0), deal(9999).dealLink);
+    EXPECT_EQ(feed->size(), static_cast<std::size_t>(FeedDealLimit));
+}
+
+TEST_F(ProtocolTest, AnEmptyStoreServesAnEmptyFeed)
+{
+    const std::optional<monitor::DealFeed> feed = monitor::DealFeed::fromReply(get(service.root() + "/hqxsj"));
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->size(), 0u);
+}
+
+TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
+{
+    app::HeadlessControlState controls;
+    controls.setText(monitor::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
+    const auto row = [](std::string words, std::string target, bool active = true) {
+        monitor::MonitorEntry entry;
+        entry.words = std::move(words);
+        entry.minPrice = "10";
+        entry.sites = "什么值得买 白菜哦";
+        entry.shops = " 京东";
+        entry.pushTarget = std::move(target);
+        entry.active = active;
+        return entry.toRow();
+    };
+    controls.appendRow(monitor::MonitorListName, row("奶粉 3段", "即时达|k1"));
+    controls.appendRow(monitor::MonitorListName, row("不要", "即时达|k2", false));
+    controls.appendRow(monitor::MonitorListName, row("a&b=c+%", "WxPusher|UID_x"));
+
+    app::HeadlessUiDispatcher ui(out, {});
+    EXPECT_EQ(monitor::uploadMonitorList(controls, ui, client), monitor::UploadOutcome::Uploaded);
+    EXPECT_EQ(ui.messageBoxes().back(), (Box{std::string(monitor::UploadedMessage), "上传成功：2 条监控"}));
+    auto rules = service.store().rulesOf("BFEBFBFF-000906EAWD-123 x&y");
+    ASSERT_TRUE(rules);
+    ASSERT_EQ(rules->size(), 2u);
+    EXPECT_EQ(rules->at(0).line(), "奶粉 3段<><>10<><>什么值得买 白菜哦<> 京东<>即时达|k1");
+    EXPECT_EQ(rules->at(1).cells[0], "a&b=c+%");
+    EXPECT_TRUE(rules->at(1).pushable);
+
+    // Nothing left to upload: the user agrees to clear the service's rules.
+    app::HeadlessControlState empty;
+    empty.setText(monitor::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
+    app::HeadlessUiDispatcher yes(out, {.answer = app::MessageBoxAnswer::Yes});
+    EXPECT_EQ(monitor::uploadMonitorList(empty, yes, client), monitor::UploadOutcome::Uploaded);
+    EXPECT_EQ(yes.messageBoxes().back().title, "已清空云端监控");
+    EXPECT_TRUE(service.store().rulesOf("BFEBFBFF-000906EAWD-123 x&y")->empty());
+}
+
+TEST_F(ProtocolTest, DesktopRulesAndUnreadableLinesOfAnUpload)
+{
+    util::DataOptions post{.methodCode = util::Post};
+    post.bodyText = "id=m9&jknr=" + util::urlEncode("a<><><><><><>电脑端提醒\r\nno rule\r\nb<><><><><><>息知|k\r\n", true, true);
+    const util::DataReply reply = util::fetchData(service.root() + "/tjxx", post);
+    EXPECT_EQ(reply.statusCode, 200);
+    EXPECT_EQ(monitor::uploadReplyTitle(util::utf8ToText(reply.body)), "上传成功：2 条监控，1 行无法识别，已跳过");
+    auto rules = service.store().rulesOf("m9");
+    ASSERT_TRUE(rules);
+    ASSERT_EQ(rules->size(), 2u);
+    EXPECT_FALSE(rules->at(0).pushable);
+    EXPECT_TRUE(rules->at(1).pushable);
+}
+
+TEST_F(ProtocolTest, ConvertsLinksByDefaultToThemselves)
+{
+    EXPECT_EQ(display::convertDealLink(client, "https://go.example/x", "https://item.jd.com/1.html?a=b&c=<d>", "京东"),
+              (display::ConvertedLink{"https://item.jd.com/1.html?a=b&c=%3Cd%3E", ""}));
+}
+
+TEST_F(ProtocolTest, ConvertsLinksThroughTheOperatorsTemplates)
+{
+    ServiceConfig config;
+    config.conversionTemplates[1] = "https://union.example/jump?to={url}&pid=7";
+    config.conversionPasswords[0] = "￥{url}￥";
+    RunningService templated(config);
+    service::ServiceClient other(templated.clientSettings());
+
+    EXPECT_EQ(display::convertDealLink(other, "https://s", "https://item.jd.com/1.html", "京东"),
+              (display::ConvertedLink{"https://union.example/jump?to=https%3A%2F%2Fitem.jd.com%2F1.html&pid=7", ""}));
+    EXPECT_EQ(display::convertDealLink(other, "https://s", "https://t.example/?id=1", "淘宝|天猫超市"),
+              (display::ConvertedLink{"https://t.example/?id=1", "￥https%3A%2F%2Ft.example%2F%3Fid%3D1￥"}));
+}
+
+TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
+{
+    std::ofstream(service.dataDirectory() / "release.ini")
+        << "[Release]\nVersion=1.2\nNotes=修复\\n新功能\nAddress=https://dl.example/tessaro.AppImage\n"
+           "FileName=tessaro.AppImage\nMessage=维护通知\n";
+    app::HeadlessControlState controls;
+    controls.setText(service::UpdateCheck::MachineIdBox, "m1");
+    app::HeadlessUiDispatcher ui(out, {.answer = app::MessageBoxAnswer::Cancel});
+    service::UpdateCheck check(controls, ui, service.clientSettings(),
+                               {.appVersion = "1.0", .downloadDirectory = service.dataDirectory()});
+    check.checkForUpdate(service::UpdateCheckMode::Menu);
+    EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{{"维护通知", "您有新的消息", MessageBoxButtons::Ok},
+                                                   {"修复\r\n新功能", "发现新版本，是否下载？",
+                                                    MessageBoxButtons::OkCancel, app::MessageBoxAnswer::Cancel}}));
+
+    // Without a manifest there is nothing newer.
+    std::filesystem::remove(service.dataDirectory() / "release.ini");
+    app::HeadlessUiDispatcher again(out, {});
+    service::UpdateCheck(controls, again, service.clientSettings(), {.appVersion = "1.0"})
+        .checkForUpdate(service::UpdateCheckMode::Menu);
+    EXPECT_EQ(again.messageBoxes(), (std::vector<Box>{{"未发现新版本！", "已是最新版", MessageBoxButtons::Ok}}));
+}
+
+TEST_F(ProtocolTest, FeedbackIsStoredAndAcknowledged)
+{
+    app::HeadlessUiDispatcher ui(out, {.inputText = "价格 a&b 不对"});
+    service::sendFeedback(ui, service.clientSettings(), "1.0", "BFEBFBFF-000906EA-00000000-00000000");
+    EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{{"已发送成功，感谢您的反馈", "发送成功", MessageBoxButtons::Ok}}));
+    auto feedback = service.store().latestFeedback(5);
+    ASSERT_TRUE(feedback);
+    ASSERT_EQ(feedback->size(), 1u);
+    EXPECT_EQ(feedback->at(0).text, "价格 a&b 不对");
+    EXPECT_EQ(feedback->at(0).machineId, "BFEBFBFF-000906EA");
+    EXPECT_EQ(feedback->at(0).appVersion, "1.0");
+    EXPECT_GT(feedback->at(0).received, 0);
+}
+
+TEST_F(ProtocolTest, OperatorsSeeHealthAndMetrics)
+{
+    EXPECT_EQ(util::fetchData(service.root() + "/healthz").statusCode, 200);
+    ASSERT_TRUE(service.store().addDeals({deal(1), deal(2)}, 1));
+    service.server().feed().markChanged();
+    get(service.root() + "/hqxsj");
+    util::fetchData(service.root() + "/nowhere");
+
+    const std::string metrics = get(service.root() + "/metrics");
+    EXPECT_NE(metrics.find("tessaro_requests_total{endpoint=\"feed\",status=\"200\"} 1\n"), std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("tessaro_requests_total{endpoint=\"other\",status=\"404\"} 1\n"), std::string::npos);
+    EXPECT_NE(metrics.find("\ntessaro_deals_stored 2\n"), std::string::npos);
+    EXPECT_NE(metrics.find("\ntessaro_feed_deals 2\n"), std::string::npos);
+    EXPECT_NE(metrics.find("# TYPE tessaro_scrapes_total counter\n"), std::string::npos);
+    EXPECT_NE(metrics.find("# TYPE tessaro_pushes_total counter\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace tessaro::server

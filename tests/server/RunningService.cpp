@@ -1,0 +1,52 @@
+#include "RunningService.h"
+
+#include "server/store/SqliteStore.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaro::server::test {
+
+RunningService::RunningService(ServiceConfig config, ServiceHooks hooks)
+    : dataDirectory_(tessaro::test::makeTempDir("tessaro-service"))
+{
+    auto opened = SqliteStore::open(dataDirectory_ / "service.db");
+    if (!opened) {
+        ADD_FAILURE() << opened.error();
+        return;
+    }
+    store_ = std::move(opened).value();
+    ServiceServer::Options options;
+    options.config = std::move(config);
+    // The program's client keeps its connections; a stop would wait for
+    // them as long as connections are kept alive.
+    options.config.keepAliveSeconds = 0;
+    options.dataDirectory = dataDirectory_;
+    options.hooks = std::move(hooks);
+    server_ = std::make_unique<ServiceServer>(*store_, log_, std::move(options));
+    port_ = server_->bind("127.0.0.1", 0);
+    if (port_ > 0)
+        serving_ = std::thread([this] { server_->serve(); });
+}
+
+RunningService::~RunningService()
+{
+    if (server_)
+        server_->stop();
+    if (serving_.joinable())
+        serving_.join();
+}
+
+std::string RunningService::root() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+app::Settings RunningService::clientSettings() const
+{
+    return app::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
+                                + "\nFeedbackHost=" + root() + "\nBackupUploadPort=" + std::to_string(port_) + "\n");
+}
+
+} // namespace tessaro::server::test

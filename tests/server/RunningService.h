@@ -1,0 +1,46 @@
+#pragma once
+
+// The companion service running in the test process on a loopback port,
+// on a SQLite store in a fresh data directory, as the protocol tests use it.
+
+#include "app/Settings.h"
+#include "server/ServiceConfig.h"
+#include "server/ServiceLog.h"
+#include "server/http/ServiceServer.h"
+#include "server/store/ServiceStore.h"
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace tessaro::server::test {
+
+class RunningService {
+public:
+    explicit RunningService(ServiceConfig config = {}, ServiceHooks hooks = {});
+    ~RunningService();
+
+    bool running() const { return port_ > 0; }
+    ServiceStore& store() { return *store_; }
+    ServiceServer& server() { return *server_; }
+    const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
+    // "http://127.0.0.1:PORT".
+    std::string root() const;
+    int port() const { return port_; }
+    // The program's settings with every host of the service pointing here.
+    app::Settings clientSettings() const;
+    std::string log() const { return logText_.str(); }
+
+private:
+    std::filesystem::path dataDirectory_;
+    std::unique_ptr<ServiceStore> store_;
+    std::ostringstream logText_;
+    ServiceLog log_{logText_};
+    std::unique_ptr<ServiceServer> server_;
+    int port_ = 0;
+    std::thread serving_;
+};
+
+} // namespace tessaro::server::test

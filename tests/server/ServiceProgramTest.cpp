@@ -1,0 +1,155 @@
+// tessaro-service as operators run it: its command line, serving on SQLite
+// and on PostgreSQL, SIGTERM, and data that outlives a stop or a kill.
+#include "support/ChildProcess.h"
+#include "support/PostgresServer.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <regex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tessaro::server {
+namespace {
+
+using tessaro::test::ChildProcess;
+using tessaro::test::ChildResult;
+using tessaro::test::runChild;
+
+const std::string Program = TESSARO_SERVICE_PATH;
+
+// An upload of one rule for machine `id`, as the program sends it.
+std::string uploadBody(const std::string& id, const std::string& words)
+{
+    return "id=" + id + "&jknr=" + words + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A";
+}
+
+// A service started on a free loopback port; stopped (SIGTERM) by the test
+// or killed when it goes out of scope.
+class Service {
+public:
+    explicit Service(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
+        child_ = std::make_unique<ChildProcess>(Program, args);
+        const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && !child_->hasEnded()) {
+            std::smatch found;
+            const std::string log = child_->output();
+            if (std::regex_search(log, found, listening)) {
+                port_ = std::stoi(found[1]);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    int port() const { return port_; }
+    ChildProcess& child() { return *child_; }
+
+    int upload(const std::string& body)
+    {
+        httplib::Client client("127.0.0.1", port_);
+        const auto reply = client.Post("/corvella/scjk.php", body, "application/x-www-form-urlencoded");
+        return reply ? reply->status : -1;
+    }
+
+private:
+    std::unique_ptr<ChildProcess> child_;
+    int port_ = 0;
+};
+
+nlohmann::json status(const std::vector<std::string>& args)
+{
+    std::vector<std::string> line{"status"};
+    line.insert(line.end(), args.begin(), args.end());
+    const ChildResult result = runChild(Program, line);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return nlohmann::json::parse(result.out, nullptr, false);
+}
+
+TEST(ServiceProgram, AnswersItsCommandLine)
+{
+    const ChildResult version = runChild(Program, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("tessaro-service ")) << version.out;
+
+    const ChildResult help = runChild(Program, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--listen HOST:PORT"), std::string::npos);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--listen", "localhost"}, {"--listen", "127.0.0.1:70000"}, {"--frobnicate"}, {"--database"}}) {
+        const ChildResult refused = runChild(Program, bad);
+        EXPECT_EQ(refused.exitCode, 2) << bad.front();
+        EXPECT_NE(refused.err.find("Usage:"), std::string::npos);
+    }
+}
+
+TEST(ServiceProgram, StopsCleanlyAndKeepsWhatItAcknowledged)
+{
+    const std::filesystem::path data = tessaro::test::makeTempDir("tessaro-service-data");
+    const std::vector<std::string> where{"--data-dir", data.string()};
+    {
+        Service service(where);
+        ASSERT_GT(service.port(), 0) << service.child().output();
+        EXPECT_EQ(service.upload(uploadBody("m1", "first")), 200);
+        service.child().sendSignal(SIGTERM);
+        const ChildResult ended = service.child().wait(std::chrono::seconds(20));
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        EXPECT_NE(ended.err.find("received SIGTERM"), std::string::npos) << ended.err;
+        EXPECT_EQ(ended.err.find("key"), std::string::npos) << "no push key in the log";
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((data / "service.db").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    {
+        // A kill right after the acknowledgement loses nothing.
+        Service service(where);
+        ASSERT_GT(service.port(), 0) << service.child().output();
+        EXPECT_EQ(service.upload(uploadBody("m2", "second")), 200);
+        service.child().sendSignal(SIGKILL);
+        service.child().wait();
+    }
+    const nlohmann::json report = status(where);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(report["backend"], "sqlite");
+    EXPECT_EQ(report["counts"]["machines"], 2);
+    EXPECT_EQ(report["counts"]["rules"], 2);
+    EXPECT_TRUE(report["sites"].is_array());
+}
+
+TEST(ServiceProgram, ServesFromPostgres)
+{
+    tessaro::test::PostgresServer& postgres = tessaro::test::sharedPostgresServer();
+    ASSERT_TRUE(postgres.running()) << postgres.error();
+    const std::string url = postgres.freshDatabase();
+    ASSERT_FALSE(url.empty());
+    const std::vector<std::string> where{"--data-dir", tessaro::test::makeTempDir("tessaro-service-pg").string(),
+                                         "--database", url};
+    {
+        Service first(where);
+        Service second(where);
+        ASSERT_GT(first.port(), 0) << first.child().output();
+        ASSERT_GT(second.port(), 0) << second.child().output();
+        EXPECT_EQ(first.upload(uploadBody("m1", "a")), 200);
+        EXPECT_EQ(second.upload(uploadBody("m2", "b")), 200);
+        first.child().sendSignal(SIGTERM);
+        second.child().sendSignal(SIGTERM);
+        EXPECT_EQ(first.child().wait(std::chrono::seconds(20)).exitCode, 0);
+        EXPECT_EQ(second.child().wait(std::chrono::seconds(20)).exitCode, 0);
+    }
+    const nlohmann::json report = status(where);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(report["backend"], "postgresql");
+    EXPECT_EQ(report["counts"]["rules"], 2);
+}
+
+} // namespace
+} // namespace tessaro::server

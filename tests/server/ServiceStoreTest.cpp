@@ -1,0 +1,299 @@
+// One suite for both store backends: what each call keeps and gives back,
+// the once-only guarantees under concurrent callers, and reopening.
+#include "StoreBackends.h"
+
+#include "server/store/StoreSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace tessaro::server {
+namespace {
+
+using test::openStore;
+
+monitor::FeedDeal deal(std::string directLink, std::string dealLink, std::string title = "标题")
+{
+    monitor::FeedDeal d;
+    d.title = std::move(title);
+    d.dealLink = std::move(dealLink);
+    d.priceText = "99.5元";
+    d.shopText = "京东自营";
+    d.siteText = "什么值得买";
+    d.directLink = std::move(directLink);
+    d.coupons = {"满减|https://q.example/1", "", "券|https://q.example/3", ""};
+    d.description = "描述 with \"quotes\" & <tags>";
+    d.updateText = "12-01 08:30";
+    d.pictureUrl = "https://img.example/1.jpg";
+    return d;
+}
+
+StoredRule rule(std::string words, std::string pushTarget)
+{
+    StoredRule r;
+    r.cells = {std::move(words), "旧", "10", "", "什么值得买", " 京东", pushTarget};
+    r.pushable = pushTarget != "电脑端提醒";
+    return r;
+}
+
+std::vector<std::string> keys(const std::vector<StoredDeal>& deals)
+{
+    std::vector<std::string> list;
+    for (const StoredDeal& d : deals)
+        list.push_back(d.key);
+    return list;
+}
+
+template <typename Backend>
+class ServiceStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        location = Backend::freshLocation();
+        store = openStore(location);
+        ASSERT_NE(store, nullptr);
+    }
+
+    std::string location;
+    std::unique_ptr<ServiceStore> store;
+};
+
+struct BackendNames {
+    template <typename T>
+    static std::string GetName(int)
+    {
+        return T::Name;
+    }
+};
+
+using Backends = testing::Types<test::SqliteBackend, test::PostgresBackend>;
+TYPED_TEST_SUITE(ServiceStoreTest, Backends, BackendNames);
+
+TYPED_TEST(ServiceStoreTest, KeepsEachDealOnceNewestFirst)
+{
+    ServiceStore& store = *this->store;
+    // Kept by the direct link, else by the deal link; a deal with neither is
+    // not kept; a repeat keeps the first copy and its time.
+    auto first = store.addDeals({deal("https://d/a", "https://s/1"), deal("", "https://s/2"),
+                                 deal("https://d/a", "https://s/3", "again"), deal("", "")},
+                                1000);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(*first, 2);
+    auto second = store.addDeals({deal("https://d/c", "https://s/4"), deal("", "https://s/2")}, 2000);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(*second, 1);
+
+    auto newest = store.newestDeals(10);
+    ASSERT_TRUE(newest) << newest.error();
+    // The later batch first; within a batch the later deal counts as newer.
+    EXPECT_EQ(keys(*newest), (std::vector<std::string>{"https://d/c", "https://s/2", "https://d/a"}));
+    EXPECT_EQ(newest->at(2).firstSeen, 1000);
+    EXPECT_EQ(newest->at(2).deal, deal("https://d/a", "https://s/1"));
+    EXPECT_EQ(keys(*store.newestDeals(1)), std::vector<std::string>{"https://d/c"});
+
+    auto after = store.dealsAfter(newest->at(2).id, 10);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(keys(*after), (std::vector<std::string>{"https://s/2", "https://d/c"}));
+    EXPECT_EQ(*store.dealsVersion(), (DealsVersion{newest->at(0).id, 3}));
+}
+
+TYPED_TEST(ServiceStoreTest, StoresAnyTextItCanHold)
+{
+    ServiceStore& store = *this->store;
+    monitor::FeedDeal odd = deal("https://d/odd", "");
+    odd.title = std::string("zero\0byte ", 10) + "\xff\xfe bad";
+    odd.description = std::string(70000, 'x');
+    ASSERT_TRUE(store.addDeals({odd, deal(std::string(MaxDealKeyBytes + 1, 'k'), "")}, 5));
+
+    auto kept = store.newestDeals(5);
+    ASSERT_TRUE(kept) << kept.error();
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->at(0).deal.title, "zerobyte \xEF\xBF\xBD\xEF\xBF\xBD bad");
+    EXPECT_EQ(kept->at(0).deal.description.size(), 70000u);
+}
+
+TYPED_TEST(ServiceStoreTest, AnUploadReplacesOnlyThatMachinesRules)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.replaceRules("m1", {rule("奶粉", "即时达|k1"), rule("桌面", "电脑端提醒")}));
+    ASSERT_TRUE(store.replaceRules("m2", {rule("手机", "息知|k2")}));
+    ASSERT_TRUE(store.replaceRules("m1", {rule("尿布", "WxPusher|UID_1")}));
+
+    auto m1 = store.rulesOf("m1");
+    ASSERT_TRUE(m1) << m1.error();
+    ASSERT_EQ(m1->size(), 1u);
+    EXPECT_EQ(m1->at(0).line(), "尿布<>旧<>10<><>什么值得买<> 京东<>WxPusher|UID_1");
+    EXPECT_EQ(m1->at(0).machineId, "m1");
+
+    ASSERT_TRUE(store.replaceRules("m1", {rule("a", "电脑端提醒"), rule("b", "息知|k")}));
+    auto all = store.allRules();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->at(0).cells[0], "a");
+    EXPECT_FALSE(all->at(0).pushable);
+    EXPECT_EQ(all->at(1).position, 1);
+    EXPECT_TRUE(all->at(1).pushable);
+    EXPECT_EQ(all->at(2).machineId, "m2");
+
+    ASSERT_TRUE(store.replaceRules("m1", {}));
+    EXPECT_TRUE(store.rulesOf("m1")->empty());
+    auto counts = store.counts();
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->machines, 1);
+    EXPECT_EQ(counts->rules, 1);
+}
+
+TYPED_TEST(ServiceStoreTest, RecordsAPushForOneCallerOnly)
+{
+    ServiceStore& store = *this->store;
+    const std::string ruleKey = rule("奶粉", "即时达|k1").pushKey();
+    EXPECT_EQ(ruleKey.size(), 64u);
+    EXPECT_TRUE(*store.recordPush(ruleKey, "https://d/a", "即时达", 1));
+    EXPECT_FALSE(*store.recordPush(ruleKey, "https://d/a", "即时达", 2));
+    EXPECT_TRUE(*store.recordPush(ruleKey, "https://d/b", "即时达", 3));
+
+    // Many callers at once, as several processes finding the same deal.
+    std::atomic<int> winners{0};
+    std::atomic<int> failures{0};
+    {
+        std::vector<std::jthread> callers;
+        for (int i = 0; i < 8; ++i)
+            callers.emplace_back([&] {
+                const StoreResult<bool> won = store.recordPush(ruleKey, "https://d/race", "息知", 4);
+                if (!won)
+                    ++failures;
+                else if (*won)
+                    ++winners;
+            });
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(winners.load(), 1);
+    EXPECT_EQ(store.counts()->pushes, 3);
+}
+
+TYPED_TEST(ServiceStoreTest, KeepsFeedbackAndSiteHealth)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.addFeedback({"第一条", "BFEBFBFF-000906EA", "1.0", 10}));
+    ASSERT_TRUE(store.addFeedback({"second", "", "", 20}));
+    auto feedback = store.latestFeedback(10);
+    ASSERT_TRUE(feedback) << feedback.error();
+    ASSERT_EQ(feedback->size(), 2u);
+    EXPECT_EQ(feedback->at(0).text, "second");
+    EXPECT_EQ(feedback->at(1).machineId, "BFEBFBFF-000906EA");
+    EXPECT_EQ(feedback->at(1).appVersion, "1.0");
+    EXPECT_EQ(feedback->at(1).received, 10);
+
+    const SiteHealth failing{"白菜哦", 100, 200, "HTTP 429", 5000, 2};
+    ASSERT_TRUE(store.saveSiteHealth({"白菜哦", 100, 0, "", 0, 0}));
+    ASSERT_TRUE(store.saveSiteHealth(failing));
+    ASSERT_TRUE(store.saveSiteHealth({"慢慢买", 300, 0, "", 0, 0}));
+    auto sites = store.siteHealth();
+    ASSERT_TRUE(sites) << sites.error();
+    ASSERT_EQ(sites->size(), 2u);
+    const auto found = std::find_if(sites->begin(), sites->end(), [](const SiteHealth& s) { return s.site == "白菜哦"; });
+    ASSERT_NE(found, sites->end());
+    EXPECT_EQ(*found, failing);
+}
+
+TYPED_TEST(ServiceStoreTest, LeasesEachDueKeywordToOneOwner)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.addKeywords({"奶粉", "手机"}, 100));
+    ASSERT_TRUE(store.addKeywords({"奶粉"}, 900)); // known already: stays due at 100
+
+    EXPECT_EQ(*store.claimKeyword("a", 50, 1000), std::nullopt) << "not due yet";
+    const auto first = store.claimKeyword("a", 1000, 1000);
+    const auto second = store.claimKeyword("b", 1000, 1000);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->has_value() && second->has_value());
+    EXPECT_NE(**first, **second);
+    EXPECT_EQ(*store.claimKeyword("c", 1500, 1000), std::nullopt) << "both are held";
+
+    EXPECT_FALSE(*store.finishKeyword(**first, "b", 1500, 9000)) << "not b's lease";
+    EXPECT_TRUE(*store.finishKeyword(**first, "a", 1500, 9000));
+    // a's keyword is due again at 9000; b's lease ran out at 2000.
+    EXPECT_EQ(*store.claimKeyword("c", 2500, 1000), *second);
+    EXPECT_FALSE(*store.finishKeyword(**second, "b", 2600, 9000)) << "b's lease ran out and c holds it";
+
+    auto states = store.keywords();
+    ASSERT_TRUE(states);
+    ASSERT_EQ(states->size(), 2u);
+    for (const KeywordState& state : *states) {
+        if (state.keyword == **first) {
+            EXPECT_EQ(state.lastScraped, 1500);
+            EXPECT_EQ(state.nextDue, 9000);
+            EXPECT_EQ(state.leaseOwner, "");
+        } else {
+            EXPECT_EQ(state.lastScraped, 0);
+            EXPECT_EQ(state.leaseOwner, "c");
+        }
+    }
+}
+
+TYPED_TEST(ServiceStoreTest, ConcurrentClaimsNeverShareAKeyword)
+{
+    ServiceStore& store = *this->store;
+    std::vector<std::string> words;
+    for (int i = 0; i < 12; ++i)
+        words.push_back("词" + std::to_string(i));
+    ASSERT_TRUE(store.addKeywords(words, 0));
+
+    std::mutex mutex;
+    std::multiset<std::string> claimed;
+    std::atomic<int> failures{0};
+    const auto claim = [&](const std::string& owner) {
+        const auto got = store.claimKeyword(owner, 10, 60000);
+        if (!got)
+            ++failures;
+        else if (got->has_value()) {
+            std::lock_guard lock(mutex);
+            claimed.insert(**got);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int w = 0; w < 6; ++w)
+            workers.emplace_back([&, w] {
+                for (int n = 0; n < 3; ++n)
+                    claim("worker" + std::to_string(w));
+            });
+    }
+    // A claim that lost a race for a row may come back empty although other
+    // rows are due; whatever is left is claimed once more here.
+    for (std::size_t n = 0; n < words.size(); ++n)
+        claim("sweeper");
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(claimed.size(), words.size());
+    EXPECT_EQ(std::set<std::string>(claimed.begin(), claimed.end()).size(), words.size());
+}
+
+TYPED_TEST(ServiceStoreTest, ReopeningKeepsEverything)
+{
+    ASSERT_TRUE(this->store->addDeals({deal("https://d/a", "")}, 1));
+    ASSERT_TRUE(this->store->replaceRules("m1", {rule("奶粉", "即时达|k1")}));
+    ASSERT_TRUE(this->store->recordPush("r", "https://d/a", "即时达", 2));
+    ASSERT_TRUE(this->store->saveSiteHealth({"值值值", 1, 2, "timeout", 3, 1}));
+    this->store.reset();
+
+    std::unique_ptr<ServiceStore> again = openStore(this->location);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(*again->schemaVersion(), CurrentSchemaVersion);
+    ASSERT_TRUE(again->ping());
+    const auto counts = again->counts();
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->deals, 1);
+    EXPECT_EQ(counts->rules, 1);
+    EXPECT_EQ(counts->pushableRules, 1);
+    EXPECT_EQ(counts->pushes, 1);
+    EXPECT_FALSE(*again->recordPush("r", "https://d/a", "即时达", 3));
+    EXPECT_EQ(again->siteHealth()->size(), 1u);
+}
+
+} // namespace
+} // namespace tessaro::server
