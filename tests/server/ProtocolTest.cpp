@@ -5,7 +5,8 @@
 
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
-#include "display/LinkConversion.h"
+#include "service/LinkConversion.h"
+#include "monitor/DealFeed.h"
 #include "monitor/FeedDeal.h"
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorUpload.h"
@@ -180,8 +181,8 @@ TEST_F(ProtocolTest, DesktopRulesAndUnreadableLinesOfAnUpload)
 
 TEST_F(ProtocolTest, ConvertsLinksByDefaultToThemselves)
 {
-    EXPECT_EQ(display::convertDealLink(client, "https://go.example/x", "https://item.jd.com/1.html?a=b&c=<d>", "京东"),
-              (display::ConvertedLink{"https://item.jd.com/1.html?a=b&c=%3Cd%3E", ""}));
+    EXPECT_EQ(service::convertDealLink(client, "https://go.example/x", "https://item.jd.com/1.html?a=b&c=<d>", "京东"),
+              (service::ConvertedLink{"https://item.jd.com/1.html?a=b&c=%3Cd%3E", ""}));
 }
 
 TEST_F(ProtocolTest, ConvertsLinksThroughTheOperatorsTemplates)
@@ -192,10 +193,10 @@ TEST_F(ProtocolTest, ConvertsLinksThroughTheOperatorsTemplates)
     RunningService templated(config);
     service::ServiceClient other(templated.clientSettings());
 
-    EXPECT_EQ(display::convertDealLink(other, "https://s", "https://item.jd.com/1.html", "京东"),
-              (display::ConvertedLink{"https://union.example/jump?to=https%3A%2F%2Fitem.jd.com%2F1.html&pid=7", ""}));
-    EXPECT_EQ(display::convertDealLink(other, "https://s", "https://t.example/?id=1", "淘宝|天猫超市"),
-              (display::ConvertedLink{"https://t.example/?id=1", "￥https%3A%2F%2Ft.example%2F%3Fid%3D1￥"}));
+    EXPECT_EQ(service::convertDealLink(other, "https://s", "https://item.jd.com/1.html", "京东"),
+              (service::ConvertedLink{"https://union.example/jump?to=https%3A%2F%2Fitem.jd.com%2F1.html&pid=7", ""}));
+    EXPECT_EQ(service::convertDealLink(other, "https://s", "https://t.example/?id=1", "淘宝|天猫超市"),
+              (service::ConvertedLink{"https://t.example/?id=1", "￥https%3A%2F%2Ft.example%2F%3Fid%3D1￥"}));
 }
 
 TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
