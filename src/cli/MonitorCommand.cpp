@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "app/StartState.h"
 #include "cli/CliUsage.h"
@@ -183,7 +184,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
 
     // The loop runs while the box is ticked: here it stays ticked, in memory
     // only, until Ctrl+C.
-    controls.setChecked(monitor::StartMonitoringBox, true);
+    controls.setChecked(app::StartMonitoringBox, true);
     {
         monitor::MonitorLoop loop(controls, cycle);
         loop.start();

@@ -1,6 +1,7 @@
 #include "monitor/MonitorCycle.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "display/DirectLinkResolver.h"
 #include "display/LinkConversion.h"
@@ -118,9 +119,9 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
         // Read afresh for every deal, so rules edited during a pass count
         // from the next deal on; a list that tells its version is copied
         // again only when it has changed.
-        const std::optional<std::uint64_t> version = parts_.controls.rowsVersion(MonitorListName);
+        const std::optional<std::uint64_t> version = parts_.controls.rowsVersion(app::MonitorReportList);
         if (!version || !rulesVersion || *version != *rulesVersion) {
-            rows = parts_.controls.rows(MonitorListName);
+            rows = parts_.controls.rows(app::MonitorReportList);
             rules.clear();
             for (const app::ReportRow& row : rows)
                 rules.push_back(RuleView::of(row));

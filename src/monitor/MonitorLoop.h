@@ -18,10 +18,6 @@ namespace tessaro::monitor {
 
 class MonitorCycle;
 
-/// The check box that switches monitoring on, and the interval box.
-inline constexpr std::string_view StartMonitoringBox = "选择框开始监控";
-inline constexpr std::string_view IntervalBox = "编辑框监控频率";
-
 /// The wait after a pass: the interval's minutes (the box's text read as an
 /// integer, 0 when it is none) times 60000 less the pass's own time; none
 /// when that is not above zero.

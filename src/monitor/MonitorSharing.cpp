@@ -1,5 +1,6 @@
 #include "monitor/MonitorSharing.h"
 
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 
@@ -21,7 +22,7 @@ void tellCopied(app::UiDispatcher& ui)
 
 void copyMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui)
 {
-    const int selected = controls.selectedRow(MonitorListName);
+    const int selected = controls.selectedRow(app::MonitorReportList);
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
     MonitorEntry entry;
     if (selected >= 0 && static_cast<std::size_t>(selected) < entries.size())
@@ -53,7 +54,7 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
 
         // Read afresh for every line: an earlier line may have added the row
         // this one updates.
-        const std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+        const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
         int target = -1;
         for (std::size_t i = 0; i < rows.size() && target < 0; ++i) {
             const MonitorEntry entry = MonitorEntry::fromRow(rows[i]);
@@ -75,10 +76,10 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
             row.cells[static_cast<std::size_t>(WordsColumn) + k] = (*cells)[k];
 
         if (target >= 0) {
-            controls.replaceRow(MonitorListName, target, row);
+            controls.replaceRow(app::MonitorReportList, target, row);
             ++outcome.updated;
         } else {
-            controls.appendRow(MonitorListName, row);
+            controls.appendRow(app::MonitorReportList, row);
             ++outcome.appended;
         }
     }
