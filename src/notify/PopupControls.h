@@ -15,16 +15,16 @@ inline constexpr int PopupRightGap = 10;
 
 // The designed name of every control of the popup, in the table's order.
 // Code finds a control by these names only.
-inline constexpr std::string_view PopupBackground = "图片框底图";
-inline constexpr std::string_view PopupIcon = "图片框1";
+inline constexpr char PopupBackground[] = "图片框底图";
+inline constexpr char PopupIcon[] = "图片框1";
 /// The popup's title line.
-inline constexpr std::string_view PopupTitleLabel = "透明标签标题";
+inline constexpr char PopupTitleLabel[] = "透明标签标题";
 /// A click on it closes the popup.
-inline constexpr std::string_view PopupCloseIcon = "图片框2";
+inline constexpr char PopupCloseIcon[] = "图片框2";
 /// The message; a click on it brings the main window back.
-inline constexpr std::string_view PopupMessageLabel = "透明标签信息";
+inline constexpr char PopupMessageLabel[] = "透明标签信息";
 /// The fade-in timer.
-inline constexpr std::string_view PopupFadeTimer = "时钟透明";
+inline constexpr char PopupFadeTimer[] = "时钟透明";
 
 /// The fade-in: every tick adds FadeStep to the opacity level (0 to 255);
 /// the timer stops once the level passes 255, so the window is fully opaque
