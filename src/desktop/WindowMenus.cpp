@@ -29,7 +29,9 @@ std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, monitor::ui::RuleEdi
                              // The window answers while the upload waits for
                              // the service; the item cannot start a second one
                              // meanwhile.
-                             {.caption = "上传云端", .command = [&editor] { editor.uploadList(); }, .greyedWhileRunning = true},
+                             {.caption = "上传云端",
+                              .command = [&editor] { editor.uploadList(); },
+                              .greyedWhileRunning = true},
                              {"复制单条", [&editor] { editor.copyEntry(); }},
                              {"复制全部", [&editor] { editor.copyAllEntries(); }},
                              {"粘贴", [&editor] { editor.pasteEntries(); }},

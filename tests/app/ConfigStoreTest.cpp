@@ -139,7 +139,8 @@ TEST_F(ConfigStoreTest, StoresEveryKindOnlyForNamedControls)
     for (const char* key : {app::LinkBox, app::MachineIdBox, app::UpdateNoticeCountBox, app::StartMonitoringBox,
                             app::ShenmezhidemaiBox, app::MonitorReportList})
         EXPECT_TRUE(contains(text, std::string("\r\n") + key + "=")) << key;
-    for (const char* key : {app::ResultReportList, app::SuggestionListBox, app::SiteRowLabel, app::SearchButton, app::MainStatusBar})
+    for (const char* key :
+         {app::ResultReportList, app::SuggestionListBox, app::SiteRowLabel, app::SearchButton, app::MainStatusBar})
         EXPECT_FALSE(contains(text, std::string("\r\n") + key + "=")) << key;
     // Kind by kind: edit boxes, then check boxes, then report lists.
     EXPECT_LT(text.find("编辑框链接="), text.find("选择框聚超值="));

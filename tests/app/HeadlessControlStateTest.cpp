@@ -58,8 +58,8 @@ TEST(HeadlessControlState, ControlOrderFollowsTheWindow)
     EXPECT_LT(at(app::MainStatusBar), at(app::ResultReportList));
     EXPECT_LT(at(app::ResultReportList), static_cast<std::ptrdiff_t>(names.size()));
     // Every control Config.data stores is held.
-    for (const char* stored : {app::LinkBox, app::MachineIdBox, app::PushKeyBox, app::ExcludeWordsBox,
-                               app::MonitorPriceSwitch, app::PriceSwitch, app::OtherPlatformBox, app::MonitorReportList})
+    for (const char* stored : {app::LinkBox, app::MachineIdBox, app::PushKeyBox, app::ExcludeWordsBox, app::MonitorPriceSwitch,
+                               app::PriceSwitch, app::OtherPlatformBox, app::MonitorReportList})
         EXPECT_TRUE(state.hasControl(stored)) << stored;
 }
 

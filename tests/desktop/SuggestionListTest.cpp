@@ -208,8 +208,8 @@ private Q_SLOTS:
         window.startUp();
         // No site ticked: the start hides the list, then refuses with a box
         // and reaches no site.
-        for (const char* site : {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox, app::MeidebiBox, app::ZhizhizhiBox,
-                                 app::BaicaioBox})
+        for (const char* site : {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox, app::MeidebiBox,
+                                 app::ZhizhizhiBox, app::BaicaioBox})
             window.controls().setChecked(site, false);
         window.messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
 

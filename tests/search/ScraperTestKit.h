@@ -54,8 +54,8 @@ private:
     mutable std::vector<std::string> log_;
 };
 
-inline const std::set<std::string> PlatformBoxes{app::TaobaoBox, app::JdBox, app::PinduoduoBox, app::TmallSupermarketBox,
-                                                 app::OtherPlatformBox};
+inline const std::set<std::string> PlatformBoxes{app::TaobaoBox, app::JdBox, app::PinduoduoBox,
+                                                 app::TmallSupermarketBox, app::OtherPlatformBox};
 
 // The search criteria of a test: the keyword, the ticked platform boxes, the
 // price switch and both bounds.
