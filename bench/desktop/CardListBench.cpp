@@ -2,6 +2,7 @@
 // cards (budget: flat), the number of widgets at each count (budget: equal)
 // and the resident memory a card takes without a picture. Runs on the
 // offscreen platform.
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "display/ui/CardList.h"
 #include "display/ui/ResultPresenter.h"
@@ -71,7 +72,7 @@ struct Bench {
     {
         window.resize(833, 700);
         auto* carrier = new QLabel(&window);
-        carrier->setObjectName(QStringLiteral("图片框背板"));
+        carrier->setObjectName(QString::fromUtf8(app::CardArea));
         carrier->setGeometry(-7, 48, 831, 560);
         auto* scrollBar = new QScrollBar(Qt::Vertical, &window);
         scrollBar->setGeometry(799, 50, 20, 550);

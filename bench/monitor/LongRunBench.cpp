@@ -2,6 +2,7 @@
 // pass searches for each matching deal's direct link, and a monitor list
 // pasted from a long shared text. Both must stay linear in their size.
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/Settings.h"
 #include "links/DirectLinkResolver.h"
@@ -56,7 +57,7 @@ void BM_PassesUntilTheTableHolds(benchmark::State& state)
     app::HeadlessControlState controls;
     monitor::MonitorEntry rule{"1", "手机", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
                                "淘宝 京东 拼多多 天猫超市 其它", "电脑端提醒", true};
-    controls.appendRow(monitor::MonitorListName, rule.toRow());
+    controls.appendRow(app::MonitorReportList, rule.toRow());
     test::QuietUiDispatcher ui;
     service::ServiceClient client(settings);
     const links::DirectLinkResolver resolver(settings);

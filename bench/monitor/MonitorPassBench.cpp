@@ -3,6 +3,7 @@
 // the matching deals put into the result table and handed over as cards.
 // Budget: under 20 ms per pass.
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
@@ -66,7 +67,7 @@ void fillRules(app::ControlState& controls)
         entry.sites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
         entry.shops = "淘宝 京东 拼多多 天猫超市 其它";
         entry.pushTarget = "电脑端提醒";
-        controls.appendRow(monitor::MonitorListName, entry.toRow());
+        controls.appendRow(app::MonitorReportList, entry.toRow());
     }
 }
 

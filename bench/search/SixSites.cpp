@@ -3,6 +3,7 @@
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -202,7 +203,7 @@ struct BenchSearch::State {
         : settings(app::Settings::parse(settingsText))
     {
         app::applyFirstStartDefaults(controls);
-        controls.setText("编辑框搜索词", "纸尿裤");
+        controls.setText(app::KeywordBox, "纸尿裤");
         app::HeadlessUiDispatcher::Options options;
         options.onCard = [this](const app::DealCard&) {
             if (!firstCardSeen.exchange(true))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 
 #include <array>
 #include <string_view>
@@ -9,11 +10,11 @@ namespace tessaro::app {
 
 /// The check boxes of the six deal sites, in the window's control order.
 inline constexpr std::array<std::string_view, 6> SiteCheckBoxes{
-    "选择框聚超值", "选择框慢慢买", "选择框什么值得买", "选择框没得比", "选择框值值值", "选择框白菜哦"};
+    app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox, app::MeidebiBox, app::ZhizhizhiBox, app::BaicaioBox};
 
 /// The check boxes of the five shop platforms, in the window's control order.
 inline constexpr std::array<std::string_view, 5> PlatformCheckBoxes{
-    "选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市", "选择框其它"};
+    app::TaobaoBox, app::JdBox, app::PinduoduoBox, app::TmallSupermarketBox, app::OtherPlatformBox};
 
 /// The choices of a first start, when no Config.data exists yet: every site
 /// and every platform ticked, so that a first search finds something; the

@@ -1,6 +1,7 @@
 #include "cli/MonitorCommand.h"
 
 #include "app/HeadlessUiDispatcher.h"
+#include "app/MainWindowControls.h"
 #include "cli/CliUsage.h"
 #include "cli/CommandLineProbe.h"
 #include "cli/ExitStatus.h"
@@ -105,7 +106,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
 
     // The loop runs while the box is ticked: here it stays ticked, in memory
     // only, until Ctrl+C.
-    controls.setChecked(monitor::StartMonitoringBox, true);
+    controls.setChecked(app::StartMonitoringBox, true);
     {
         monitor::MonitorLoop loop(controls, cycle);
         loop.start();

@@ -1,5 +1,6 @@
 #include "cli/RuleEditorControls.h"
 
+#include "app/MainWindowControls.h"
 #include "cli/SearchOptionControls.h"
 #include "monitor/MonitorList.h"
 
@@ -9,12 +10,12 @@ void applyRuleEditorOptions(app::ControlState& controls, const RuleEditorOptions
 {
     tickNamedBoxes(controls, options.sites, options.platforms);
 
-    controls.setText(monitor::MonitorWordsBox, options.words);
-    controls.setText(monitor::ExcludeWordsBox, options.filter);
-    controls.setChecked(monitor::PriceFilterBox, options.priceFilter);
-    controls.setText(monitor::MinPriceBox, options.minPrice);
-    controls.setText(monitor::MaxPriceBox, options.maxPrice);
-    controls.setText(monitor::PushKeyBox, options.push);
+    controls.setText(app::MonitorWordsBox, options.words);
+    controls.setText(app::ExcludeWordsBox, options.filter);
+    controls.setChecked(app::MonitorPriceSwitch, options.priceFilter);
+    controls.setText(app::MonitorMinPriceBox, options.minPrice);
+    controls.setText(app::MonitorMaxPriceBox, options.maxPrice);
+    controls.setText(app::PushKeyBox, options.push);
 }
 
 } // namespace tessaro::cli

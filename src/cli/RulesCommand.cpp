@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/MachineId.h"
+#include "app/MainWindowControls.h"
 #include "cli/CliUsage.h"
 #include "cli/ExitStatus.h"
 #include "cli/HeadlessStart.h"
@@ -42,13 +43,13 @@ std::string listJson(const app::ControlState& controls)
 // no such rule.
 bool selectRule(app::ControlState& controls, int number, std::ostream& err)
 {
-    const auto count = static_cast<int>(controls.rows(monitor::MonitorListName).size());
+    const auto count = static_cast<int>(controls.rows(app::MonitorReportList).size());
     if (number > count) {
         err << Command << "there is no rule " << number << "; the list has " << count
             << (count == 1 ? " rule" : " rules") << " (see tessaro-cli rules list)\n";
         return false;
     }
-    controls.setSelectedRow(monitor::MonitorListName, number - 1);
+    controls.setSelectedRow(app::MonitorReportList, number - 1);
     return true;
 }
 
@@ -109,8 +110,8 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     case RulesAction::Upload: {
         // As the window does at start: a machine without an identification
         // gets one, kept in Config.data from now on.
-        if (controls.text(monitor::MachineIdBox).empty())
-            controls.setText(monitor::MachineIdBox, app::makeMachineId());
+        if (controls.text(app::MachineIdBox).empty())
+            controls.setText(app::MachineIdBox, app::makeMachineId());
         service::ServiceClient service(settings);
         if (monitor::uploadMonitorList(controls, ui, service) != monitor::UploadOutcome::Uploaded)
             status = ExitNotDone;

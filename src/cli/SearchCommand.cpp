@@ -1,6 +1,7 @@
 #include "cli/SearchCommand.h"
 
 #include "app/HeadlessUiDispatcher.h"
+#include "app/MainWindowControls.h"
 #include "cli/CardRecorder.h"
 #include "cli/ChoiceNames.h"
 #include "cli/CliUsage.h"
@@ -84,7 +85,7 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
 
     // Interrupted while the files were read: nothing was searched.
     if (interrupt.interrupted().stop_requested()) {
-        out << searchReportJson(state.text("状态条1"), {}, {}, {}) << std::flush;
+        out << searchReportJson(state.text(app::MainStatusBar), {}, {}, {}) << std::flush;
         return ExitInterrupted;
     }
     controller.startSearch();
@@ -98,7 +99,7 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
         controller.stopSearch();
 
     const Snapshot snapshot = takeSnapshot(handover, table, cards);
-    out << searchReportJson(state.text("状态条1"), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
+    out << searchReportJson(state.text(app::MainStatusBar), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
         << std::flush;
     return completed ? ExitDone : ExitInterrupted;
 }

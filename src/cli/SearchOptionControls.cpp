@@ -1,5 +1,6 @@
 #include "cli/SearchOptionControls.h"
 
+#include "app/MainWindowControls.h"
 #include "search/SearchCriteria.h"
 
 #include <algorithm>
@@ -24,11 +25,11 @@ void applySearchOptions(app::ControlState& controls, const SearchCommandOptions&
 {
     tickNamedBoxes(controls, options.sites, options.platforms);
     if (options.price) {
-        controls.setChecked(search::PriceSwitch, true);
-        controls.setText(search::LowerPriceBox, options.price->lower);
-        controls.setText(search::UpperPriceBox, options.price->upper);
+        controls.setChecked(app::PriceSwitch, true);
+        controls.setText(app::LowerPriceBox, options.price->lower);
+        controls.setText(app::UpperPriceBox, options.price->upper);
     }
-    controls.setText(search::KeywordBox, options.keyword);
+    controls.setText(app::KeywordBox, options.keyword);
 }
 
 bool anySiteTicked(const app::ControlState& controls)

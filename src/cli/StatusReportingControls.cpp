@@ -1,23 +1,19 @@
 #include "cli/StatusReportingControls.h"
 
+#include "app/MainWindowControls.h"
+
 #include <utility>
 
 namespace tessaro::cli {
 
-namespace {
-
-constexpr std::string_view StatusBar = "状态条1";
-
-} // namespace
-
 StatusReportingControls::StatusReportingControls(app::ControlState& inner, StatusReport report)
-    : ForwardingControlState(inner), report_(std::move(report)), lastStatus_(inner.text(StatusBar))
+    : ForwardingControlState(inner), report_(std::move(report)), lastStatus_(inner.text(app::MainStatusBar))
 {
 }
 
 void StatusReportingControls::setText(std::string_view name, std::string_view text)
 {
-    if (name != StatusBar) {
+    if (name != app::MainStatusBar) {
         inner().setText(name, text);
         return;
     }

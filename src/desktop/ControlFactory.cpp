@@ -1,5 +1,6 @@
 #include "desktop/ControlFactory.h"
 
+#include "app/MainWindowControls.h"
 #include "desktop/BusyOverlay.h"
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
@@ -65,15 +66,15 @@ QWidget* createWidget(const app::DesignedControl& designed, QWidget& parent)
     case app::ControlKind::ListBox:
         return new QListWidget(&parent);
     case app::ControlKind::PictureBox:
-        if (designed.name == "图片框载入中")
+        if (designed.name == app::LoadingPicture)
             return new BusyOverlay(&parent);
-        if (designed.name == "图片框背板")
+        if (designed.name == app::CardArea)
             return new QWidget(&parent);
         return new QLabel(&parent);
     case app::ControlKind::ScrollBar:
         return new QScrollBar(Qt::Vertical, &parent);
     case app::ControlKind::ReportList:
-        if (designed.name == "超级列表框2")
+        if (designed.name == app::MonitorReportList)
             return new ReportList(monitorListColumns(), true, &parent);
         return new ReportList(resultTableColumns(), false, &parent);
     case app::ControlKind::StatusBar:

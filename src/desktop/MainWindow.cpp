@@ -18,6 +18,7 @@
 #include "desktop/SuggestionList.h"
 #include "desktop/StatusBar.h"
 #include "desktop/TrayController.h"
+#include "desktop/WindowMenus.h"
 #include "display/CardTemplateControls.h"
 #include "display/ui/CardList.h"
 #include "display/ui/EventHook.h"
@@ -25,10 +26,8 @@
 #include "links/DealLinkActions.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
-#include "monitor/MonitorList.h"
 #include "monitor/MonitorLoop.h"
-#include "monitor/MonitorSharing.h"
-#include "monitor/MonitorUpload.h"
+#include "monitor/ui/RuleEditor.h"
 #include "notify/ui/PopupNotifier.h"
 #include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
@@ -40,15 +39,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -71,28 +66,13 @@ const std::string& storedExclusions()
 constexpr int StatusPaneWidth = 832;
 constexpr int MonitorListRowHeight = 26;
 
-// A stand-in for the subscription code when no picture file is set or it
-// cannot be read: a white square with the three corner marks of a QR code.
-QPixmap drawnQrStandIn(QSize size)
+// The widget of the control with a designed name; null when the window has
+// none of that name and kind.
+template <typename Widget>
+Widget* widget(const QWidget& window, std::string_view name)
 {
-    QPixmap picture(size);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    const int side = std::min(size.width(), size.height());
-    const int mark = side * 7 / 29;
-    const int margin = side / 29;
-    const int module = std::max(1, mark / 7);
-    auto drawMark = [&](int x, int y) {
-        painter.fillRect(x, y, mark, mark, Qt::black);
-        painter.fillRect(x + module, y + module, mark - 2 * module, mark - 2 * module, Qt::white);
-        painter.fillRect(x + 2 * module, y + 2 * module, mark - 4 * module, mark - 4 * module, Qt::black);
-    };
-    drawMark(margin, margin);
-    drawMark(side - margin - mark, margin);
-    drawMark(margin, side - margin - mark);
-    return picture;
+    return window.findChild<Widget*>(fromUtf8(name));
 }
-
 
 } // namespace
 
@@ -122,7 +102,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     resize(app::DesignedWidth, app::ClientHeight);
     for (const app::DesignedControl& designed : app::mainWindowControls())
         createControl(designed, *this);
-    if (auto* cardArea = findChild<QWidget*>(fromUtf8(app::CardArea)))
+    if (auto* cardArea = widget<QWidget>(*this, app::CardArea))
         cardTemplate_ = display::ui::buildCardTemplate(*cardArea);
 
     boxes_ = std::make_unique<MessageBoxes>(*this);
@@ -147,8 +127,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
                 },
             .startProgram = options_.startProgram,
         });
-    connectMonitorEditor();
-    setUpWxPusherQrPicture();
+    buildRuleEditorAndMenus();
 }
 
 MainWindow::~MainWindow()
@@ -170,14 +149,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::startUp()
 {
-    markNoPopupOpen();
+    // No alert popup is open before the first alert (popupOpen()).
     setCaption();
     showOnlyTheShownWidth();
     createResultLock();
     takeStartTime();
     buildCardList();
     connectCardLinks();
-    connectMenuCommands();
+    connectHelpMarkAndTimeButton();
     loadControlStates();
     setUpSuggestions();
     setUpStatusBar();
@@ -202,11 +181,9 @@ QObject* MainWindow::control(std::string_view name) const
     return controls_->object(name);
 }
 
-int MainWindow::popupState() const
+bool MainWindow::popupOpen() const
 {
-    if (popup_)
-        return popup_->popupClosed() ? 1 : 0;
-    return popupState_;
+    return popup_ && !popup_->popupClosed();
 }
 
 void MainWindow::openAlertPopup(const std::string& title, const std::string& message)
@@ -236,11 +213,6 @@ void MainWindow::bringBack()
     activateWindow();
 }
 
-void MainWindow::markNoPopupOpen()
-{
-    popupState_ = 1;
-}
-
 void MainWindow::setCaption()
 {
     setWindowTitle(fromUtf8(std::string(Caption) + " v" + std::string(AppVersion)));
@@ -268,9 +240,9 @@ void MainWindow::createResultLock()
     // The search button is the start-and-stop switch; Enter in the keyword
     // box presses it.
     auto press = [this] { searchController_->pressSearchButton(); };
-    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮搜索")))
+    if (auto* button = widget<QPushButton>(*this, app::SearchButton))
         connect(button, &QPushButton::clicked, this, press);
-    if (auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词")))
+    if (auto* keyword = widget<QLineEdit>(*this, app::KeywordBox))
         connect(keyword, &QLineEdit::returnPressed, this, press);
     wireLinkProbe();
 }
@@ -279,8 +251,8 @@ void MainWindow::setUpSuggestions()
 {
     // After the control states are loaded, so that the loaded keyword asks
     // for nothing.
-    auto* keyword = findChild<QLineEdit*>(QStringLiteral("编辑框搜索词"));
-    auto* list = findChild<QListWidget*>(QStringLiteral("列表框提示词"));
+    auto* keyword = widget<QLineEdit>(*this, app::KeywordBox);
+    auto* list = widget<QListWidget>(*this, app::SuggestionListBox);
     if (!keyword || !list)
         return;
     suggestions_ = std::make_unique<SuggestionList>(*keyword, *list,
@@ -292,7 +264,7 @@ void MainWindow::setUpSuggestions()
     // A search hides the list; a reply still on its way must not show it
     // again.
     auto dropReply = [this] { suggestions_->dropPendingReply(); };
-    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮搜索")))
+    if (auto* button = widget<QPushButton>(*this, app::SearchButton))
         connect(button, &QPushButton::clicked, this, dropReply);
     connect(keyword, &QLineEdit::returnPressed, this, dropReply);
 }
@@ -305,12 +277,12 @@ void MainWindow::wireLinkProbe()
         *dispatcher_, probe::LinkProbe::Options{
                           .shopStems = settings_.shopDomainStems(),
                           .timeLimit = std::chrono::milliseconds(settings_.probeTimeLimitMs()),
-                          .host = findChild<QWidget*>(QStringLiteral("超文本浏览框取目标链接")),
+                          .host = widget<QWidget>(*this, app::LinkTargetWebBrowser),
                       });
     // Stopping a search abandons a link resolution under way.
     searchController_->setAbandonLinkResolution([this] { linkProbe_->abandon(); });
     // The test button sends the probe to the test link; nothing waits.
-    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮1")))
+    if (auto* button = widget<QPushButton>(*this, app::TestLinkButton))
         connect(button, &QPushButton::clicked, this, [this] { linkProbe_->navigate(settings_.probeTestLink()); });
 }
 
@@ -321,11 +293,12 @@ void MainWindow::buildCardList()
     // jobs of the workers go to it.
     presenter_ = std::make_unique<display::ui::ResultPresenter>(display::ui::ResultPresenterControls{
         .window = this,
-        .carrier = findChild<QWidget*>(fromUtf8(app::CardArea)),
-        .scrollBar = findChild<QScrollBar*>(QStringLiteral("纵向滚动条1")),
-        .loadingPicture = findChild<QWidget*>(QStringLiteral("图片框载入中")),
-        .productListBrowser = findChild<QWidget*>(QStringLiteral("超文本浏览框商品列表")),
+        .carrier = widget<QWidget>(*this, app::CardArea),
+        .scrollBar = widget<QScrollBar>(*this, app::CardScrollBar),
+        .loadingPicture = widget<QWidget>(*this, app::LoadingPicture),
+        .productListBrowser = widget<QWidget>(*this, app::ProductListWebBrowser),
         .cardTemplate = cardTemplate_,
+        .cardAreaMenu = cardAreaMenu_.get(),
     });
     dispatcher_->setCardJobs(
         [this](app::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
@@ -358,36 +331,31 @@ void MainWindow::connectCardLinks()
 
     // The start page's links ask for deals by command addresses.
     productList_ = std::make_unique<ProductListBrowser>(
-        findChild<QWidget*>(QStringLiteral("超文本浏览框商品列表")),
+        widget<QWidget>(*this, app::ProductListWebBrowser),
         [this](const std::string& address) { linkActions_->handleProductListCommand(address); });
 }
 
-void MainWindow::connectMenuCommands()
+void MainWindow::buildRuleEditorAndMenus()
 {
-    // The card area's "设置开机启动 " does what the monitor list's item of
-    // that name does, so that it is not an item that silently does nothing.
-    const std::vector<std::function<void()>> cardAreaCommands = {
-        [this] { setUpStartWithSystem(); },
-        [this] { checkForUpdate(service::UpdateCheckMode::Menu); },
-        [this] { sendFeedback(); },
-        [this] { openHelpDocument(); },
+    ruleEditor_ = std::make_unique<monitor::ui::RuleEditor>(*this, *controls_, *dispatcher_, settings_, *service_);
+    cardAreaMenu_ = makeCardAreaMenu(*this, housekeeping());
+    monitorListMenu_ = makeMonitorListMenu(*this, *ruleEditor_, housekeeping());
+    ruleEditor_->setListMenu(*monitorListMenu_);
+}
+
+HousekeepingCommands MainWindow::housekeeping()
+{
+    return {
+        .startWithSystem = [this] { setUpStartWithSystem(); },
+        .checkForUpdate = [this] { checkForUpdate(service::UpdateCheckMode::Menu); },
+        .sendFeedback = [this] { sendFeedback(); },
+        .openHelpDocument = [this] { openHelpDocument(); },
     };
-    const QList<QAction*> cardAreaItems = presenter_->cardAreaMenu()->actions();
-    for (qsizetype i = 0; i < cardAreaItems.size() && i < qsizetype(cardAreaCommands.size()); ++i)
-        connect(cardAreaItems[i], &QAction::triggered, this, cardAreaCommands[std::size_t(i)]);
+}
 
-    if (monitorListMenu_) {
-        connect(monitorListMenu_->addAction(QStringLiteral("设置开机启动")), &QAction::triggered, this,
-                [this] { setUpStartWithSystem(); });
-        connect(monitorListMenu_->addAction(QStringLiteral("检查更新")), &QAction::triggered, this,
-                [this] { checkForUpdate(service::UpdateCheckMode::Menu); });
-        connect(monitorListMenu_->addAction(QStringLiteral("反馈建议")), &QAction::triggered, this,
-                [this] { sendFeedback(); });
-        connect(monitorListMenu_->addAction(QStringLiteral("帮助")), &QAction::triggered, this,
-                [this] { openHelpDocument(); });
-    }
-
-    if (auto* questionMark = findChild<QLabel*>(QStringLiteral("标签问号1"))) {
+void MainWindow::connectHelpMarkAndTimeButton()
+{
+    if (auto* questionMark = widget<QLabel>(*this, app::PushKeyHelpLabel)) {
         questionMark->installEventFilter(new display::ui::EventHook(
             [this](QObject*, QEvent* event) {
                 if (event->type() == QEvent::MouseButtonRelease &&
@@ -399,7 +367,7 @@ void MainWindow::connectMenuCommands()
     }
     // The auxiliary button, beyond the shown width, runs the relative-time
     // rule and keeps nothing of it.
-    if (auto* button = findChild<QPushButton*>(QStringLiteral("按钮2")))
+    if (auto* button = widget<QPushButton>(*this, app::RelativeTimeButton))
         connect(button, &QPushButton::clicked, this, [] { static_cast<void>(search::parseUpdateTime("11小时前")); });
 }
 
@@ -432,7 +400,7 @@ void MainWindow::loadControlStates()
 
 void MainWindow::setUpStatusBar()
 {
-    if (auto* bar = findChild<StatusBar*>(QStringLiteral("状态条1")))
+    if (auto* bar = widget<StatusBar>(*this, app::MainStatusBar))
         bar->addPane(StatusPaneWidth, startNotices_.empty() ? QStringLiteral("欢迎使用")
                                                             : fromUtf8(app::joinNotices(startNotices_)));
 }
@@ -451,8 +419,8 @@ void MainWindow::setUpTray()
 void MainWindow::makeMachineIdIfMissing()
 {
     // Made once; Config.data keeps it for every later start.
-    if (controls_->text("编辑框识别id").empty())
-        controls_->setText("编辑框识别id", app::makeMachineId());
+    if (controls_->text(app::MachineIdBox).empty())
+        controls_->setText(app::MachineIdBox, app::makeMachineId());
 }
 
 void MainWindow::applySkin()
@@ -463,7 +431,7 @@ void MainWindow::applySkin()
 
 void MainWindow::setMonitorListRowHeight()
 {
-    if (auto* list = findChild<ReportList*>(QStringLiteral("超级列表框2")))
+    if (auto* list = widget<ReportList>(*this, app::MonitorReportList))
         list->setRowHeight(MonitorListRowHeight);
 }
 
@@ -487,7 +455,7 @@ void MainWindow::startMonitoringIfTicked()
         .startTime = startTime_,
     });
     monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
-    if (auto* box = findChild<QCheckBox*>(fromUtf8(monitor::StartMonitoringBox))) {
+    if (auto* box = widget<QCheckBox>(*this, app::StartMonitoringBox)) {
         connect(box, &QCheckBox::toggled, this, [this](bool ticked) {
             if (ticked)
                 monitorLoop_->start();
@@ -496,7 +464,7 @@ void MainWindow::startMonitoringIfTicked()
         });
     }
     // As if the user had ticked it.
-    if (controls_->isChecked(monitor::StartMonitoringBox))
+    if (controls_->isChecked(app::StartMonitoringBox))
         monitorLoop_->start();
 }
 
@@ -510,78 +478,6 @@ void MainWindow::checkForUpdateAtStart()
 void MainWindow::checkForUpdate(service::UpdateCheckMode mode)
 {
     updateCheck_->checkForUpdate(mode);
-}
-
-void MainWindow::connectMonitorEditor()
-{
-    if (auto* button = findChild<QPushButton*>(fromUtf8(monitor::AddButton)))
-        connect(button, &QPushButton::clicked, this,
-                [this] { monitor::addMonitorEntry(*controls_, *dispatcher_, settings_); });
-
-    if (auto* wordsBox = findChild<QLineEdit*>(fromUtf8(monitor::MonitorWordsBox))) {
-        wordsBox->installEventFilter(new display::ui::EventHook(
-            [this](QObject*, QEvent* event) {
-                if (event->type() == QEvent::FocusIn)
-                    monitor::showMonitorWordsHint(*controls_);
-                return false;
-            },
-            wordsBox));
-    }
-
-    auto* list = findChild<ReportList*>(fromUtf8(monitor::MonitorListName));
-    if (!list)
-        return;
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { monitor::loadEntryIntoEditor(*controls_); });
-    list->installEventFilter(new display::ui::EventHook(
-        [this](QObject*, QEvent* event) {
-            if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
-                return false;
-            monitor::deleteMonitorEntry(*controls_);
-            return true;
-        },
-        list));
-
-    monitorListMenu_ = std::make_unique<QMenu>(this);
-    monitorListMenu_->setObjectName(QStringLiteral("监控列表右键"));
-    QAction* upload = monitorListMenu_->addAction(QStringLiteral("上传云端"));
-    connect(upload, &QAction::triggered, this, [this, upload] {
-        // The window answers while the upload waits for the service; the
-        // item cannot start a second one meanwhile.
-        upload->setEnabled(false);
-        monitor::uploadMonitorList(*controls_, *dispatcher_, *service_);
-        upload->setEnabled(true);
-    });
-    connect(monitorListMenu_->addAction(QStringLiteral("复制单条")), &QAction::triggered, this,
-            [this] { monitor::copyMonitorEntry(*controls_, *dispatcher_); });
-    connect(monitorListMenu_->addAction(QStringLiteral("复制全部")), &QAction::triggered, this,
-            [this] { monitor::copyAllMonitorEntries(*controls_, *dispatcher_); });
-    connect(monitorListMenu_->addAction(QStringLiteral("粘贴")), &QAction::triggered, this,
-            [this] { monitor::pasteMonitorEntries(*controls_, *dispatcher_); });
-    connect(monitorListMenu_->addAction(QStringLiteral("删除")), &QAction::triggered, this,
-            [this] { monitor::deleteMonitorEntry(*controls_); });
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
-        monitorListMenu_->popup(list->viewport()->mapToGlobal(at));
-    });
-}
-
-void MainWindow::setUpWxPusherQrPicture()
-{
-    auto* picture = findChild<QLabel*>(fromUtf8(monitor::WxPusherQrPicture));
-    if (!picture)
-        return;
-    QPixmap code;
-    if (const std::string setting = settings_.wxPusherQrPicture(); !setting.empty()) {
-        std::filesystem::path file(setting);
-        // A relative path lies in the data directory, beside Config.data.
-        if (file.is_relative())
-            file = app::dataDirectory() / file;
-        code.load(QFile::decodeName(file.c_str()));
-    }
-    if (code.isNull())
-        code = drawnQrStandIn(picture->size());
-    picture->setPixmap(code.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    picture->setAlignment(Qt::AlignCenter);
 }
 
 void MainWindow::changeEvent(QEvent* event)

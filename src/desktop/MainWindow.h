@@ -53,10 +53,15 @@ class MonitorCycle;
 class MonitorLoop;
 } // namespace tessaro::monitor
 
+namespace tessaro::monitor::ui {
+class RuleEditor;
+} // namespace tessaro::monitor::ui
+
 namespace tessaro::desktop {
 
 class DesktopControlState;
 class DesktopUiDispatcher;
+struct HousekeepingCommands;
 class MessageBoxes;
 class ProductListBrowser;
 class SuggestionList;
@@ -65,8 +70,10 @@ class TrayController;
 /// The program's one window. It holds every control of the program: the
 /// search bar, the card area, the monitor editor with the monitor list, and
 /// auxiliary controls beyond the shown width. Each control's objectName is its
-/// designed name. Closing the window saves the control states and ends the
-/// program at once.
+/// designed name. The window composes the parts that work its controls (the
+/// search, the card list, the rule editor, the menus, the tray, monitoring)
+/// and runs the creation sequence. Closing the window saves the control states
+/// and ends the program at once.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -162,8 +169,8 @@ public:
     /// Milliseconds since the system started, taken while the window was
     /// created.
     std::int64_t startTime() const { return startTime_; }
-    /// 1 while no alert popup is open.
-    int popupState() const;
+    /// True while an alert popup is open.
+    bool popupOpen() const;
     /// The alert popup and its sound; made at the first alert, null before.
     notify::ui::PopupNotifier* popupNotifier() { return popup_.get(); }
 
@@ -193,15 +200,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The rule editor and both popup menus, which commands they run beside
+    // each item.
+    void buildRuleEditorAndMenus();
+
     // The steps of the creation sequence, in their order.
-    void markNoPopupOpen();
     void setCaption();
     void showOnlyTheShownWidth();
     void createResultLock();
     void takeStartTime();
     void buildCardList();
     void connectCardLinks();
-    void connectMenuCommands();
+    void connectHelpMarkAndTimeButton();
     void loadControlStates();
     void setUpSuggestions();
     void setUpStatusBar();
@@ -219,16 +229,11 @@ private:
     // Shown, restored, centred and in front.
     void bringBack();
 
-    // The housekeeping commands behind the popup menus, 标签问号1 and 按钮2.
+    // The housekeeping commands behind the popup menus and the question mark.
+    HousekeepingCommands housekeeping();
     void setUpStartWithSystem();
     void sendFeedback();
     void openHelpDocument();
-
-    // The rule editor and the monitor list: the add button, the list's
-    // double click, Delete key and popup menu, and the hint on focus.
-    void connectMonitorEditor();
-    // The picture of 图片框二维码WP, from WxPusherQrPicture.
-    void setUpWxPusherQrPicture();
 
     Options options_;
     app::Settings settings_;
@@ -244,6 +249,9 @@ private:
     std::unique_ptr<TrayController> tray_;
     // Built with the window's controls; the card list takes it over.
     display::ui::CardTemplate cardTemplate_;
+    // The menus outlive the presenter and the rule editor, which open them.
+    std::unique_ptr<QMenu> cardAreaMenu_;
+    std::unique_ptr<QMenu> monitorListMenu_;
     std::unique_ptr<display::ui::ResultPresenter> presenter_;
     std::unique_ptr<service::ServiceClient> service_;
     std::unique_ptr<links::DirectLinkResolver> resolver_;
@@ -253,11 +261,10 @@ private:
     std::unique_ptr<service::UpdateCheck> updateCheck_;
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
-    std::unique_ptr<QMenu> monitorListMenu_;
+    std::unique_ptr<monitor::ui::RuleEditor> ruleEditor_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
 
-    int popupState_ = 0;
     std::int64_t startTime_ = 0;
     bool waitsInTray_ = false;
     bool shutDown_ = false;

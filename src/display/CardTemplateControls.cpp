@@ -8,9 +8,7 @@ namespace tessaro::display {
 
 namespace {
 
-constexpr std::string_view Body = "图片框子主体";
-
-app::DesignedControl control(const char* name, app::ControlKind kind, std::string_view parent, int left, int top,
+app::DesignedControl control(std::string_view name, app::ControlKind kind, std::string_view parent, int left, int top,
                              int width, int height, const char* text = "")
 {
     app::DesignedControl designed;
@@ -25,7 +23,7 @@ app::DesignedControl control(const char* name, app::ControlKind kind, std::strin
     return designed;
 }
 
-app::DesignedControl label(const char* name, int left, int top, int width, int height, const char* text)
+app::DesignedControl label(std::string_view name, int left, int top, int width, int height, const char* text)
 {
     return control(name, app::ControlKind::Label, app::CardArea, left, top, width, height, text);
 }
@@ -39,24 +37,24 @@ app::DesignedControl link(app::DesignedControl designed)
 std::vector<app::DesignedControl> buildCardTemplateControls()
 {
     using K = app::ControlKind;
-    app::DesignedControl body = control(Body.data(), K::PictureBox, app::CardArea, 5, 0, 798, 143);
+    app::DesignedControl body = control(CardBody, K::PictureBox, app::CardArea, 5, 0, 798, 143);
     body.visible = false;
     return {
         body,
-        control("图片框商品主图", K::PictureBox, app::CardArea, 10, 8, 120, 120),
-        link(label("标签商品标题", 168, 8, 376, 25, "标题")),
-        label("标签平台", 649, 8, 143, 16, "平台"),
-        label("标签序号", 136, 8, 28, 16, "序号"),
-        label("标签商品价格", 136, 104, 158, 25, "商品价格"),
-        link(label("标签商品链接1", 570, 104, 80, 25, "满200元减28元")),
-        link(label("标签商品直达链接", 733, 104, 63, 25, "直达链接")),
-        label("标签商品信息", 137, 32, 655, 62, "商品信息"),
-        link(label("标签商品链接2", 477, 104, 80, 25, "券链接2")),
-        link(label("标签商品链接3", 382, 104, 80, 25, "券链接3")),
-        link(label("标签商品链接4", 294, 104, 80, 25, "券链接4")),
-        label("标签更新时间", 552, 8, 122, 16, "更新时间"),
-        link(control("标签复制文案", K::Label, Body, 655, 103, 63, 25, "复制文案")),
-        control("标签高度", K::Label, Body, 5, 1, 1, 159),
+        control(CardPicture, K::PictureBox, app::CardArea, 10, 8, 120, 120),
+        link(label(CardTitleLabel, 168, 8, 376, 25, "标题")),
+        label(CardPlatformLabel, 649, 8, 143, 16, "平台"),
+        label(CardNumberLabel, 136, 8, 28, 16, "序号"),
+        label(CardPriceLabel, 136, 104, 158, 25, "商品价格"),
+        link(label(CouponLinkLabel1, 570, 104, 80, 25, "满200元减28元")),
+        link(label(DirectLinkLabel, 733, 104, 63, 25, "直达链接")),
+        label(CardInfoLabel, 137, 32, 655, 62, "商品信息"),
+        link(label(CouponLinkLabel2, 477, 104, 80, 25, "券链接2")),
+        link(label(CouponLinkLabel3, 382, 104, 80, 25, "券链接3")),
+        link(label(CouponLinkLabel4, 294, 104, 80, 25, "券链接4")),
+        label(UpdateTimeLabel, 552, 8, 122, 16, "更新时间"),
+        link(control(CopyTextLabel, K::Label, CardBody, 655, 103, 63, 25, "复制文案")),
+        control(CardHeightLabel, K::Label, CardBody, 5, 1, 1, 159),
     };
 }
 

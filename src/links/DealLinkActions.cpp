@@ -1,6 +1,7 @@
 #include "links/DealLinkActions.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "links/DirectLinkResolver.h"
 #include "util/text/AsciiText.h"
@@ -14,7 +15,6 @@ namespace {
 
 using search::ResultColumn;
 
-constexpr std::string_view LoadingPicture = "图片框载入中";
 constexpr std::string_view SmzdmSite = "什么值得买";
 constexpr std::string_view LineBreak = "\r\n";
 
@@ -221,7 +221,7 @@ void DealLinkActions::open(const std::string& address)
 
 void DealLinkActions::showLoading(bool shown)
 {
-    controls_.setVisible(LoadingPicture, shown);
+    controls_.setVisible(app::LoadingPicture, shown);
 }
 
 } // namespace tessaro::links

@@ -1,6 +1,7 @@
 #include "monitor/MonitorCycle.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/DealFeed.h"
@@ -115,9 +116,9 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
         // Read afresh for every deal, so rules edited during a pass count
         // from the next deal on; a list that tells its version is copied
         // again only when it has changed.
-        const std::optional<std::uint64_t> version = deps_.controls.rowsVersion(MonitorListName);
+        const std::optional<std::uint64_t> version = deps_.controls.rowsVersion(app::MonitorReportList);
         if (!version || !rulesVersion || *version != *rulesVersion) {
-            rows = deps_.controls.rows(MonitorListName);
+            rows = deps_.controls.rows(app::MonitorReportList);
             rules.clear();
             for (const app::ReportRow& row : rows)
                 rules.push_back(RuleView::of(row));

@@ -8,9 +8,6 @@
 
 namespace tessaro::monitor {
 
-/// The report list that holds the monitor rules.
-inline constexpr std::string_view MonitorListName = "超级列表框2";
-
 /// The columns of the monitor list, by number.
 enum MonitorColumn : int {
     NumberColumn = 0,

@@ -1,5 +1,6 @@
 #include "monitor/MonitorList.h"
 
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/PushTargetResolver.h"
 #include "search/PriceFilter.h"
@@ -17,13 +18,13 @@ struct Choice {
 };
 
 constexpr Choice SiteChoices[] = {
-    {"选择框什么值得买", "什么值得买"}, {"选择框白菜哦", " 白菜哦"}, {"选择框没得比", " 没得比"},
-    {"选择框慢慢买", " 慢慢买"},       {"选择框值值值", " 值值值"}, {"选择框聚超值", " 聚超值"},
+    {app::ShenmezhidemaiBox, "什么值得买"}, {app::BaicaioBox, " 白菜哦"}, {app::MeidebiBox, " 没得比"},
+    {app::ManmanbuyBox, " 慢慢买"},       {app::ZhizhizhiBox, " 值值值"}, {app::JuchaozhiBox, " 聚超值"},
 };
 
 constexpr Choice ShopChoices[] = {
-    {"选择框淘宝", "淘宝"},         {"选择框京东", " 京东"}, {"选择框拼多多", " 拼多多"},
-    {"选择框天猫超市", " 天猫超市"}, {"选择框其它", " 其它"},
+    {app::TaobaoBox, "淘宝"},         {app::JdBox, " 京东"}, {app::PinduoduoBox, " 拼多多"},
+    {app::TmallSupermarketBox, " 天猫超市"}, {app::OtherPlatformBox, " 其它"},
 };
 
 template <std::size_t N>
@@ -36,7 +37,6 @@ std::string tickedChoices(const app::ControlState& controls, const Choice (&choi
     return text;
 }
 
-constexpr std::string_view StatusBarName = "状态条1";
 constexpr std::string_view PushFailedTitle = "推送失败";
 
 // The editor as it stood when the button was pressed; the binding test may
@@ -53,12 +53,12 @@ struct EditorInput {
 EditorInput readEditor(const app::ControlState& controls)
 {
     return {
-        .words = controls.text(MonitorWordsBox),
-        .excludeWords = controls.text(ExcludeWordsBox),
-        .priceFilter = controls.isChecked(PriceFilterBox),
-        .minPrice = controls.text(MinPriceBox),
-        .maxPrice = controls.text(MaxPriceBox),
-        .pushKey = controls.text(PushKeyBox),
+        .words = controls.text(app::MonitorWordsBox),
+        .excludeWords = controls.text(app::ExcludeWordsBox),
+        .priceFilter = controls.isChecked(app::MonitorPriceSwitch),
+        .minPrice = controls.text(app::MonitorMinPriceBox),
+        .maxPrice = controls.text(app::MonitorMaxPriceBox),
+        .pushKey = controls.text(app::PushKeyBox),
     };
 }
 
@@ -97,12 +97,12 @@ std::optional<std::string> resolvePushTarget(app::ControlState& controls, app::U
     if (resolution.outcome == PushTargetOutcome::NeedsTest) {
         // The test waits for a push service; the window answers meanwhile,
         // but the button cannot start a second add.
-        const bool wasEnabled = controls.isEnabled(AddButton);
-        controls.setEnabled(AddButton, false);
+        const bool wasEnabled = controls.isEnabled(app::AddMonitorButton);
+        controls.setEnabled(app::AddMonitorButton, false);
         const std::string workingTarget = resolution.target;
         ui.runWhileHandlingEvents(
             [&resolution, &resolver, key, &workingTarget] { resolution = resolver.bindingTest(key, workingTarget); });
-        controls.setEnabled(AddButton, wasEnabled);
+        controls.setEnabled(app::AddMonitorButton, wasEnabled);
     }
 
     switch (resolution.outcome) {
@@ -113,7 +113,7 @@ std::optional<std::string> resolvePushTarget(app::ControlState& controls, app::U
         return std::nullopt;
     case PushTargetOutcome::NotSubscribed:
         tell(ui, "需要先扫码关注频道才能推送成功哦", PushFailedTitle);
-        controls.setVisible(WxPusherQrPicture, true);
+        controls.setVisible(app::WxPusherQrPicture, true);
         return std::nullopt;
     case PushTargetOutcome::NeedsTest:
     case PushTargetOutcome::Unresolved:
@@ -138,14 +138,14 @@ std::string shopsFromSearchBar(const app::ControlState& controls)
 std::vector<MonitorEntry> monitorEntries(const app::ControlState& controls)
 {
     std::vector<MonitorEntry> entries;
-    for (const app::ReportRow& row : controls.rows(MonitorListName))
+    for (const app::ReportRow& row : controls.rows(app::MonitorReportList))
         entries.push_back(MonitorEntry::fromRow(row));
     return entries;
 }
 
 void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings)
 {
-    controls.setVisible(WxPusherQrPicture, false);
+    controls.setVisible(app::WxPusherQrPicture, false);
     const EditorInput input = readEditor(controls);
 
     const std::string sites = sitesFromSearchBar(controls);
@@ -183,7 +183,7 @@ void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const a
         entry.sites = sites;
         entry.shops = shops;
         entry.active = true;
-        controls.replaceRow(MonitorListName, static_cast<int>(i), entry.toRow());
+        controls.replaceRow(app::MonitorReportList, static_cast<int>(i), entry.toRow());
         return;
     }
 
@@ -198,36 +198,36 @@ void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const a
     entry.shops = shops;
     entry.pushTarget = *pushTarget;
     entry.active = true;
-    controls.appendRow(MonitorListName, entry.toRow());
+    controls.appendRow(app::MonitorReportList, entry.toRow());
     renumberMonitorList(controls);
 }
 
 void deleteMonitorEntry(app::ControlState& controls)
 {
-    const int selected = controls.selectedRow(MonitorListName);
+    const int selected = controls.selectedRow(app::MonitorReportList);
     if (selected < 0)
         return;
-    controls.removeRow(MonitorListName, selected);
+    controls.removeRow(app::MonitorReportList, selected);
     renumberMonitorList(controls);
 }
 
 void loadEntryIntoEditor(app::ControlState& controls)
 {
-    const int selected = controls.selectedRow(MonitorListName);
-    const std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+    const int selected = controls.selectedRow(app::MonitorReportList);
+    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
     if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size())
         return;
     const MonitorEntry entry = MonitorEntry::fromRow(rows[static_cast<std::size_t>(selected)]);
-    controls.setText(MonitorWordsBox, entry.words);
-    controls.setText(ExcludeWordsBox, entry.excludeWords);
-    controls.setText(MinPriceBox, entry.minPrice);
-    controls.setText(MaxPriceBox, entry.maxPrice);
-    controls.setText(PushKeyBox, entry.pushTarget);
+    controls.setText(app::MonitorWordsBox, entry.words);
+    controls.setText(app::ExcludeWordsBox, entry.excludeWords);
+    controls.setText(app::MonitorMinPriceBox, entry.minPrice);
+    controls.setText(app::MonitorMaxPriceBox, entry.maxPrice);
+    controls.setText(app::PushKeyBox, entry.pushTarget);
 }
 
 void renumberMonitorList(app::ControlState& controls)
 {
-    const std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string number = std::to_string(i + 1);
         app::ReportRow row = rows[i];
@@ -236,13 +236,13 @@ void renumberMonitorList(app::ControlState& controls)
         if (row.cells[NumberColumn] == number)
             continue;
         row.cells[NumberColumn] = number;
-        controls.replaceRow(MonitorListName, static_cast<int>(i), row);
+        controls.replaceRow(app::MonitorReportList, static_cast<int>(i), row);
     }
 }
 
 void showMonitorWordsHint(app::ControlState& controls)
 {
-    controls.setText(StatusBarName, MonitorWordsHint);
+    controls.setText(app::MainStatusBar, MonitorWordsHint);
 }
 
 } // namespace tessaro::monitor

@@ -11,18 +11,6 @@
 
 namespace tessaro::monitor {
 
-/// The rule editor beside the monitor list.
-inline constexpr std::string_view MonitorWordsBox = "编辑框监控关键词";
-inline constexpr std::string_view ExcludeWordsBox = "编辑框监控过滤词";
-inline constexpr std::string_view PriceFilterBox = "选择框监控筛选价格";
-inline constexpr std::string_view MinPriceBox = "编辑框监控价格1";
-inline constexpr std::string_view MaxPriceBox = "编辑框监控价格2";
-inline constexpr std::string_view PushKeyBox = "编辑框监控推送key";
-inline constexpr std::string_view AddButton = "按钮加入监控";
-/// The WxPusher subscription code, shown when a binding test finds the user
-/// not subscribed.
-inline constexpr std::string_view WxPusherQrPicture = "图片框二维码WP";
-
 /// What the status bar says while the monitor-words box has the focus.
 inline constexpr std::string_view MonitorWordsHint =
     "监控词用空格隔开，则表示商品中含有多个关键词就行，不要求顺序一致。如：苹果 512，可以匹配到： 512GB Apple 苹果 "

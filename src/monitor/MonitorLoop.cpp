@@ -1,6 +1,7 @@
 #include "monitor/MonitorLoop.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorCycle.h"
 #include "util/text/AsciiText.h"
 
@@ -88,7 +89,7 @@ bool MonitorLoop::goesOn()
         }
         // Read outside the lock: on the desktop the read waits for the UI
         // thread, which may be calling start() right now.
-        if (controls_.isChecked(StartMonitoringBox))
+        if (controls_.isChecked(app::StartMonitoringBox))
             return true;
         std::lock_guard lock(mutex_);
         // Ticked again while the box was read: read it once more rather
@@ -116,7 +117,7 @@ void MonitorLoop::run(std::stop_token stop)
         if (observer)
             observer();
         const std::int64_t t1 = clock_.now();
-        const std::int64_t wait = intervalWaitMs(controls_.text(IntervalBox), t1 - t0);
+        const std::int64_t wait = intervalWaitMs(controls_.text(app::IntervalBox), t1 - t0);
         if (wait > 0 && !stop.stop_requested()) {
             std::stop_source either;
             std::stop_callback onStop(stop, [&either] { either.request_stop(); });

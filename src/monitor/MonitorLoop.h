@@ -18,10 +18,6 @@ namespace tessaro::monitor {
 
 class MonitorCycle;
 
-/// The check box that switches monitoring on, and the interval box.
-inline constexpr std::string_view StartMonitoringBox = "选择框开始监控";
-inline constexpr std::string_view IntervalBox = "编辑框监控频率";
-
 /// The shortest wait between two passes, whatever the interval box says.
 inline constexpr std::int64_t MinimumPassWaitMs = 3000;
 

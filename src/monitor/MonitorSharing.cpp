@@ -1,5 +1,6 @@
 #include "monitor/MonitorSharing.h"
 
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 
@@ -23,7 +24,7 @@ void tellCopied(app::UiDispatcher& ui)
 
 void copyMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui)
 {
-    const int selected = controls.selectedRow(MonitorListName);
+    const int selected = controls.selectedRow(app::MonitorReportList);
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
     MonitorEntry entry;
     if (selected >= 0 && static_cast<std::size_t>(selected) < entries.size())
@@ -79,11 +80,11 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
             row.cells[static_cast<std::size_t>(WordsColumn) + k] = (*cells)[k];
 
         if (found != firstRow.end()) {
-            controls.replaceRow(MonitorListName, static_cast<int>(found->second), row);
+            controls.replaceRow(app::MonitorReportList, static_cast<int>(found->second), row);
             rows[found->second] = std::move(row);
             ++outcome.updated;
         } else {
-            controls.appendRow(MonitorListName, row);
+            controls.appendRow(app::MonitorReportList, row);
             firstRow.emplace(std::make_pair(words, pushTarget), rows.size());
             rows.push_back(std::move(row));
             ++outcome.appended;

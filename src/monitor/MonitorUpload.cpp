@@ -1,5 +1,6 @@
 #include "monitor/MonitorUpload.h"
 
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 #include "util/http/HttpClient.h"
@@ -46,7 +47,7 @@ UploadOutcome uploadMonitorList(app::ControlState& controls, app::UiDispatcher& 
         && ui.messageBox(ClearCloudText, ClearCloudTitle, app::MessageBoxButtons::YesNo) != app::MessageBoxAnswer::Yes)
         return UploadOutcome::Declined;
 
-    const std::string body = monitorUploadBody(controls.text(MachineIdBox), text);
+    const std::string body = monitorUploadBody(controls.text(app::MachineIdBox), text);
     std::string replyText;
     ui.runWhileHandlingEvents([&service, &body, &replyText] {
         if (service.monitorUploadAddress().empty())

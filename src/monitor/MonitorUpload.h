@@ -15,9 +15,6 @@ namespace tessaro::monitor {
 // without the program running: item "上传云端" of the monitor list's popup
 // menu.
 
-/// The hidden edit box that holds the MachineId.
-inline constexpr std::string_view MachineIdBox = "编辑框识别id";
-
 /// The question asked before an upload that would clear the service's
 /// rules: its text and its title, as the program has always shown them.
 inline constexpr std::string_view ClearCloudText = "云端目前仅支持微信推送方式";

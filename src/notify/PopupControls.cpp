@@ -26,8 +26,8 @@ std::vector<app::DesignedControl> buildPopupControls()
     app::DesignedControl timer = control(PopupFadeTimer, K::Timer, 0, 0, 0, 0);
     timer.visible = false;
     return {
-        control("图片框底图", K::PictureBox, 0, 0, 248, 152),
-        control("图片框1", K::PictureBox, 2, 2, 24, 24),
+        control(PopupBackground, K::PictureBox, 0, 0, 248, 152),
+        control(PopupIcon, K::PictureBox, 2, 2, 24, 24),
         control(PopupTitleLabel, K::Label, 28, 4, 189, 24, "您有n条新消息"),
         control(PopupCloseIcon, K::PictureBox, 216, 2, 24, 24),
         control(PopupMessageLabel, K::Label, 13, 32, 224, 64, "您有n条新消息"),

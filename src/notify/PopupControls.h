@@ -13,12 +13,18 @@ inline constexpr int PopupHeight = 107;
 /// The gap between the popup and the right edge of the screen's free area.
 inline constexpr int PopupRightGap = 10;
 
-/// The popup's title line, its message (a click on it brings the main
-/// window back), its close icon and its fade-in timer.
-inline constexpr std::string_view PopupTitleLabel = "透明标签标题";
-inline constexpr std::string_view PopupMessageLabel = "透明标签信息";
-inline constexpr std::string_view PopupCloseIcon = "图片框2";
-inline constexpr std::string_view PopupFadeTimer = "时钟透明";
+// The designed name of every control of the popup, in the table's order.
+// Code finds a control by these names only.
+inline constexpr char PopupBackground[] = "图片框底图";
+inline constexpr char PopupIcon[] = "图片框1";
+/// The popup's title line.
+inline constexpr char PopupTitleLabel[] = "透明标签标题";
+/// A click on it closes the popup.
+inline constexpr char PopupCloseIcon[] = "图片框2";
+/// The message; a click on it brings the main window back.
+inline constexpr char PopupMessageLabel[] = "透明标签信息";
+/// The fade-in timer.
+inline constexpr char PopupFadeTimer[] = "时钟透明";
 
 /// The fade-in: every tick adds FadeStep to the opacity level (0 to 255);
 /// the timer stops once the level passes 255, so the window is fully opaque

@@ -1,6 +1,7 @@
 #include "search/JuchaozhiScraper.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "search/DealDelivery.h"
 #include "search/JuchaozhiEntry.h"
@@ -17,7 +18,7 @@ namespace tessaro::search {
 void JuchaozhiScraper::run(ScrapeContext& context)
 {
     const std::string url =
-        juchaozhiSearchUrl(context.settings.juchaozhiHost().root(), context.controls.text(KeywordBox));
+        juchaozhiSearchUrl(context.settings.juchaozhiHost().root(), context.controls.text(app::KeywordBox));
 
     if (context.stop.stop_requested())
         return;

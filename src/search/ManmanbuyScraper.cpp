@@ -1,6 +1,7 @@
 #include "search/ManmanbuyScraper.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "search/DealDelivery.h"
 #include "search/ManmanbuyEntry.h"
@@ -19,7 +20,7 @@ void ManmanbuyScraper::run(ScrapeContext& context)
 {
     util::RegexMatcher matcher;
     const std::string siteRoot = context.settings.manmanbuyHost().root();
-    const std::string url = manmanbuySearchUrl(siteRoot, context.controls.text(KeywordBox));
+    const std::string url = manmanbuySearchUrl(siteRoot, context.controls.text(app::KeywordBox));
 
     if (context.stop.stop_requested())
         return;

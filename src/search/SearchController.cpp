@@ -1,6 +1,7 @@
 #include "search/SearchController.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "search/DealRow.h"
 #include "search/SearchCriteria.h"
@@ -15,12 +16,6 @@
 namespace tessaro::search {
 
 namespace {
-
-constexpr std::string_view SearchButton = "按钮搜索";
-constexpr std::string_view StatusBar = "状态条1";
-constexpr std::string_view LoadingPicture = "图片框载入中";
-constexpr std::string_view SuggestionList = "列表框提示词";
-constexpr std::string_view MonitorKeywordBox = "编辑框监控关键词";
 
 constexpr std::string_view StartCaption = "搜索";
 constexpr std::string_view StopCaption = "停止";
@@ -87,7 +82,7 @@ SearchController::~SearchController()
 
 void SearchController::pressSearchButton()
 {
-    if (controls_.text(SearchButton) == StartCaption)
+    if (controls_.text(app::SearchButton) == StartCaption)
         startSearch();
     else
         stopSearch();
@@ -95,7 +90,7 @@ void SearchController::pressSearchButton()
 
 void SearchController::startSearch()
 {
-    controls_.setVisible(SuggestionList, false);
+    controls_.setVisible(app::SuggestionListBox, false);
     // Criteria that cannot give a result are refused before anything changes:
     // a search without a site would wait for a stop, a bound that is not a
     // number would silently drop every deal.
@@ -103,8 +98,8 @@ void SearchController::startSearch()
         ui_.messageBox(problem, "注意", app::MessageBoxButtons::Ok);
         return;
     }
-    const std::string keyword = controls_.text(KeywordBox);
-    controls_.setEnabled(SearchButton, false);
+    const std::string keyword = controls_.text(app::KeywordBox);
+    controls_.setEnabled(app::SearchButton, false);
     {
         std::lock_guard lock(mutex_);
         siteStatus_.fill({});
@@ -113,12 +108,12 @@ void SearchController::startSearch()
         // writes its finished text into this search's status.
         ++run_;
     }
-    controls_.setText(StatusBar, "搜索中，请稍后");
+    controls_.setText(app::MainStatusBar, "搜索中，请稍后");
     const ResultTable::Generation generation = table_.clear();
     ui_.clearCards();
-    controls_.setVisible(LoadingPicture, true);
+    controls_.setVisible(app::LoadingPicture, true);
     stopWorkers();
-    controls_.setText(MonitorKeywordBox, keyword);
+    controls_.setText(app::MonitorWordsBox, keyword);
 
     std::vector<SiteId> ticked;
     for (const SiteInfo& info : siteTable)
@@ -140,8 +135,8 @@ void SearchController::startSearch()
         searching_ = true;
         run = run_;
     }
-    controls_.setEnabled(SearchButton, true);
-    controls_.setText(SearchButton, StopCaption);
+    controls_.setEnabled(app::SearchButton, true);
+    controls_.setText(app::SearchButton, StopCaption);
 
     std::lock_guard lock(mutex_);
     // A worker that ends at once waits for mutex_ in finishWorker until its
@@ -155,15 +150,15 @@ void SearchController::startSearch()
 void SearchController::stopSearch()
 {
     stopWorkers();
-    controls_.setEnabled(SearchButton, true);
-    controls_.setText(SearchButton, StartCaption);
+    controls_.setEnabled(app::SearchButton, true);
+    controls_.setText(app::SearchButton, StartCaption);
     if (abandonLinkResolution_)
         abandonLinkResolution_();
     // A stopped search holds nothing open: its calls in flight end with
     // their connections, and the kept ones close now.
     util::closeIdleConnections();
-    controls_.setVisible(LoadingPicture, false);
-    controls_.setText(StatusBar, "已停止搜索");
+    controls_.setVisible(app::LoadingPicture, false);
+    controls_.setText(app::MainStatusBar, "已停止搜索");
     {
         std::lock_guard lock(mutex_);
         searching_ = false;
@@ -310,17 +305,17 @@ void SearchController::checkSearchDone(Run run)
                 failedSites += (failedSites.empty() ? "" : "、") + std::string(info.name);
         }
     }
-    controls_.setText(StatusBar, joined);
+    controls_.setText(app::MainStatusBar, joined);
     if (stillSearching)
         return;
 
-    controls_.setText(SearchButton, StartCaption);
-    controls_.setVisible(LoadingPicture, false);
+    controls_.setText(app::SearchButton, StartCaption);
+    controls_.setVisible(app::LoadingPicture, false);
     // Sites that failed are named, so "0条信息" is not taken for "nothing on offer".
     std::string done = "搜索完毕，共找到" + std::to_string(table_.rowCount()) + "条信息";
     if (!failedSites.empty())
         done += "（" + failedSites + "搜索失败）";
-    controls_.setText(StatusBar, done);
+    controls_.setText(app::MainStatusBar, done);
     {
         std::lock_guard lock(mutex_);
         if (run != run_)

@@ -11,12 +11,6 @@ namespace tessaro::search {
 
 struct ScrapeContext;
 
-// The controls a search reads its criteria from.
-inline constexpr std::string_view KeywordBox = "编辑框搜索词";
-inline constexpr std::string_view PriceSwitch = "选择框筛选价格";
-inline constexpr std::string_view LowerPriceBox = "编辑框价格1";
-inline constexpr std::string_view UpperPriceBox = "编辑框价格2";
-
 /// The texts of the two price boxes.
 struct PriceBounds {
     std::string lower;

@@ -1,6 +1,7 @@
 #include "search/ShenmezhidemaiScraper.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
@@ -48,7 +49,7 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
     util::RegexMatcher linkMatcher;
     util::RegexMatcher tagMatcher;
 
-    const std::string keyword = util::urlEncode(controls.text(KeywordBox), false, true);
+    const std::string keyword = util::urlEncode(controls.text(app::KeywordBox), false, true);
     // The bounds are read once; an empty lower bound becomes "0" in this copy
     // only, the box itself stays as the user left it.
     PriceBounds bounds = readPriceBounds(controls);
@@ -73,7 +74,7 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
             context.failure = resultPageFailure(reply);
 
         for (ShenmezhidemaiEntry& entry : cutShenmezhidemaiResultPage(reply.text, timeMatcher)) {
-            if (controls.isChecked(PriceSwitch) && !passesPriceFilter(entry.priceText, lower, upper))
+            if (controls.isChecked(app::PriceSwitch) && !passesPriceFilter(entry.priceText, lower, upper))
                 continue;
             if (!passesPlatformFilter(entry.platformText, controls))
                 continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MainWindowControls.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -21,11 +23,11 @@ struct ShopPlatformInfo {
 
 /// The five platforms in ShopPlatform order.
 inline constexpr std::array<ShopPlatformInfo, ShopPlatformCount> shopPlatformTable{{
-    {ShopPlatform::Taobao, "淘宝", "选择框淘宝", "Taobao"},
-    {ShopPlatform::Jd, "京东", "选择框京东", "Jd"},
-    {ShopPlatform::Pinduoduo, "拼多多", "选择框拼多多", "Pinduoduo"},
-    {ShopPlatform::TmallSupermarket, "天猫超市", "选择框天猫超市", "TmallSupermarket"},
-    {ShopPlatform::Other, "其它", "选择框其它", "Other"},
+    {ShopPlatform::Taobao, "淘宝", app::TaobaoBox, "Taobao"},
+    {ShopPlatform::Jd, "京东", app::JdBox, "Jd"},
+    {ShopPlatform::Pinduoduo, "拼多多", app::PinduoduoBox, "Pinduoduo"},
+    {ShopPlatform::TmallSupermarket, "天猫超市", app::TmallSupermarketBox, "TmallSupermarket"},
+    {ShopPlatform::Other, "其它", app::OtherPlatformBox, "Other"},
 }};
 
 /// The table entry of `platform`.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MainWindowControls.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -23,12 +25,12 @@ struct SiteInfo {
 
 /// The six sites in SiteId order.
 inline constexpr std::array<SiteInfo, SiteCount> siteTable{{
-    {SiteId::Shenmezhidemai, "什么值得买", "选择框什么值得买", " 什么值得买 ", "Shenmezhidemai"},
-    {SiteId::Baicaio, "白菜哦", "选择框白菜哦", " 白菜哦", "Baicaio"},
-    {SiteId::Meidebi, "没得比", "选择框没得比", " 没得比", "Meidebi"},
-    {SiteId::Manmanbuy, "慢慢买", "选择框慢慢买", " 慢慢买", "Manmanbuy"},
-    {SiteId::Zhizhizhi, "值值值", "选择框值值值", " 值值值", "Zhizhizhi"},
-    {SiteId::Juchaozhi, "聚超值", "选择框聚超值", " 聚超值", "Juchaozhi"},
+    {SiteId::Shenmezhidemai, "什么值得买", app::ShenmezhidemaiBox, " 什么值得买 ", "Shenmezhidemai"},
+    {SiteId::Baicaio, "白菜哦", app::BaicaioBox, " 白菜哦", "Baicaio"},
+    {SiteId::Meidebi, "没得比", app::MeidebiBox, " 没得比", "Meidebi"},
+    {SiteId::Manmanbuy, "慢慢买", app::ManmanbuyBox, " 慢慢买", "Manmanbuy"},
+    {SiteId::Zhizhizhi, "值值值", app::ZhizhizhiBox, " 值值值", "Zhizhizhi"},
+    {SiteId::Juchaozhi, "聚超值", app::JuchaozhiBox, " 聚超值", "Juchaozhi"},
 }};
 
 /// The table entry of `site`.

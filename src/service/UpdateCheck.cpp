@@ -1,6 +1,7 @@
 #include "service/UpdateCheck.h"
 
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "service/ProgramStarter.h"
 #include "service/ServiceEndpoints.h"
@@ -49,7 +50,7 @@ UpdateCheck::UpdateCheck(app::ControlState& controls, app::UiDispatcher& ui, con
 std::string UpdateCheck::requestAddress() const
 {
     return serviceRoot_ + std::string(ServiceEndpoints::updateCheck) + "?bb=" + encoded(options_.appVersion)
-        + "&lx=qm&imei=" + encoded(controls_.text(MachineIdBox));
+        + "&lx=qm&imei=" + encoded(controls_.text(app::MachineIdBox));
 }
 
 void UpdateCheck::checkForUpdate(UpdateCheckMode mode)
@@ -63,7 +64,7 @@ void UpdateCheck::checkForUpdate(UpdateCheckMode mode)
         ui_.messageBox(reply.message, MessageTitle, MessageBoxButtons::Ok);
     if (!reply.startPage.empty() && options_.showStartPage) {
         options_.showStartPage(reply.startPage);
-        controls_.setLeft(StartPageBrowser, 0);
+        controls_.setLeft(app::ProductListWebBrowser, 0);
     }
 
     if (!isNewerVersion(reply.version, options_.appVersion)) {
@@ -81,15 +82,15 @@ void UpdateCheck::offerAtStartUp(const UpdateReply& reply)
 {
     // While the counter is 1 or more the start stays quiet about updates;
     // only an accepted offer counts it down.
-    const std::int64_t counter = util::leadingInteger(util::trimAscii(controls_.text(CounterBox)));
+    const std::int64_t counter = util::leadingInteger(util::trimAscii(controls_.text(app::UpdateNoticeCountBox)));
     if (counter >= 1)
         return;
     if (!askToDownload(reply)) {
-        controls_.setText(CounterBox, CancelledCounter);
+        controls_.setText(app::UpdateNoticeCountBox, CancelledCounter);
         return;
     }
     if (takeOffer(reply, UpdateCheckMode::StartUp))
-        controls_.setText(CounterBox, std::to_string(counter - 1));
+        controls_.setText(app::UpdateNoticeCountBox, std::to_string(counter - 1));
 }
 
 void UpdateCheck::offerFromMenu(const UpdateReply& reply)

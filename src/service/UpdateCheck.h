@@ -43,10 +43,6 @@ public:
         std::function<bool(const std::filesystem::path& program)> startProgram;
     };
 
-    static constexpr std::string_view CounterBox = "编辑框自动更新提示次数";
-    static constexpr std::string_view MachineIdBox = "编辑框识别id";
-    static constexpr std::string_view StartPageBrowser = "超文本浏览框商品列表";
-
     /// Reads ServiceHost and UpdatePublicKey from `settings` here.
     UpdateCheck(app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings,
                 Options options);

@@ -1,5 +1,6 @@
 #include "app/ConfigStore.h"
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "util/text/Charset.h"
 
 #include "support/FileBytes.h"
@@ -80,14 +81,14 @@ TEST_P(EditBoxRoundTrip, StoresAndLoadsBack)
 {
     const EditBoxCase& c = GetParam();
     HeadlessControlState before;
-    before.setText("编辑框搜索词", c.text);
+    before.setText(app::KeywordBox, c.text);
     ASSERT_TRUE(save(before));
-    EXPECT_TRUE(contains(readBytes(path), storedLine("编辑框搜索词", c.stored)))
+    EXPECT_TRUE(contains(readBytes(path), storedLine(app::KeywordBox, c.stored)))
         << "stored as: " << readBytes(path);
 
     HeadlessControlState after;
     ASSERT_TRUE(load(after));
-    EXPECT_EQ(after.text("编辑框搜索词"), c.loaded);
+    EXPECT_EQ(after.text(app::KeywordBox), c.loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigStoreTest, FileIsGb18030WithCrLfLineEnds)
 {
     HeadlessControlState state;
-    state.setChecked("选择框淘宝", true);
-    state.setText("编辑框监控关键词", "\U0001F600");
+    state.setChecked(app::TaobaoBox, true);
+    state.setText(app::MonitorWordsBox, "\U0001F600");
     ASSERT_TRUE(save(state));
     const std::string bytes = readBytes(path);
 
@@ -131,14 +132,15 @@ TEST_F(ConfigStoreTest, FileIsGb18030WithCrLfLineEnds)
 TEST_F(ConfigStoreTest, StoresEveryKindOnlyForNamedControls)
 {
     HeadlessControlState state;
-    state.appendRow("超级列表框1", ReportRow{0, {"result"}});
+    state.appendRow(app::ResultReportList, ReportRow{0, {"result"}});
     ASSERT_TRUE(save(state));
     const std::string text = util::fromGb18030(readBytes(path));
 
-    for (const char* key : {"编辑框链接", "编辑框识别id", "编辑框自动更新提示次数", "选择框开始监控",
-                            "选择框什么值得买", "超级列表框2"})
+    for (const char* key : {app::LinkBox, app::MachineIdBox, app::UpdateNoticeCountBox, app::StartMonitoringBox,
+                            app::ShenmezhidemaiBox, app::MonitorReportList})
         EXPECT_TRUE(contains(text, std::string("\r\n") + key + "=")) << key;
-    for (const char* key : {"超级列表框1", "列表框提示词", "标签监控平台", "按钮搜索", "状态条1"})
+    for (const char* key :
+         {app::ResultReportList, app::SuggestionListBox, app::SiteRowLabel, app::SearchButton, app::MainStatusBar})
         EXPECT_FALSE(contains(text, std::string("\r\n") + key + "=")) << key;
     // Kind by kind: edit boxes, then check boxes, then report lists.
     EXPECT_LT(text.find("编辑框链接="), text.find("选择框聚超值="));
@@ -159,9 +161,9 @@ TEST_P(CheckBoxLoad, OnlyTheTwoWordsChangeTheBox)
     const CheckBoxCase& c = GetParam();
     writeConfig(path, c.stored ? "[Set]\n选择框京东=" + *c.stored + "\n" : std::string("[Set]\n"));
     HeadlessControlState state;
-    state.setChecked("选择框京东", c.before);
+    state.setChecked(app::JdBox, c.before);
     ASSERT_TRUE(load(state));
-    EXPECT_EQ(state.isChecked("选择框京东"), c.after);
+    EXPECT_EQ(state.isChecked(app::JdBox), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,45 +180,45 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigStoreTest, CheckBoxRoundTrip)
 {
     HeadlessControlState before;
-    before.setChecked("选择框开始监控", true);
+    before.setChecked(app::StartMonitoringBox, true);
     ASSERT_TRUE(save(before));
     const std::string bytes = readBytes(path);
-    EXPECT_TRUE(contains(bytes, storedLine("选择框开始监控", "真")));
-    EXPECT_TRUE(contains(bytes, storedLine("选择框京东", "假")));
+    EXPECT_TRUE(contains(bytes, storedLine(app::StartMonitoringBox, "真")));
+    EXPECT_TRUE(contains(bytes, storedLine(app::JdBox, "假")));
 
     HeadlessControlState after;
-    after.setChecked("选择框京东", true);
+    after.setChecked(app::JdBox, true);
     ASSERT_TRUE(load(after));
-    EXPECT_TRUE(after.isChecked("选择框开始监控"));
-    EXPECT_FALSE(after.isChecked("选择框京东"));
+    EXPECT_TRUE(after.isChecked(app::StartMonitoringBox));
+    EXPECT_FALSE(after.isChecked(app::JdBox));
 }
 
 TEST_F(ConfigStoreTest, MonitorListRowsAreStoredWithMarkers)
 {
     HeadlessControlState before;
-    before.appendRow("超级列表框2", ReportRow{1, {"x", "y"}});
+    before.appendRow(app::MonitorReportList, ReportRow{1, {"x", "y"}});
     ASSERT_TRUE(save(before));
-    EXPECT_TRUE(contains(readBytes(path), storedLine("超级列表框2", "1|-|x|-|y|-|#主换行符#")));
+    EXPECT_TRUE(contains(readBytes(path), storedLine(app::MonitorReportList, "1|-|x|-|y|-|#主换行符#")));
 
-    before.appendRow("超级列表框2", ReportRow{0, {"第一行\r\n第二行", ""}});
+    before.appendRow(app::MonitorReportList, ReportRow{0, {"第一行\r\n第二行", ""}});
     ASSERT_TRUE(save(before));
     EXPECT_TRUE(contains(readBytes(path),
-                         storedLine("超级列表框2",
+                         storedLine(app::MonitorReportList,
                                     "1|-|x|-|y|-|#主换行符#0|-|第一行#子换行符#第二行|-||-|#主换行符#")));
 
     HeadlessControlState after;
     ASSERT_TRUE(load(after));
-    EXPECT_EQ(after.rows("超级列表框2"), before.rows("超级列表框2"));
+    EXPECT_EQ(after.rows(app::MonitorReportList), before.rows(app::MonitorReportList));
 }
 
 TEST_F(ConfigStoreTest, LoadingAppendsRowsWithoutEmptyingTheList)
 {
     writeConfig(path, "[Set]\n超级列表框2=1|-|x|-|y|-|#主换行符#\n");
     HeadlessControlState state;
-    state.appendRow("超级列表框2", ReportRow{0, {"kept", "row"}});
+    state.appendRow(app::MonitorReportList, ReportRow{0, {"kept", "row"}});
     ASSERT_TRUE(load(state));
     ASSERT_TRUE(load(state));
-    EXPECT_EQ(state.rows("超级列表框2"),
+    EXPECT_EQ(state.rows(app::MonitorReportList),
               (std::vector<ReportRow>{{0, {"kept", "row"}}, {1, {"x", "y"}}, {1, {"x", "y"}}}));
 }
 
@@ -228,7 +230,7 @@ TEST_F(ConfigStoreTest, MalformedRowLines)
     writeConfig(path, "[Set]\n超级列表框2=7abc#主换行符##主换行符#x#主换行符#-3|-|p|-|#主换行符#2|-|q\n");
     HeadlessControlState state;
     ASSERT_TRUE(load(state));
-    EXPECT_EQ(state.rows("超级列表框2"),
+    EXPECT_EQ(state.rows(app::MonitorReportList),
               (std::vector<ReportRow>{{7, {}}, {0, {}}, {-3, {"p"}}, {2, {"q"}}}));
 }
 
@@ -236,56 +238,56 @@ TEST_F(ConfigStoreTest, EmptyListIsStoredAsEmptyValueAndLoadsNothing)
 {
     HeadlessControlState before;
     ASSERT_TRUE(save(before));
-    EXPECT_TRUE(contains(readBytes(path), storedLine("超级列表框2", "")));
+    EXPECT_TRUE(contains(readBytes(path), storedLine(app::MonitorReportList, "")));
     HeadlessControlState after;
     ASSERT_TRUE(load(after));
-    EXPECT_TRUE(after.rows("超级列表框2").empty());
+    EXPECT_TRUE(after.rows(app::MonitorReportList).empty());
 }
 
 TEST_F(ConfigStoreTest, ValuesBeyondTenKilobytesRoundTrip)
 {
     HeadlessControlState before;
     for (int i = 0; i < 300; ++i)
-        before.appendRow("超级列表框2", ReportRow{i % 2, {"监控词" + std::to_string(i), "过滤词", "0", "99999",
+        before.appendRow(app::MonitorReportList, ReportRow{i % 2, {"监控词" + std::to_string(i), "过滤词", "0", "99999",
                                                            "什么值得买,白菜哦", "淘宝,京东", "key-" + std::to_string(i)}});
     const std::string longText(20000, 'k');
-    before.setText("编辑框监控推送key", longText);
+    before.setText(app::PushKeyBox, longText);
     ASSERT_TRUE(save(before));
     ASSERT_GT(readBytes(path).size(), 2u * 10240u);
 
     HeadlessControlState after;
     ASSERT_TRUE(load(after));
-    EXPECT_EQ(after.rows("超级列表框2"), before.rows("超级列表框2"));
-    EXPECT_EQ(after.text("编辑框监控推送key"), longText);
+    EXPECT_EQ(after.rows(app::MonitorReportList), before.rows(app::MonitorReportList));
+    EXPECT_EQ(after.text(app::PushKeyBox), longText);
 }
 
 TEST_F(ConfigStoreTest, ExcludedListIsNeitherSavedNorLoaded)
 {
     HeadlessControlState before;
-    before.appendRow("超级列表框1", ReportRow{0, {"deal"}});
+    before.appendRow(app::ResultReportList, ReportRow{0, {"deal"}});
     ASSERT_TRUE(save(before));
-    EXPECT_FALSE(contains(util::fromGb18030(readBytes(path)), "超级列表框1"));
+    EXPECT_FALSE(contains(util::fromGb18030(readBytes(path)), app::ResultReportList));
 
     writeConfig(path, "[Set]\n超级列表框1=0|-|stale|-|#主换行符#\n超级列表框2=1|-|m|-|#主换行符#\n");
     HeadlessControlState after;
     ASSERT_TRUE(load(after));
-    EXPECT_TRUE(after.rows("超级列表框1").empty());
-    EXPECT_EQ(after.rows("超级列表框2").size(), 1u);
+    EXPECT_TRUE(after.rows(app::ResultReportList).empty());
+    EXPECT_EQ(after.rows(app::MonitorReportList).size(), 1u);
 
     // Without exclusions the same file fills it.
     HeadlessControlState unfiltered;
     ASSERT_TRUE(load(unfiltered, ""));
-    EXPECT_EQ(unfiltered.rows("超级列表框1"), (std::vector<ReportRow>{{0, {"stale"}}}));
+    EXPECT_EQ(unfiltered.rows(app::ResultReportList), (std::vector<ReportRow>{{0, {"stale"}}}));
 }
 
 TEST_F(ConfigStoreTest, MissingFileLoadsNothing)
 {
     HeadlessControlState state;
-    state.setChecked("选择框淘宝", true);
+    state.setChecked(app::TaobaoBox, true);
     EXPECT_TRUE(load(state));
-    EXPECT_EQ(state.text("编辑框搜索词"), "尿不湿");
-    EXPECT_EQ(state.text("编辑框监控频率"), "1");
-    EXPECT_TRUE(state.isChecked("选择框淘宝"));
+    EXPECT_EQ(state.text(app::KeywordBox), "尿不湿");
+    EXPECT_EQ(state.text(app::IntervalBox), "1");
+    EXPECT_TRUE(state.isChecked(app::TaobaoBox));
     EXPECT_FALSE(fs::exists(path));
 }
 
@@ -337,7 +339,7 @@ TEST_F(ConfigStoreTest, SaveKeepsEverythingThatIsNoControl)
     const std::string before = util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
         + "raw=\xff\xfe\x80\r\n" + util::toGb18030("编辑框搜索词=旧\r\n[尾]\r\nz=1\r\n");
     writeBytes(path, before);
-    const std::vector<DesignedControl> controls{{.name = "编辑框搜索词", .kind = ControlKind::EditBox, .text = "新"},
+    const std::vector<DesignedControl> controls{{.name = app::KeywordBox, .kind = ControlKind::EditBox, .text = "新"},
                                                 {"选择框甲", ControlKind::CheckBox}};
     HeadlessControlState state(controls);
     ASSERT_TRUE(save(state));
@@ -381,7 +383,7 @@ TEST_F(ConfigStoreTest, UnreadableFileIsNeitherLoadedNorOverwritten)
     EXPECT_FALSE(load(state));
     EXPECT_FALSE(save(state));
     EXPECT_TRUE(fs::is_directory(path));
-    EXPECT_EQ(state.text("编辑框搜索词"), "尿不湿");
+    EXPECT_EQ(state.text(app::KeywordBox), "尿不湿");
 }
 
 TEST_F(ConfigStoreTest, DefaultPathIsInTheDataDirectory)

@@ -4,6 +4,7 @@
 #include "app/ConfigStore.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "app/StartState.h"
 #include "util/text/Charset.h"
@@ -89,9 +90,9 @@ TEST_P(ReadableConfig, LoadsTheStoredStatesWithoutANotice)
     writeBytes(path, GetParam().bytes);
     HeadlessControlState state;
     EXPECT_EQ(start(state), std::vector<std::string>{});
-    EXPECT_EQ(state.text("编辑框搜索词"), "奶粉");
-    EXPECT_TRUE(state.isChecked("选择框京东"));
-    EXPECT_FALSE(state.isChecked("选择框淘宝"));
+    EXPECT_EQ(state.text(app::KeywordBox), "奶粉");
+    EXPECT_TRUE(state.isChecked(app::JdBox));
+    EXPECT_FALSE(state.isChecked(app::TaobaoBox));
     EXPECT_EQ(readBytes(path), GetParam().bytes);
 }
 
@@ -117,7 +118,7 @@ TEST_P(UnreadableConfig, IsAFirstStartAndTheFileIsKeptAside)
     EXPECT_TRUE(contains(notices[0], "Config.data.unreadable")) << notices[0];
     EXPECT_TRUE(allSitesAndPlatformsTicked(state));
     // The designed texts stay; nothing unreadable emptied them.
-    EXPECT_EQ(state.text("编辑框搜索词"), "尿不湿");
+    EXPECT_EQ(state.text(app::KeywordBox), "尿不湿");
 
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(readBytes(dir / "Config.data.unreadable"), GetParam().bytes);
@@ -171,7 +172,7 @@ TEST_F(StartStateTest, AUtf8FileIsSavedBackWholeInGb18030)
     writeBytes(path, "; 注释\n" + withLineEnds(StoredLines, "\n"));
     HeadlessControlState state;
     ASSERT_EQ(start(state), std::vector<std::string>{});
-    state.setText("编辑框搜索词", "纸尿裤");
+    state.setText(app::KeywordBox, "纸尿裤");
     ASSERT_TRUE(ConfigStore(path).persistControls(state, "写", ExcludeResults));
 
     const std::string saved = util::fromGb18030(readBytes(path));

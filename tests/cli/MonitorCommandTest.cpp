@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "support/ChildProcess.h"
 #include "support/DealFeedService.h"
 #include "support/FileBytes.h"
@@ -62,11 +63,11 @@ protected:
 
         app::HeadlessControlState state;
         app::applyFirstStartDefaults(state);
-        state.setText("编辑框监控频率", "0");
+        state.setText(app::IntervalBox, "0");
         for (const app::ReportRow& row :
              {rule("1", "苹果 15", "息知|XZKEY.send"), rule("2", "苹果", "即时达|JSDKEY"), rule("3", "15", "WxPusher|UID_a"),
               rule("4", "苹果", "电脑端提醒"), rule("5", "华为", "电脑端提醒", false)})
-            state.appendRow("超级列表框2", row);
+            state.appendRow(app::MonitorReportList, row);
         ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
         savedConfig = readBytes(home / "Config.data");
     }

@@ -3,6 +3,7 @@
 // with Config.data read back after each step.
 #include "app/ConfigStore.h"
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 
 #include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
@@ -65,7 +66,7 @@ protected:
     {
         app::HeadlessControlState state;
         app::ConfigStore(home / "Config.data").load(state, "");
-        return state.rows("超级列表框2");
+        return state.rows(app::MonitorReportList);
     }
     std::string storedText(const std::string& name) const
     {
@@ -134,7 +135,7 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
     result = run({"upload"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "已收到: 如需修改监控内容，重新上传即可\n");
-    const std::string machineId = storedText("编辑框识别id");
+    const std::string machineId = storedText(app::MachineIdBox);
     EXPECT_FALSE(machineId.empty());
     {
         std::lock_guard lock(mutex);

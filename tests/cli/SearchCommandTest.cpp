@@ -4,6 +4,7 @@
 #include "app/ConfigStore.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "search/UpdateTime.h"
 #include "util/text/Charset.h"
 
@@ -213,9 +214,9 @@ TEST_F(SearchCommandTest, StartsFromConfigDataAndNeverWritesIt)
 {
     saveConfig([](app::ControlState& state) {
         for (std::string_view box : app::SiteCheckBoxes)
-            state.setChecked(box, box == "选择框值值值");
+            state.setChecked(box, box == app::ZhizhizhiBox);
         for (std::string_view box : app::PlatformCheckBoxes)
-            state.setChecked(box, box == "选择框京东");
+            state.setChecked(box, box == app::JdBox);
     });
     const std::filesystem::path config = home / "Config.data";
     const std::string before = readBytes(config);

@@ -2,6 +2,8 @@
 // pointer, as a real click does.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "app/MainWindowControls.h"
+#include "display/CardTemplateControls.h"
 #include "display/ui/CardLabel.h"
 #include "display/ui/CardList.h"
 #include "display/ui/CardTemplate.h"
@@ -38,10 +40,10 @@ struct Form {
     {
         window.resize(833, 640);
         carrier = new PictureBox(&window);
-        carrier->setObjectName(QStringLiteral("图片框背板"));
+        carrier->setObjectName(QString::fromUtf8(tessaro::app::CardArea));
         carrier->setGeometry(-7, 48, 831, 560);
         scrollBar = new QScrollBar(Qt::Vertical, &window);
-        scrollBar->setObjectName(QStringLiteral("纵向滚动条1"));
+        scrollBar->setObjectName(QString::fromUtf8(tessaro::app::CardScrollBar));
         scrollBar->setGeometry(799, 50, 20, 550);
         t = buildCardTemplate(*carrier);
         list.创建_列表载体(carrier);
@@ -128,7 +130,7 @@ void CardListTest::setUpGivesTheFormsGeometry()
     QCOMPARE(list.viewportFrame()->geometry(), QRect(-7, 48, 831, 560));
     QCOMPARE(form.carrier->parentWidget(), list.viewportFrame());
     QCOMPARE(form.carrier->pos(), QPoint(0, 0));
-    QCOMPARE(form.window.findChild<QWidget*>(QStringLiteral("图片框背板")), form.carrier);
+    QCOMPARE(form.window.findChild<QWidget*>(QString::fromUtf8(tessaro::app::CardArea)), form.carrier);
 
     // No cards: the bar rests disabled at 1 of 1.
     QVERIFY(!form.scrollBar->isEnabled());
@@ -145,7 +147,7 @@ void CardListTest::setUpGivesTheFormsGeometry()
         QWidget* copyText = list.cellControl(cell, form.t.标签复制文案);
         QCOMPARE(copyText->parentWidget(), body);
         QCOMPARE(copyText->pos(), QPoint(655, 103));
-        QCOMPARE(copyText->objectName(), QStringLiteral("标签复制文案"));
+        QCOMPARE(copyText->objectName(), QString::fromUtf8(tessaro::display::CopyTextLabel));
         QCOMPARE(body->isHidden(), cell > 3);
     }
     QVERIFY(!list.cellControl(1, form.t.标签商品链接1)->isHidden());

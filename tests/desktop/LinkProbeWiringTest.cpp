@@ -1,6 +1,7 @@
 // The main window's hidden browser: nothing of Qt WebEngine exists after
 // the start, the test button sends the browser to the test link, and
 // stopping a search abandons a resolution under way.
+#include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "probe/LinkProbe.h"
 #include "search/SearchController.h"
@@ -92,7 +93,7 @@ private Q_SLOTS:
     {
         QVERIFY(window_->linkProbe());
         QVERIFY(!window_->linkProbe()->hasBrowser());
-        auto* host = qobject_cast<QWidget*>(window_->control("超文本浏览框取目标链接"));
+        auto* host = qobject_cast<QWidget*>(window_->control(app::LinkTargetWebBrowser));
         QVERIFY(host);
         QCOMPARE(host->size(), QSize(248, 480));
         QVERIFY(host->children().isEmpty());
@@ -107,14 +108,14 @@ private Q_SLOTS:
     // its placeholder, and follows the test link on its own.
     void testButtonNavigatesToTheTestLink()
     {
-        auto* button = qobject_cast<QPushButton*>(window_->control("按钮1"));
+        auto* button = qobject_cast<QPushButton*>(window_->control(app::TestLinkButton));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("测试链接"));
         button->click();
         probe::LinkProbe* probe = window_->linkProbe();
         QVERIFY(probe->hasBrowser());
         QVERIFY(probe->view());
-        QCOMPARE(probe->view()->parentWidget(), window_->control("超文本浏览框取目标链接"));
+        QCOMPARE(probe->view()->parentWidget(), window_->control(app::LinkTargetWebBrowser));
         QTRY_COMPARE_WITH_TIMEOUT(q(probe->lastAddress()), q(server_->url("/hop")), 20000);
         // What the start-up check looks for does show once the engine runs.
         QVERIFY(webEngineProcesses() > 0);

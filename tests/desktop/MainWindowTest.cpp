@@ -57,10 +57,10 @@ using desktop::MainWindow;
 
 namespace {
 
-constexpr std::string_view SiteBoxes[] = {"选择框聚超值", "选择框慢慢买", "选择框什么值得买",
-                                          "选择框没得比", "选择框值值值", "选择框白菜哦"};
-constexpr std::string_view PlatformBoxes[] = {"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市",
-                                              "选择框其它"};
+constexpr std::string_view SiteBoxes[] = {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox,
+                                          app::MeidebiBox, app::ZhizhizhiBox, app::BaicaioBox};
+constexpr std::string_view PlatformBoxes[] = {app::TaobaoBox, app::JdBox, app::PinduoduoBox, app::TmallSupermarketBox,
+                                              app::OtherPlatformBox};
 
 QString q(std::string_view text)
 {
@@ -192,7 +192,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
     QCOMPARE(window.windowTitle(), QStringLiteral("Tessaro v1.0"));
     QCOMPARE(window.width(), 833);
     QVERIFY(window.isVisible());
-    QCOMPARE(window.popupState(), 1);
+    QVERIFY(!window.popupOpen());
     QCOMPARE(window.startTime(), std::int64_t{3'600'000});
 
     // Every control the window builds, as designed: kind, name, caption or
@@ -202,49 +202,49 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
         QVERIFY2(object, designed.name.c_str());
         QCOMPARE(object->objectName(), q(designed.name));
         QVERIFY2(kindMatches(designed.kind, object), designed.name.c_str());
-        if (designed.name == "编辑框识别id" || designed.kind == app::ControlKind::Timer)
+        if (designed.name == app::MachineIdBox || designed.kind == app::ControlKind::Timer)
             continue;
         QCOMPARE(controls.text(designed.name), designed.text);
         QCOMPARE(controls.isVisible(designed.name), designed.visible);
         auto* widget = qobject_cast<QWidget*>(object);
-        if (designed.name == "图片框背板") {
+        if (designed.name == app::CardArea) {
             // The card list slides the card area inside a viewport frame
             // that holds its designed place.
             QCOMPARE(widget->pos(), QPoint(0, 0));
             QCOMPARE(widget->parentWidget()->geometry(), QRect(-7, 48, 831, 560));
             continue;
         }
-        QCOMPARE(controls.left(designed.name), designed.name == "图片框载入中" ? -40 : designed.left);
-        if (designed.name != "状态条1")
+        QCOMPARE(controls.left(designed.name), designed.name == app::LoadingPicture ? -40 : designed.left);
+        if (designed.name != app::MainStatusBar)
             QCOMPARE(widget->geometry().size(), QSize(designed.width, designed.height));
         QCOMPARE(widget->y(), designed.top);
     }
-    QCOMPARE(started.widget<QWidget>("按钮搜索")->geometry(), QRect(763, 3, 56, 39));
+    QCOMPARE(started.widget<QWidget>(app::SearchButton)->geometry(), QRect(763, 3, 56, 39));
     // The card template lies in the card area, hidden: the cards are its clones.
     const display::ui::CardTemplate& card = window.presenter()->cardTemplate();
-    QCOMPARE(card.图片框子主体->parentWidget(), started.widget<QWidget>("图片框背板"));
+    QCOMPARE(card.图片框子主体->parentWidget(), started.widget<QWidget>(app::CardArea));
     QVERIFY(card.图片框子主体->isHidden());
     QCOMPARE(window.presenter()->cardList().cardCount(), 0);
-    QCOMPARE(started.widget<QObject>("编辑框自动更新提示次数")->parent()->objectName(), QStringLiteral("图片框背板"));
+    QCOMPARE(started.widget<QObject>(app::UpdateNoticeCountBox)->parent()->objectName(), q(app::CardArea));
 
-    QCOMPARE(controls.text("编辑框搜索词"), std::string("尿不湿"));
-    QCOMPARE(controls.text("编辑框价格1"), std::string("0"));
-    QCOMPARE(controls.text("编辑框监控价格1"), std::string("0"));
-    QCOMPARE(controls.text("编辑框监控频率"), std::string("1"));
-    QCOMPARE(controls.text("状态条1"), std::string("欢迎使用"));
+    QCOMPARE(controls.text(app::KeywordBox), std::string("尿不湿"));
+    QCOMPARE(controls.text(app::LowerPriceBox), std::string("0"));
+    QCOMPARE(controls.text(app::MonitorMinPriceBox), std::string("0"));
+    QCOMPARE(controls.text(app::IntervalBox), std::string("1"));
+    QCOMPARE(controls.text(app::MainStatusBar), std::string("欢迎使用"));
     for (std::string_view box : SiteBoxes)
         QVERIFY2(controls.isChecked(box), std::string(box).c_str());
     for (std::string_view box : PlatformBoxes)
         QVERIFY2(controls.isChecked(box), std::string(box).c_str());
-    for (std::string_view box : {"选择框开始监控", "选择框筛选价格", "选择框监控筛选价格"})
+    for (std::string_view box : {app::StartMonitoringBox, app::PriceSwitch, app::MonitorPriceSwitch})
         QVERIFY2(!controls.isChecked(box), std::string(box).c_str());
 
     // MachineId is made, kept hidden and shown nowhere.
-    QVERIFY(!controls.text("编辑框识别id").empty());
-    QVERIFY(!controls.isVisible("编辑框识别id"));
+    QVERIFY(!controls.text(app::MachineIdBox).empty());
+    QVERIFY(!controls.isVisible(app::MachineIdBox));
 
     // The monitor list: check boxes, eight columns as designed, rows 26 high.
-    auto* list = started.widget<desktop::ReportList>("超级列表框2");
+    auto* list = started.widget<desktop::ReportList>(app::MonitorReportList);
     QVERIFY(list->hasCheckBoxes());
     const QStringList headers{QStringLiteral("No."),      QStringLiteral("监控词"),   QStringLiteral("过滤词"),
                               QStringLiteral("最低价格"), QStringLiteral("最高价格"), QStringLiteral("筛选平台"),
@@ -255,7 +255,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
         QCOMPARE(list->headerItem()->text(i), headers[i]);
         QCOMPARE(list->columnWidth(i), widths[i]);
     }
-    controls.appendRow("超级列表框2", app::ReportRow{1, {"1", "a"}});
+    controls.appendRow(app::MonitorReportList, app::ReportRow{1, {"1", "a"}});
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(list->visualItemRect(list->topLevelItem(0)).height(), 26);
 
@@ -276,14 +276,14 @@ void MainWindowTest::bothFrontEndsHoldTheSameControls()
     QCOMPARE(desktop.controlNames(), headless.controlNames());
     for (const std::string& name : headless.controlNames()) {
         // MachineId is made by the window's start only.
-        if (name == "编辑框识别id")
+        if (name == app::MachineIdBox)
             continue;
         QVERIFY2(desktop.text(name) == headless.text(name), name.c_str());
         QVERIFY2(desktop.isChecked(name) == headless.isChecked(name), name.c_str());
     }
     // The card template is the window's, with its designed captions.
-    QCOMPARE(desktop.text("标签商品标题"), std::string("标题"));
-    QCOMPARE(started.window->control("标签商品标题"),
+    QCOMPARE(desktop.text(display::CardTitleLabel), std::string("标题"));
+    QCOMPARE(started.window->control(display::CardTitleLabel),
              static_cast<QObject*>(started.window->presenter()->cardTemplate().标签商品标题));
 }
 
@@ -298,17 +298,17 @@ void MainWindowTest::statesRoundTripThroughARestart()
     {
         StartedWindow started;
         app::ControlState& controls = started.controls();
-        controls.setText("编辑框搜索词", "  奶粉  ");
-        controls.setChecked("选择框慢慢买", false);
-        controls.setChecked("选择框其它", false);
-        controls.setChecked("选择框筛选价格", true);
-        controls.setText("编辑框价格2", "99");
-        controls.setText("编辑框监控频率", "5");
-        controls.setChecked("选择框开始监控", true);
+        controls.setText(app::KeywordBox, "  奶粉  ");
+        controls.setChecked(app::ManmanbuyBox, false);
+        controls.setChecked(app::OtherPlatformBox, false);
+        controls.setChecked(app::PriceSwitch, true);
+        controls.setText(app::UpperPriceBox, "99");
+        controls.setText(app::IntervalBox, "5");
+        controls.setChecked(app::StartMonitoringBox, true);
         for (const app::ReportRow& row : rules)
-            controls.appendRow("超级列表框2", row);
-        controls.appendRow("超级列表框1", app::ReportRow{0, {"not kept"}});
-        machineId = controls.text("编辑框识别id");
+            controls.appendRow(app::MonitorReportList, row);
+        controls.appendRow(app::ResultReportList, app::ReportRow{0, {"not kept"}});
+        machineId = controls.text(app::MachineIdBox);
 
         QVERIFY(started.window->close());
         QCOMPARE(started.exitCode, std::optional<int>(0));
@@ -316,20 +316,20 @@ void MainWindowTest::statesRoundTripThroughARestart()
     }
     StartedWindow restarted;
     app::ControlState& controls = restarted.controls();
-    QCOMPARE(controls.text("编辑框搜索词"), std::string("奶粉"));
-    QVERIFY(!controls.isChecked("选择框慢慢买"));
-    QVERIFY(!controls.isChecked("选择框其它"));
-    QVERIFY(controls.isChecked("选择框京东"));
-    QVERIFY(controls.isChecked("选择框筛选价格"));
-    QCOMPARE(controls.text("编辑框价格2"), std::string("99"));
-    QCOMPARE(controls.text("编辑框监控频率"), std::string("5"));
-    QVERIFY(controls.isChecked("选择框开始监控"));
-    QCOMPARE(controls.text("编辑框识别id"), machineId);
-    QCOMPARE(controls.rows("超级列表框2"), rules);
-    auto* list = restarted.widget<QTreeWidget>("超级列表框2");
+    QCOMPARE(controls.text(app::KeywordBox), std::string("奶粉"));
+    QVERIFY(!controls.isChecked(app::ManmanbuyBox));
+    QVERIFY(!controls.isChecked(app::OtherPlatformBox));
+    QVERIFY(controls.isChecked(app::JdBox));
+    QVERIFY(controls.isChecked(app::PriceSwitch));
+    QCOMPARE(controls.text(app::UpperPriceBox), std::string("99"));
+    QCOMPARE(controls.text(app::IntervalBox), std::string("5"));
+    QVERIFY(controls.isChecked(app::StartMonitoringBox));
+    QCOMPARE(controls.text(app::MachineIdBox), machineId);
+    QCOMPARE(controls.rows(app::MonitorReportList), rules);
+    auto* list = restarted.widget<QTreeWidget>(app::MonitorReportList);
     QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
     QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    QVERIFY(controls.rows("超级列表框1").empty());
+    QVERIFY(controls.rows(app::ResultReportList).empty());
 }
 
 void MainWindowTest::storedMachineIdIsReused()
@@ -338,9 +338,9 @@ void MainWindowTest::storedMachineIdIsReused()
     std::ofstream(home / "Config.data", std::ios::binary)
         << util::toGb18030("[Set]\r\n编辑框识别id=stored-machine-42\r\n");
     StartedWindow started;
-    QCOMPARE(started.controls().text("编辑框识别id"), std::string("stored-machine-42"));
+    QCOMPARE(started.controls().text(app::MachineIdBox), std::string("stored-machine-42"));
     // Config.data exists, so the boxes keep their designed state: unticked.
-    QVERIFY(!started.controls().isChecked("选择框京东"));
+    QVERIFY(!started.controls().isChecked(app::JdBox));
 }
 
 void MainWindowTest::searchFromTheWindowFillsTheTable()
@@ -363,8 +363,8 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     StartedWindow started;
     app::ControlState& controls = started.controls();
     for (std::string_view box : SiteBoxes)
-        controls.setChecked(box, box == "选择框聚超值");
-    controls.setText("编辑框搜索词", "奶粉");
+        controls.setChecked(box, box == app::JuchaozhiBox);
+    controls.setText(app::KeywordBox, "奶粉");
 
     // The event loop keeps running while the workers hand over their cards.
     int ticks = 0;
@@ -372,13 +372,13 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
     heartbeat.start(5);
 
-    auto* button = started.widget<QPushButton>("按钮搜索");
+    auto* button = started.widget<QPushButton>(app::SearchButton);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("停止"));
-    QCOMPARE(controls.text("编辑框监控关键词"), std::string("奶粉"));
-    QTRY_COMPARE_WITH_TIMEOUT(controls.text("状态条1"), std::string("搜索完毕，共找到5条信息"), 20000);
+    QCOMPARE(controls.text(app::MonitorWordsBox), std::string("奶粉"));
+    QTRY_COMPARE_WITH_TIMEOUT(controls.text(app::MainStatusBar), std::string("搜索完毕，共找到5条信息"), 20000);
     QCOMPARE(button->text(), QStringLiteral("搜索"));
-    QVERIFY(!controls.isVisible("图片框载入中"));
+    QVERIFY(!controls.isVisible(app::LoadingPicture));
     QVERIFY(ticks > 0);
 
     // Card k shows row k-1: captions, picture, and no coupon labels for a
@@ -407,10 +407,10 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::Title), std::string("飞鹤 星飞帆 幼儿奶粉 3段 700g"));
 
     // Enter in the keyword box presses the button: the same search again.
-    auto* keyword = started.widget<QLineEdit>("编辑框搜索词");
+    auto* keyword = started.widget<QLineEdit>(app::KeywordBox);
     QTest::keyClick(keyword, Qt::Key_Return);
     QCOMPARE(button->text(), QStringLiteral("停止"));
-    QTRY_COMPARE_WITH_TIMEOUT(controls.text("状态条1"), std::string("搜索完毕，共找到5条信息"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(controls.text(app::MainStatusBar), std::string("搜索完毕，共找到5条信息"), 20000);
     // The first search's cards were removed, not added to.
     expectCardsShowRows();
 }
@@ -419,16 +419,16 @@ void MainWindowTest::emptyKeywordAsksForOne()
 {
     freshHome();
     StartedWindow started;
-    started.controls().setText("编辑框搜索词", "");
+    started.controls().setText(app::KeywordBox, "");
     started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
-    QTest::mouseClick(started.widget<QPushButton>("按钮搜索"), Qt::LeftButton);
+    QTest::mouseClick(started.widget<QPushButton>(app::SearchButton), Qt::LeftButton);
 
     const auto& shown = started.window->messageBoxes().shown();
     QCOMPARE(shown.size(), std::size_t{1});
     QCOMPARE(shown[0].text, std::string("请先输入想要搜索的关键词"));
     QCOMPARE(shown[0].title, std::string("注意"));
-    QCOMPARE(started.widget<QPushButton>("按钮搜索")->text(), QStringLiteral("搜索"));
-    QCOMPARE(started.controls().text("状态条1"), std::string("欢迎使用"));
+    QCOMPARE(started.widget<QPushButton>(app::SearchButton)->text(), QStringLiteral("搜索"));
+    QCOMPARE(started.controls().text(app::MainStatusBar), std::string("欢迎使用"));
 }
 
 void MainWindowTest::workerReachesControlsThroughTheUiThread()
@@ -436,7 +436,7 @@ void MainWindowTest::workerReachesControlsThroughTheUiThread()
     freshHome();
     StartedWindow started;
     app::ControlState& controls = started.controls();
-    auto* edit = started.widget<QLineEdit>("编辑框监控关键词");
+    auto* edit = started.widget<QLineEdit>(app::MonitorWordsBox);
     std::atomic<bool> offUiThread{false};
     QObject::connect(edit, &QLineEdit::textChanged, [&offUiThread] {
         if (QThread::currentThread() != qApp->thread())
@@ -448,15 +448,15 @@ void MainWindowTest::workerReachesControlsThroughTheUiThread()
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i) {
             const std::string text = "词" + std::to_string(i);
-            controls.setText("编辑框监控关键词", text);
-            if (controls.text("编辑框监控关键词") != text)
+            controls.setText(app::MonitorWordsBox, text);
+            if (controls.text(app::MonitorWordsBox) != text)
                 ++mismatches;
-            controls.setChecked("选择框淘宝", i % 2 == 0);
-            if (controls.isChecked("选择框淘宝") != (i % 2 == 0))
+            controls.setChecked(app::TaobaoBox, i % 2 == 0);
+            if (controls.isChecked(app::TaobaoBox) != (i % 2 == 0))
                 ++mismatches;
         }
-        controls.setText("状态条1", "来自工作线程");
-        controls.setVisible("图片框载入中", true);
+        controls.setText(app::MainStatusBar, "来自工作线程");
+        controls.setVisible(app::LoadingPicture, true);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
@@ -465,8 +465,8 @@ void MainWindowTest::workerReachesControlsThroughTheUiThread()
     QVERIFY(!offUiThread.load());
     // The UI thread reads what the worker wrote, directly.
     QCOMPARE(edit->text(), QStringLiteral("词199"));
-    QCOMPARE(controls.text("状态条1"), std::string("来自工作线程"));
-    QVERIFY(controls.isVisible("图片框载入中"));
+    QCOMPARE(controls.text(app::MainStatusBar), std::string("来自工作线程"));
+    QVERIFY(controls.isVisible(app::LoadingPicture));
 }
 
 void MainWindowTest::closedStateReleasesAWaitingWorker()
@@ -474,8 +474,8 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     freshHome();
     QWidget window;
     auto* edit = new QLineEdit(QStringLiteral("text"), &window);
-    edit->setObjectName(QStringLiteral("编辑框搜索词"));
-    desktop::DesktopControlState controls(window, {app::DesignedControl{"编辑框搜索词", app::ControlKind::EditBox}});
+    edit->setObjectName(q(app::KeywordBox));
+    desktop::DesktopControlState controls(window, {app::DesignedControl{app::KeywordBox, app::ControlKind::EditBox}});
 
     // The UI thread does not process events here, as when it is busy
     // tearing the window down: the worker's read waits until the state is
@@ -483,7 +483,7 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     std::atomic<bool> returned{false};
     std::string seen = "unset";
     std::thread worker([&] {
-        seen = controls.text("编辑框搜索词");
+        seen = controls.text(app::KeywordBox);
         returned = true;
     });
     QThread::msleep(50);
@@ -492,9 +492,9 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     worker.join();
     QCOMPARE(seen, std::string());
     // Later reads from workers do not wait at all; the UI thread still reads.
-    std::thread([&] { seen = controls.text("编辑框搜索词"); }).join();
+    std::thread([&] { seen = controls.text(app::KeywordBox); }).join();
     QCOMPARE(seen, std::string());
-    QCOMPARE(controls.text("编辑框搜索词"), std::string("text"));
+    QCOMPARE(controls.text(app::KeywordBox), std::string("text"));
 }
 
 void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
@@ -617,7 +617,7 @@ void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
     QTest::mouseDClick(clone(t.标签商品标题), Qt::LeftButton);
     QCOMPARE(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://u.test/converted")), QUrl(QStringLiteral("https://u.test/converted")),
                                         QUrl(QStringLiteral("https://deals.test/p/1"))}));
-    QVERIFY(!started.widget<QWidget>("图片框载入中")->isVisible());
+    QVERIFY(!started.widget<QWidget>(app::LoadingPicture)->isVisible());
 
     started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
     QTest::mouseClick(clone(t.标签复制文案), Qt::LeftButton);
@@ -663,7 +663,7 @@ void MainWindowTest::scrollBarShowsNoThumbWhileEveryCardIsInView()
     FakeSlot slot(1);
     for (int i = 0; i < 3; ++i)
         presenter.addDealCard(slot, 1);
-    auto* bar = started.widget<QScrollBar>("纵向滚动条1");
+    auto* bar = started.widget<QScrollBar>(app::CardScrollBar);
     QVERIFY(!bar->isEnabled());
 
     const QColor thumb(0xc9, 0xce, 0xd6);
@@ -738,9 +738,9 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     options.popupArea = [] { return QRect(0, 0, 1920, 1040); };
     StartedWindow started(std::move(options));
     app::ControlState& controls = started.controls();
-    controls.appendRow("超级列表框2", {1, {"1", "苹果", "", "", "", "白菜哦", "京东", "电脑端提醒"}});
-    controls.setText("编辑框监控频率", "5");
-    started.widget<QCheckBox>("选择框开始监控")->click();
+    controls.appendRow(app::MonitorReportList, {1, {"1", "苹果", "", "", "", "白菜哦", "京东", "电脑端提醒"}});
+    controls.setText(app::IntervalBox, "5");
+    started.widget<QCheckBox>(app::StartMonitoringBox)->click();
 
     // Long after start-up: the first pass runs at once and alerts.
     QTRY_VERIFY_WITH_TIMEOUT(started.window->popupNotifier() != nullptr, 20000);
@@ -749,7 +749,7 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     QVERIFY(started.window->monitorLoop()->isRunning());
 
     // Unticking ends the five-minute wait at once.
-    started.widget<QCheckBox>("选择框开始监控")->click();
+    started.widget<QCheckBox>(app::StartMonitoringBox)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
     QCOMPARE(service.feedRequests(), std::size_t{1});
 }

@@ -2,6 +2,7 @@
 // items in order, which click opens which, start with the system, help and
 // feedback as the user meets them.
 #include "app/Autostart.h"
+#include "app/MainWindowControls.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
@@ -104,7 +105,7 @@ private Q_SLOTS:
         // The trailing blanks belong to two captions.
         QCOMPARE(itemsOf(*menu), (QStringList{q("设置开机启动 "), q("检查更新"), q("反馈建议"), q("帮助 ")}));
 
-        auto* cardArea = window->findChild<QWidget*>(q("图片框背板"));
+        auto* cardArea = window->findChild<QWidget*>(q(app::CardArea));
         QVERIFY(cardArea);
         QTest::mousePress(cardArea, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!menu->isVisible());
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QMenu* menu = window->monitorListMenu();
         QCOMPARE(itemsOf(*menu), (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
                                               q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助")}));
-        auto* list = window->findChild<QTreeWidget*>(q("超级列表框2"));
+        auto* list = window->findChild<QTreeWidget*>(q(app::MonitorReportList));
         QVERIFY(list);
         const QPoint at(10, 10);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
@@ -132,7 +133,7 @@ private Q_SLOTS:
     {
         item(*window->presenter()->cardAreaMenu(), "帮助 ")->trigger();
         item(*window->monitorListMenu(), "帮助")->trigger();
-        auto* mark = window->findChild<QLabel*>(q("标签问号1"));
+        auto* mark = window->findChild<QLabel*>(q(app::PushKeyHelpLabel));
         QVERIFY(mark);
         QTest::mouseClick(mark, Qt::RightButton);
         QTest::mouseClick(mark, Qt::LeftButton);

@@ -2,6 +2,7 @@
 // binding test that keeps the window answering, the Delete key, a double
 // click into the editor, the popup menu, the focus hint and the QR picture.
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/ReportList.h"
@@ -56,7 +57,7 @@ private Q_SLOTS:
         options.trayAvailable = false;
         window = std::make_unique<MainWindow>(std::move(options));
         window->startUp();
-        list = widget<desktop::ReportList>(monitor::MonitorListName);
+        list = widget<desktop::ReportList>(app::MonitorReportList);
         QVERIFY(list);
     }
 
@@ -73,12 +74,12 @@ private Q_SLOTS:
         // events during the test.
         std::atomic<int> enabledDuringTest = -1;
         services->jishida.route("/send", [&](const httplib::Request&, httplib::Response& response) {
-            enabledDuringTest = window->controls().isEnabled(monitor::AddButton) ? 1 : 0;
+            enabledDuringTest = window->controls().isEnabled(app::AddMonitorButton) ? 1 : 0;
             response.set_content("{\"success\":true}", "application/json");
         });
-        typeInto(monitor::MonitorWordsBox, "显卡");
-        typeInto(monitor::PushKeyBox, "k1");
-        QTest::mouseClick(widget<QPushButton>(monitor::AddButton), Qt::LeftButton);
+        typeInto(app::MonitorWordsBox, "显卡");
+        typeInto(app::PushKeyBox, "k1");
+        QTest::mouseClick(widget<QPushButton>(app::AddMonitorButton), Qt::LeftButton);
 
         QCOMPARE(list->topLevelItemCount(), 1);
         const QTreeWidgetItem* row = list->topLevelItem(0);
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(row->text(7), q("即时达|k1"));
         QCOMPARE(row->checkState(0), Qt::Checked);
         QCOMPARE(enabledDuringTest.load(), 0);
-        QVERIFY(widget<QPushButton>(monitor::AddButton)->isEnabled());
+        QVERIFY(widget<QPushButton>(app::AddMonitorButton)->isEnabled());
         QVERIFY(window->messageBoxes().shown().empty());
     }
 
@@ -101,15 +102,15 @@ private Q_SLOTS:
         QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("2"));
         QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("c"));
 
-        typeInto(monitor::MonitorWordsBox, "x");
+        typeInto(app::MonitorWordsBox, "x");
         // A double click as the system delivers it: a click, then the
         // second press as a double click, then its release.
         const QPoint at = cellCentre(1, 1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(widget<QLineEdit>(monitor::MonitorWordsBox)->text(), QStringLiteral("c"));
-        QCOMPARE(widget<QLineEdit>(monitor::PushKeyBox)->text(), q("电脑端提醒"));
+        QCOMPARE(widget<QLineEdit>(app::MonitorWordsBox)->text(), QStringLiteral("c"));
+        QCOMPARE(widget<QLineEdit>(app::PushKeyBox)->text(), q("电脑端提醒"));
     }
 
     void rightClickOpensTheMenuWhoseDeleteActs()
@@ -140,13 +141,13 @@ private Q_SLOTS:
     void focusOnTheWordsBoxShowsTheHint()
     {
         QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
-        QApplication::sendEvent(widget<QLineEdit>(monitor::MonitorWordsBox), &focus);
-        QCOMPARE(window->controls().text("状态条1"), std::string(monitor::MonitorWordsHint));
+        QApplication::sendEvent(widget<QLineEdit>(app::MonitorWordsBox), &focus);
+        QCOMPARE(window->controls().text(app::MainStatusBar), std::string(monitor::MonitorWordsHint));
     }
 
     void notSubscribedShowsTheQrPicture()
     {
-        auto* code = widget<QLabel>(monitor::WxPusherQrPicture);
+        auto* code = widget<QLabel>(app::WxPusherQrPicture);
         QVERIFY(code);
         QVERIFY(code->isHidden());
         QCOMPARE(code->size(), QSize(224, 224));
@@ -155,8 +156,8 @@ private Q_SLOTS:
         services->wxPusher.reply("/api/send/message", 200, "{\"msg\":\"创建发送任务成功\",\"status\":\"未订阅应用\"}",
                                  "application/json");
         window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
-        typeInto(monitor::PushKeyBox, "UID_new");
-        QTest::mouseClick(widget<QPushButton>(monitor::AddButton), Qt::LeftButton);
+        typeInto(app::PushKeyBox, "UID_new");
+        QTest::mouseClick(widget<QPushButton>(app::AddMonitorButton), Qt::LeftButton);
 
         QCOMPARE(window->messageBoxes().shown().size(), std::size_t{1});
         QCOMPARE(window->messageBoxes().shown()[0].text, std::string("需要先扫码关注频道才能推送成功哦"));
@@ -186,10 +187,10 @@ private:
     // Rules with the desktop target, added through the button.
     void addDesktopRules(std::initializer_list<const char*> words)
     {
-        widget<QLineEdit>(monitor::PushKeyBox)->clear();
+        widget<QLineEdit>(app::PushKeyBox)->clear();
         for (const char* word : words) {
-            typeInto(monitor::MonitorWordsBox, word);
-            QTest::mouseClick(widget<QPushButton>(monitor::AddButton), Qt::LeftButton);
+            typeInto(app::MonitorWordsBox, word);
+            QTest::mouseClick(widget<QPushButton>(app::AddMonitorButton), Qt::LeftButton);
         }
         QCOMPARE(list->topLevelItemCount(), static_cast<int>(words.size()));
     }

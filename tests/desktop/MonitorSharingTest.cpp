@@ -2,6 +2,7 @@
 // and paste through the clipboard, and the upload to a loopback copy of the
 // maker's service while the window keeps answering.
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/ReportList.h"
@@ -61,7 +62,7 @@ private Q_SLOTS:
         options.trayAvailable = false;
         window = std::make_unique<MainWindow>(std::move(options));
         window->startUp();
-        list = qobject_cast<desktop::ReportList*>(window->control(monitor::MonitorListName));
+        list = qobject_cast<desktop::ReportList*>(window->control(app::MonitorReportList));
         QVERIFY(list);
     }
 
@@ -74,8 +75,8 @@ private Q_SLOTS:
     void copyAndPasteThroughTheClipboard()
     {
         app::ControlState& controls = window->controls();
-        controls.appendRow(monitor::MonitorListName, rule("1", "显卡", "即时达|k"));
-        controls.appendRow(monitor::MonitorListName, rule("2", "内存", "电脑端提醒", false));
+        controls.appendRow(app::MonitorReportList, rule("1", "显卡", "即时达|k"));
+        controls.appendRow(app::MonitorReportList, rule("2", "内存", "电脑端提醒", false));
 
         answerNextBox();
         trigger("复制全部");
@@ -113,14 +114,14 @@ private Q_SLOTS:
         std::string body;
         std::string machineIdDuringUpload;
         maker->route("/upload", [&](const httplib::Request& request, httplib::Response& response) {
-            const std::string machineId = window->controls().text("编辑框识别id");
+            const std::string machineId = window->controls().text(app::MachineIdBox);
             std::lock_guard lock(mutex);
             body = request.body;
             machineIdDuringUpload = machineId;
             response.set_content("<>已收到1条<>", "text/plain; charset=utf-8");
         });
-        window->controls().setText("编辑框识别id", "MID-1");
-        window->controls().appendRow(monitor::MonitorListName, rule("1", "a b", "WxPusher|UID_1"));
+        window->controls().setText(app::MachineIdBox, "MID-1");
+        window->controls().appendRow(app::MonitorReportList, rule("1", "a b", "WxPusher|UID_1"));
 
         answerNextBox();
         trigger("上传云端");
@@ -136,7 +137,7 @@ private Q_SLOTS:
 
     void uploadWithNothingToSendAsksFirst()
     {
-        window->controls().appendRow(monitor::MonitorListName, rule("1", "a", "电脑端提醒"));
+        window->controls().appendRow(app::MonitorReportList, rule("1", "a", "电脑端提醒"));
         window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::No);
         trigger("上传云端");
         QCOMPARE(window->messageBoxes().shown().size(), std::size_t{1});

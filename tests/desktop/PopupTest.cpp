@@ -118,13 +118,13 @@ void PopupTest::controlsComeFromTheTable()
         ++widgets;
     }
     QCOMPARE(widgets, 5);
-    QCOMPARE(child(&popup, "透明标签信息")->geometry(), QRect(13, 32, 224, 64));
-    QCOMPARE(child(&popup, "图片框2")->geometry(), QRect(216, 2, 24, 24));
+    QCOMPARE(child(&popup, notify::PopupMessageLabel)->geometry(), QRect(13, 32, 224, 64));
+    QCOMPARE(child(&popup, notify::PopupCloseIcon)->geometry(), QRect(216, 2, 24, 24));
 
     popup.setTexts(QStringLiteral("找到3条相关记录"), QStringLiteral("<b>不是标记</b>"));
-    QCOMPARE(child(&popup, "透明标签标题")->text(), QStringLiteral("找到3条相关记录"));
+    QCOMPARE(child(&popup, notify::PopupTitleLabel)->text(), QStringLiteral("找到3条相关记录"));
     // A deal title is shown as it is, never read as markup.
-    QCOMPARE(child(&popup, "透明标签信息")->textFormat(), Qt::PlainText);
+    QCOMPARE(child(&popup, notify::PopupMessageLabel)->textFormat(), Qt::PlainText);
 }
 
 void PopupTest::sitsAboveThePanelOnAnyEdge_data()
@@ -199,8 +199,8 @@ void PopupTest::oneAlertAtATime()
     QCOMPARE(shownPopups(), 1);
     // The new popup fades in from transparent, with the new texts.
     QCOMPARE(notifier->popup()->windowOpacity(), 0.0);
-    QCOMPARE(child(notifier->popup(), "透明标签标题")->text(), QStringLiteral("找到1条相关记录"));
-    QCOMPARE(child(notifier->popup(), "透明标签信息")->text(), QStringLiteral("第二条"));
+    QCOMPARE(child(notifier->popup(), notify::PopupTitleLabel)->text(), QStringLiteral("找到1条相关记录"));
+    QCOMPARE(child(notifier->popup(), notify::PopupMessageLabel)->text(), QStringLiteral("第二条"));
     // The sound played for each alert.
     QCOMPARE(record.played.size(), 2u);
 
@@ -216,9 +216,9 @@ void PopupTest::closeIconOnlyCloses()
     notifier->openAlertPopup("找到1条相关记录", "标题");
     QPointer<PopupWindow> popup = notifier->popup();
 
-    QTest::mousePress(child(popup, "图片框2"), Qt::RightButton);
+    QTest::mousePress(child(popup, notify::PopupCloseIcon), Qt::RightButton);
     QVERIFY(!notifier->popupClosed());
-    QTest::mousePress(child(popup, "图片框2"), Qt::LeftButton);
+    QTest::mousePress(child(popup, notify::PopupCloseIcon), Qt::LeftButton);
     QVERIFY(notifier->popupClosed());
     QVERIFY(!notifier->popup());
     runDeferredDeletes();
@@ -242,7 +242,7 @@ void PopupTest::clickOnTheMessageBringsTheWindowBack()
     auto notifier = makeNotifier(record);
     notifier->openAlertPopup("找到1条相关记录", "标题");
     QPointer<PopupWindow> popup = notifier->popup();
-    QLabel* message = child(popup, "透明标签信息");
+    QLabel* message = child(popup, notify::PopupMessageLabel);
     QTest::mouseClick(message, Qt::RightButton);
     QCOMPARE(record.broughtBack, 0);
     if (press)
@@ -337,27 +337,27 @@ void PopupTest::workerAlertReachesTheHiddenMainWindow()
     options.playAlertSound = [&played](const fs::path& file) { played.push_back(file); };
     desktop::MainWindow window(std::move(options));
     window.startUp();
-    QCOMPARE(window.popupState(), 1);
+    QVERIFY(!window.popupOpen());
     window.hide();
 
     // A monitoring pass hands the job over from its own thread.
     std::thread worker([&window] { window.dispatcher().openAlertPopup("找到3条相关记录", "最后一条的标题"); });
     worker.join();
     QTRY_VERIFY(window.popupNotifier() && window.popupNotifier()->popup());
-    QCOMPARE(window.popupState(), 0);
+    QVERIFY(window.popupOpen());
     PopupWindow* popup = window.popupNotifier()->popup();
-    QCOMPARE(child(popup, "透明标签标题")->text(), QStringLiteral("找到3条相关记录"));
-    QCOMPARE(child(popup, "透明标签信息")->text(), QStringLiteral("最后一条的标题"));
+    QCOMPARE(child(popup, notify::PopupTitleLabel)->text(), QStringLiteral("找到3条相关记录"));
+    QCOMPARE(child(popup, notify::PopupMessageLabel)->text(), QStringLiteral("最后一条的标题"));
     QCOMPARE(played.size(), 1u);
     QCOMPARE(played.front().filename().string(), std::string("提示音.mp3"));
     QVERIFY(fs::exists(played.front()));
     QVERIFY(window.isHidden());
 
-    QTest::mousePress(child(popup, "透明标签信息"), Qt::LeftButton);
+    QTest::mousePress(child(popup, notify::PopupMessageLabel), Qt::LeftButton);
     QVERIFY(window.isVisible());
     QVERIFY(!window.isMinimized());
     QCOMPARE(window.frameGeometry().center(), window.screen()->availableGeometry().center());
-    QCOMPARE(window.popupState(), 1);
+    QVERIFY(!window.popupOpen());
 }
 
 QTEST_MAIN(PopupTest)

@@ -2,6 +2,7 @@
 // the service but makes no web engine; a start page makes the browser in its
 // placeholder over the card area, and its command links reach the link
 // actions, which open through the window's dispatcher.
+#include "app/MainWindowControls.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
@@ -134,7 +135,7 @@ private Q_SLOTS:
         window_->checkForUpdate(service::UpdateCheckMode::StartUp);
         desktop::ProductListBrowser* browser = window_->productListBrowser();
         QVERIFY(browser->hasBrowser());
-        auto* placeholder = qobject_cast<QWidget*>(window_->control("超文本浏览框商品列表"));
+        auto* placeholder = qobject_cast<QWidget*>(window_->control(app::ProductListWebBrowser));
         QCOMPARE(browser->view()->parentWidget(), placeholder);
         QCOMPARE(placeholder->x(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->page()->url().path(), QStringLiteral("/start"), 20000);

@@ -1,4 +1,6 @@
+#include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
+#include "desktop/WindowMenus.h"
 #include "display/ui/CardList.h"
 #include "display/ui/CardTemplate.h"
 #include "display/ui/PictureBox.h"
@@ -71,6 +73,7 @@ struct Window {
     QScrollBar* scrollBar = nullptr;
     QLabel* loading = nullptr;
     QWidget* browser = nullptr;
+    std::unique_ptr<QMenu> menu;
     std::unique_ptr<ResultPresenter> presenter;
     FakeSlot slot;
 
@@ -78,20 +81,22 @@ struct Window {
     {
         window.resize(833, 700);
         carrier = new QLabel(&window);
-        carrier->setObjectName(QStringLiteral("图片框背板"));
+        carrier->setObjectName(QString::fromUtf8(app::CardArea));
         carrier->setGeometry(-7, 48, 831, 560);
         scrollBar = new QScrollBar(Qt::Vertical, &window);
-        scrollBar->setObjectName(QStringLiteral("纵向滚动条1"));
+        scrollBar->setObjectName(QString::fromUtf8(app::CardScrollBar));
         scrollBar->setGeometry(799, 50, 20, 550);
         loading = new QLabel(&window);
-        loading->setObjectName(QStringLiteral("图片框载入中"));
+        loading->setObjectName(QString::fromUtf8(app::LoadingPicture));
         loading->setGeometry(-888, 49, 960, 560);
         loading->hide();
         browser = new QWidget(&window);
-        browser->setObjectName(QStringLiteral("超文本浏览框商品列表"));
+        browser->setObjectName(QString::fromUtf8(app::ProductListWebBrowser));
         browser->setGeometry(500, 60, 200, 200);
+        menu = desktop::makeCardAreaMenu(window, {});
         presenter = std::make_unique<ResultPresenter>(
-            ResultPresenterControls{&window, carrier, scrollBar, loading, browser, buildCardTemplate(*carrier)},
+            ResultPresenterControls{&window, carrier, scrollBar, loading, browser, buildCardTemplate(*carrier),
+                                    menu.get()},
             fixedToday);
         window.show();
     }

@@ -2,6 +2,7 @@
 // that cannot be used and an unreadable Config.data are named in the status
 // bar; a clean start shows the designed greeting.
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 
 #include "support/TestEnvironment.h"
@@ -41,7 +42,7 @@ private Q_SLOTS:
     void cleanStartGreets()
     {
         const auto window = startIn(test::makeTempDir("tessaro-notice"));
-        QCOMPARE(window->controls().text("状态条1"), std::string("欢迎使用"));
+        QCOMPARE(window->controls().text(app::MainStatusBar), std::string("欢迎使用"));
     }
 
     void unusableSettingAndUnreadableConfigAreNamed()
@@ -51,10 +52,10 @@ private Q_SLOTS:
         std::ofstream(home / "Config.data") << "garbage";
         const auto window = startIn(home);
 
-        const std::string status = window->controls().text("状态条1");
+        const std::string status = window->controls().text(app::MainStatusBar);
         QVERIFY2(status.find("MeidebiHost") != std::string::npos, status.c_str());
         QVERIFY2(status.find("Config.data.unreadable") != std::string::npos, status.c_str());
-        QVERIFY(window->controls().isChecked("选择框没得比"));
+        QVERIFY(window->controls().isChecked(app::MeidebiBox));
         QVERIFY(std::filesystem::exists(home / "Config.data.unreadable"));
     }
 };

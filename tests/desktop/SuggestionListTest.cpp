@@ -3,6 +3,7 @@
 // copies a line into the box, and the list hides by its countdown, after the
 // box loses the focus, for an empty reply and when a search starts.
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/SuggestionList.h"
@@ -207,13 +208,13 @@ private Q_SLOTS:
         window.startUp();
         // No site ticked: the start hides the list, then refuses with a box
         // and reaches no site.
-        for (const char* site : {"选择框聚超值", "选择框慢慢买", "选择框什么值得买", "选择框没得比", "选择框值值值",
-                                 "选择框白菜哦"})
+        for (const char* site : {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox, app::MeidebiBox,
+                                 app::ZhizhizhiBox, app::BaicaioBox})
             window.controls().setChecked(site, false);
         window.messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
 
-        auto* box = qobject_cast<QLineEdit*>(window.control("编辑框搜索词"));
-        auto* list = qobject_cast<QListWidget*>(window.control("列表框提示词"));
+        auto* box = qobject_cast<QLineEdit*>(window.control(app::KeywordBox));
+        auto* list = qobject_cast<QListWidget*>(window.control(app::SuggestionListBox));
         QVERIFY(box && list);
         // Within the first 5 s typing asks for nothing.
         box->setText(QStringLiteral("奶粉"));
@@ -224,7 +225,7 @@ private Q_SLOTS:
 
         box->setText(QStringLiteral("慢"));
         QTRY_COMPARE(service.server().requestCount(), std::size_t{2});
-        auto* button = qobject_cast<QPushButton*>(window.control("按钮搜索"));
+        auto* button = qobject_cast<QPushButton*>(window.control(app::SearchButton));
         button->click();
         QVERIFY(!list->isVisible());
         QTest::qWait(900);

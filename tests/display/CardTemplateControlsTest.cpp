@@ -33,30 +33,30 @@ TEST(CardTemplateControls, LieInTheCardAreaAfterItsOwnChildren)
     // rest of the window as before.
     auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
     const std::ptrdiff_t area = at(std::string(app::CardArea));
-    EXPECT_EQ(names[area + 1], "编辑框自动更新提示次数");
-    EXPECT_EQ(names[area + 2], "时钟开始监控");
+    EXPECT_EQ(names[area + 1], app::UpdateNoticeCountBox);
+    EXPECT_EQ(names[area + 2], app::MonitorTimer);
     const std::vector<std::string> card = namesOf(cardTemplateControls());
     EXPECT_TRUE(std::equal(card.begin(), card.end(), names.begin() + area + 3));
-    EXPECT_EQ(names[area + 3 + static_cast<std::ptrdiff_t>(card.size())], "纵向滚动条1");
-    EXPECT_EQ(card.front(), "图片框子主体");
-    EXPECT_EQ(card.back(), "标签高度");
+    EXPECT_EQ(names[area + 3 + static_cast<std::ptrdiff_t>(card.size())], app::CardScrollBar);
+    EXPECT_EQ(card.front(), display::CardBody);
+    EXPECT_EQ(card.back(), display::CardHeightLabel);
 
     // Every template control lies in the card area or in the card's body.
     for (const app::DesignedControl& control : cardTemplateControls())
-        EXPECT_TRUE(control.parent == app::CardArea || control.parent == "图片框子主体") << control.name;
+        EXPECT_TRUE(control.parent == app::CardArea || control.parent == display::CardBody) << control.name;
 }
 
 TEST(CardTemplateControls, HeadlessStateHoldsTheCardInItsDesignedState)
 {
     const app::HeadlessControlState state(mainWindowWithCardTemplate());
-    EXPECT_EQ(state.text("标签商品标题"), "标题");
-    EXPECT_EQ(state.text("标签商品链接1"), "满200元减28元");
-    EXPECT_EQ(state.text("标签复制文案"), "复制文案");
-    EXPECT_EQ(state.text("编辑框搜索词"), "尿不湿");
-    EXPECT_FALSE(state.isVisible("图片框子主体"));
-    EXPECT_TRUE(state.isVisible("标签商品标题"));
-    EXPECT_EQ(state.left("标签商品直达链接"), 733);
-    EXPECT_EQ(state.kind("图片框商品主图"), app::ControlKind::PictureBox);
+    EXPECT_EQ(state.text(display::CardTitleLabel), "标题");
+    EXPECT_EQ(state.text(display::CouponLinkLabel1), "满200元减28元");
+    EXPECT_EQ(state.text(display::CopyTextLabel), "复制文案");
+    EXPECT_EQ(state.text(app::KeywordBox), "尿不湿");
+    EXPECT_FALSE(state.isVisible(display::CardBody));
+    EXPECT_TRUE(state.isVisible(display::CardTitleLabel));
+    EXPECT_EQ(state.left(display::DirectLinkLabel), 733);
+    EXPECT_EQ(state.kind(display::CardPicture), app::ControlKind::PictureBox);
 }
 
 TEST(CardTemplateControls, LinkLabelsAndStoredStatesAreMarkedOnce)
@@ -66,8 +66,9 @@ TEST(CardTemplateControls, LinkLabelsAndStoredStatesAreMarkedOnce)
         if (control.linkLabel)
             links.insert(control.name);
     }
-    EXPECT_EQ(links, (std::set<std::string>{"标签问号1", "标签商品标题", "标签商品链接1", "标签商品链接2",
-                                            "标签商品链接3", "标签商品链接4", "标签商品直达链接", "标签复制文案"}));
+    EXPECT_EQ(links, (std::set<std::string>{app::PushKeyHelpLabel, display::CardTitleLabel, display::CouponLinkLabel1,
+                                            display::CouponLinkLabel2, display::CouponLinkLabel3, display::CouponLinkLabel4,
+                                            display::DirectLinkLabel, display::CopyTextLabel}));
     // Config.data leaves out the result table of one run, nothing else.
     EXPECT_EQ(app::storedExclusions(mainWindowWithCardTemplate()), "[超级列表框1]");
 }

@@ -1,5 +1,6 @@
 // What the links of a card do, against a loopback copy of the maker's
 // service and a hidden browser that knows where each link leads.
+#include "app/MainWindowControls.h"
 #include "links/DealLinkActions.h"
 
 #include "app/HeadlessControlState.h"
@@ -28,7 +29,7 @@ namespace {
 using search::ResultColumn;
 using search::ResultRow;
 
-constexpr std::string_view LoadingPicture = "图片框载入中";
+constexpr std::string_view LoadingPicture = app::LoadingPicture;
 
 // Where each link leads, as the hidden browser would find it; a link it
 // does not know stays as it is. `during` runs inside a resolution, while

@@ -1,6 +1,7 @@
 // Monitoring passes against a loopback copy of the maker's service and
 // loopback push services: what is shown, what is sent, and what a second
 // pass, a failed feed or a search during a pass change.
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorLoop.h"
 
@@ -121,7 +122,7 @@ protected:
         return *cycle_;
     }
 
-    void addRule(const app::ReportRow& row) { controls.appendRow(MonitorListName, row); }
+    void addRule(const app::ReportRow& row) { controls.appendRow(app::MonitorReportList, row); }
 
     test::DealFeedService service;
     test::PushServices pushes;
@@ -263,7 +264,7 @@ TEST_F(MonitorCycleTest, RulesAreReadAfreshForEveryDeal)
     int reads = 0;
     watched.onRead = [&] {
         if (++reads == 2)
-            controls.replaceRow(MonitorListName, 0, ruleRow("苹果", "即时达|K", false));
+            controls.replaceRow(app::MonitorReportList, 0, ruleRow("苹果", "即时达|K", false));
     };
     cycle().runMonitorPass({});
     EXPECT_EQ(pushes.received().size(), 1u);
@@ -390,8 +391,8 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
     fake.blockWaits = true;
     service.setFeed({feedDeal("1", ApplePhone)});
     addRule(ruleRow("苹果", "即时达|K"));
-    controls.setText(IntervalBox, "1");
-    controls.setChecked(StartMonitoringBox, true);
+    controls.setText(app::IntervalBox, "1");
+    controls.setChecked(app::StartMonitoringBox, true);
     MonitorCycle pass({controls, ui, settings, table, handover, client, resolver, fake.clock(), std::nullopt});
     MonitorLoop loop(controls, pass, fake.clock());
     // Each pass takes 20 s by the fake clock.
@@ -408,7 +409,7 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
         EXPECT_EQ(fake.waits, (std::vector<std::int64_t>{40000}));
     }
     EXPECT_TRUE(loop.isRunning());
-    controls.setChecked(StartMonitoringBox, false);
+    controls.setChecked(app::StartMonitoringBox, false);
     loop.wake();
     for (int i = 0; i < 2000 && loop.isRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -417,7 +418,7 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
     EXPECT_EQ(pushes.received().size(), 1u);
 
     // Ticked again: a new loop, whose first pass finds nothing new.
-    controls.setChecked(StartMonitoringBox, true);
+    controls.setChecked(app::StartMonitoringBox, true);
     loop.start();
     for (int i = 0; i < 2000 && service.feedRequests() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,5 +1,6 @@
 // The rule editor's commands on the monitor list, against loopback copies of
 // the three push services that record every binding test they receive.
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorList.h"
 #include "monitor/PushTargetResolver.h"
 
@@ -24,10 +25,10 @@ namespace {
 using test::LoopbackServer;
 using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
 
-const std::vector<std::string> AllSiteBoxes{"选择框什么值得买", "选择框白菜哦", "选择框没得比",
-                                            "选择框慢慢买",     "选择框值值值", "选择框聚超值"};
-const std::vector<std::string> AllShopBoxes{"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市",
-                                            "选择框其它"};
+const std::vector<std::string> AllSiteBoxes{app::ShenmezhidemaiBox, app::BaicaioBox, app::MeidebiBox,
+                                            app::ManmanbuyBox,     app::ZhizhizhiBox, app::JuchaozhiBox};
+const std::vector<std::string> AllShopBoxes{app::TaobaoBox, app::JdBox, app::PinduoduoBox, app::TmallSupermarketBox,
+                                            app::OtherPlatformBox};
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
@@ -151,9 +152,9 @@ protected:
 
     void setRules(const std::vector<MonitorEntry>& entries)
     {
-        controls.clearRows(MonitorListName);
+        controls.clearRows(app::MonitorReportList);
         for (const MonitorEntry& entry : entries)
-            controls.appendRow(MonitorListName, entry.toRow());
+            controls.appendRow(app::MonitorReportList, entry.toRow());
     }
     void tickOnly(const std::set<std::string>& ticked)
     {
@@ -163,8 +164,8 @@ protected:
     }
     void edit(const std::string& words, const std::string& key)
     {
-        controls.setText(MonitorWordsBox, words);
-        controls.setText(PushKeyBox, key);
+        controls.setText(app::MonitorWordsBox, words);
+        controls.setText(app::PushKeyBox, key);
     }
     void press() { addMonitorEntry(controls, ui, settings); }
 
@@ -222,11 +223,11 @@ TEST_P(AddMonitorEntry, ResolvesThePushKeyAndUpdatesOrAppends)
     if (const auto at = key.find("{xizhi}"); at != std::string::npos)
         key.replace(at, 7, services.xizhi.baseUrl());
     edit(c.words, key);
-    controls.setText(ExcludeWordsBox, "二手");
+    controls.setText(app::ExcludeWordsBox, "二手");
     // Typed prices are taken over only while the price filter is ticked.
-    controls.setText(MinPriceBox, "5");
-    controls.setText(MaxPriceBox, "9");
-    controls.setVisible(WxPusherQrPicture, true);
+    controls.setText(app::MonitorMinPriceBox, "5");
+    controls.setText(app::MonitorMaxPriceBox, "9");
+    controls.setVisible(app::WxPusherQrPicture, true);
     services.setReplies(c.replies[0], c.replies[1], c.replies[2]);
 
     press();
@@ -236,8 +237,8 @@ TEST_P(AddMonitorEntry, ResolvesThePushKeyAndUpdatesOrAppends)
     EXPECT_EQ(services.xizhiSent(), c.xizhiSent);
     EXPECT_EQ(services.jishidaSent(), c.jishidaSent);
     EXPECT_EQ(services.wxPusherSent(), c.wxPusherSent);
-    EXPECT_EQ(controls.isVisible(WxPusherQrPicture), c.qrShown);
-    EXPECT_TRUE(controls.isEnabled(AddButton));
+    EXPECT_EQ(controls.isVisible(app::WxPusherQrPicture), c.qrShown);
+    EXPECT_TRUE(controls.isEnabled(app::AddMonitorButton));
 }
 
 const std::string JishidaTest = "|成功绑定推送|推送成功";
@@ -350,14 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MonitorListTest, SitesAndShopsComeFromTheSearchBarInTheirFixedOrder)
 {
-    tickOnly({"选择框白菜哦", "选择框京东"});
+    tickOnly({app::BaicaioBox, app::JdBox});
     EXPECT_EQ(sitesFromSearchBar(controls), " 白菜哦");
     EXPECT_EQ(shopsFromSearchBar(controls), " 京东");
-    tickOnly({"选择框聚超值", "选择框什么值得买", "选择框其它", "选择框淘宝"});
+    tickOnly({app::JuchaozhiBox, app::ShenmezhidemaiBox, app::OtherPlatformBox, app::TaobaoBox});
     EXPECT_EQ(sitesFromSearchBar(controls), "什么值得买 聚超值");
     EXPECT_EQ(shopsFromSearchBar(controls), "淘宝 其它");
 
-    tickOnly({"选择框白菜哦", "选择框京东"});
+    tickOnly({app::BaicaioBox, app::JdBox});
     press();
     ASSERT_EQ(monitorEntries(controls).size(), 1u);
     EXPECT_EQ(monitorEntries(controls)[0].sites, " 白菜哦");
@@ -367,9 +368,9 @@ TEST_F(MonitorListTest, SitesAndShopsComeFromTheSearchBarInTheirFixedOrder)
 TEST_F(MonitorListTest, NoSiteOrNoShopIsRefusedBeforeAnyRequest)
 {
     edit("显卡", "k1");
-    tickOnly({"选择框京东"});
+    tickOnly({app::JdBox});
     press();
-    tickOnly({"选择框白菜哦"});
+    tickOnly({app::BaicaioBox});
     press();
     EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{ok("请至少选择一个需要监控的平台", ""),
                                                    ok("请至少选择一个需要监控的电商平台", "")}));
@@ -423,8 +424,8 @@ TEST_F(MonitorListTest, SamePairTwiceUpdatesWithoutASecondTest)
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
     edit("显卡", "k1");
     press();
-    controls.setText(ExcludeWordsBox, "矿卡");
-    tickOnly({"选择框白菜哦", "选择框京东"});
+    controls.setText(app::ExcludeWordsBox, "矿卡");
+    tickOnly({app::BaicaioBox, app::JdBox});
     // The key box still holds the bare key; the stored "即时达|k1" holds it.
     press();
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
@@ -440,8 +441,8 @@ TEST_F(MonitorListTest, UpdateKeepsPricesUnlessThePriceFilterIsTicked)
 {
     setRules({rule("1", "内存", "电脑端提醒"), rule("2", "显卡", "电脑端提醒", "100", "200", false)});
     edit("显卡", "");
-    controls.setText(MinPriceBox, "1");
-    controls.setText(MaxPriceBox, "");
+    controls.setText(app::MonitorMinPriceBox, "1");
+    controls.setText(app::MonitorMaxPriceBox, "");
     press();
     MonitorEntry kept = rule("2", "显卡", "电脑端提醒", "100", "200");
     kept.excludeWords = "";
@@ -449,7 +450,7 @@ TEST_F(MonitorListTest, UpdateKeepsPricesUnlessThePriceFilterIsTicked)
     kept.shops = AllShops;
     EXPECT_EQ(monitorEntries(controls), (std::vector<MonitorEntry>{rule("1", "内存", "电脑端提醒"), kept}));
 
-    controls.setChecked(PriceFilterBox, true);
+    controls.setChecked(app::MonitorPriceSwitch, true);
     press();
     kept.minPrice = "1";
     kept.maxPrice = "";
@@ -465,13 +466,13 @@ TEST_F(MonitorListTest, UpdateKeepsPricesUnlessThePriceFilterIsTicked)
 TEST_F(MonitorListTest, ALoadedRowPressedAgainUpdatesThatRowAndTicksIt)
 {
     setRules({rule("1", "内存", "即时达|k1"), rule("2", "显卡", "WxPusher|UID_abc", "10", "20", false)});
-    controls.setSelectedRow(MonitorListName, 1);
+    controls.setSelectedRow(app::MonitorReportList, 1);
     loadEntryIntoEditor(controls);
-    EXPECT_EQ(controls.text(MonitorWordsBox), "显卡");
-    EXPECT_EQ(controls.text(ExcludeWordsBox), "旧");
-    EXPECT_EQ(controls.text(MinPriceBox), "10");
-    EXPECT_EQ(controls.text(MaxPriceBox), "20");
-    EXPECT_EQ(controls.text(PushKeyBox), "WxPusher|UID_abc");
+    EXPECT_EQ(controls.text(app::MonitorWordsBox), "显卡");
+    EXPECT_EQ(controls.text(app::ExcludeWordsBox), "旧");
+    EXPECT_EQ(controls.text(app::MonitorMinPriceBox), "10");
+    EXPECT_EQ(controls.text(app::MonitorMaxPriceBox), "20");
+    EXPECT_EQ(controls.text(app::PushKeyBox), "WxPusher|UID_abc");
 
     press();
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
@@ -486,8 +487,8 @@ TEST_F(MonitorListTest, LoadWithoutSelectionLeavesTheEditor)
     setRules({rule("1", "内存", "即时达|k1")});
     edit("显卡", "k9");
     loadEntryIntoEditor(controls);
-    EXPECT_EQ(controls.text(MonitorWordsBox), "显卡");
-    EXPECT_EQ(controls.text(PushKeyBox), "k9");
+    EXPECT_EQ(controls.text(app::MonitorWordsBox), "显卡");
+    EXPECT_EQ(controls.text(app::PushKeyBox), "k9");
 }
 
 TEST_F(MonitorListTest, DeleteRemovesTheSelectedRowAndRenumbers)
@@ -496,28 +497,28 @@ TEST_F(MonitorListTest, DeleteRemovesTheSelectedRowAndRenumbers)
     deleteMonitorEntry(controls);
     EXPECT_EQ(monitorEntries(controls).size(), 3u);
 
-    controls.setSelectedRow(MonitorListName, 1);
+    controls.setSelectedRow(app::MonitorReportList, 1);
     deleteMonitorEntry(controls);
     EXPECT_EQ(monitorEntries(controls),
               (std::vector<MonitorEntry>{rule("1", "a", "电脑端提醒"), rule("2", "c", "电脑端提醒")}));
-    EXPECT_EQ(controls.selectedRow(MonitorListName), -1);
+    EXPECT_EQ(controls.selectedRow(app::MonitorReportList), -1);
 }
 
 TEST_F(MonitorListTest, TheButtonIsDisabledWhileTheTestWaits)
 {
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
     std::atomic<int> enabledDuringTest = -1;
-    services.onJishida([&] { enabledDuringTest = controls.isEnabled(AddButton) ? 1 : 0; });
+    services.onJishida([&] { enabledDuringTest = controls.isEnabled(app::AddMonitorButton) ? 1 : 0; });
     edit("显卡", "k1");
     press();
     EXPECT_EQ(enabledDuringTest, 0);
-    EXPECT_TRUE(controls.isEnabled(AddButton));
+    EXPECT_TRUE(controls.isEnabled(app::AddMonitorButton));
 }
 
 TEST_F(MonitorListTest, FocusOnTheWordsBoxShowsTheHint)
 {
     showMonitorWordsHint(controls);
-    EXPECT_EQ(controls.text("状态条1"),
+    EXPECT_EQ(controls.text(app::MainStatusBar),
               "监控词用空格隔开，则表示商品中含有多个关键词就行，不要求顺序一致。如：苹果 512，可以匹配到： 512GB Apple "
               "苹果 iPhone 14 Pro Max 5G智能手机");
 }

@@ -1,4 +1,5 @@
 // Rules shared as text through the clipboard: copy, copy all and paste.
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorSharing.h"
@@ -41,9 +42,9 @@ class MonitorSharingTest : public testing::Test {
 protected:
     void setRules(app::ControlState& state, const std::vector<MonitorEntry>& entries)
     {
-        state.clearRows(MonitorListName);
+        state.clearRows(app::MonitorReportList);
         for (const MonitorEntry& entry : entries)
-            state.appendRow(MonitorListName, entry.toRow());
+            state.appendRow(app::MonitorReportList, entry.toRow());
     }
     // Pastes `text` into `state` through a dispatcher whose clipboard holds it.
     PasteOutcome paste(app::ControlState& state, const std::string& text)
@@ -95,7 +96,7 @@ TEST_F(MonitorSharingTest, CopyAllThenPasteIntoAnEmptyListGivesTheSameRulesUntic
 TEST_F(MonitorSharingTest, CopyOneRuleHasNoLineEndAndPastesTheSame)
 {
     setRules(controls, {rule("1", "a", "电脑端提醒"), rule("2", "b", "即时达|k")});
-    controls.setSelectedRow(MonitorListName, 1);
+    controls.setSelectedRow(app::MonitorReportList, 1);
     copyMonitorEntry(controls, ui);
     EXPECT_EQ(ui.clipboardText(), "b<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>即时达|k");
     EXPECT_EQ(ui.messageBoxes(), std::vector<Box>{CopiedBox});
@@ -105,7 +106,7 @@ TEST_F(MonitorSharingTest, CopyOneRuleHasNoLineEndAndPastesTheSame)
     EXPECT_EQ(monitorEntries(friendList).at(0).words, "b");
 
     // Without a selection: the line of an empty row.
-    controls.setSelectedRow(MonitorListName, -1);
+    controls.setSelectedRow(app::MonitorReportList, -1);
     copyMonitorEntry(controls, ui);
     EXPECT_EQ(ui.clipboardText(), "<><><><><><>");
 }

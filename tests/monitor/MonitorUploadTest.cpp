@@ -1,5 +1,6 @@
 // Uploading the phone rules against a loopback copy of the maker's service
 // that records the discovery requests and every upload body.
+#include "app/MainWindowControls.h"
 #include "monitor/MonitorUpload.h"
 
 #include "monitor/MonitorList.h"
@@ -103,12 +104,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(maker.server.running());
-        controls.setText(MachineIdBox, "BFEBFBFF-000906EAWD-123");
+        controls.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123");
     }
     void setRules(const std::vector<MonitorEntry>& entries)
     {
         for (const MonitorEntry& entry : entries)
-            controls.appendRow(MonitorListName, entry.toRow());
+            controls.appendRow(app::MonitorReportList, entry.toRow());
     }
     UploadOutcome upload(app::MessageBoxAnswer answer = app::MessageBoxAnswer::Ok)
     {

@@ -1,4 +1,5 @@
 #include "app/ControlState.h"
+#include "app/MainWindowControls.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
 #include "util/text/RegexMatcher.h"
@@ -145,30 +146,31 @@ TEST_P(PlatformFilter, FollowsTheFirstRowThatApplies)
     EXPECT_EQ(passesPlatformFilter(c.platformText, TickedBoxes(c.ticked)), c.passes) << c.platformText;
 }
 
-const std::set<std::string, std::less<>> AllButOther{"选择框淘宝", "选择框京东", "选择框拼多多",
-                                                     "选择框天猫超市"};
+const std::set<std::string, std::less<>> AllButOther{app::TaobaoBox, app::JdBox, app::PinduoduoBox,
+                                                     app::TmallSupermarketBox};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlatformFilter,
     testing::Values(
-        PlatformCase{"TaobaoTicked", "淘宝 没得比", {"选择框淘宝"}, true},
-        PlatformCase{"TaobaoNotTicked", "淘宝 没得比", {"选择框京东", "选择框天猫超市", "选择框其它"}, false},
-        PlatformCase{"TmallSupermarketByTaobao", "天猫超市 什么值得买 ", {"选择框淘宝"}, true},
-        PlatformCase{"TmallSupermarketByItsOwnBox", "天猫超市 什么值得买 ", {"选择框天猫超市"}, true},
-        PlatformCase{"TmallSupermarketByNeither", "天猫超市 什么值得买 ", {"选择框京东", "选择框其它"}, false},
-        PlatformCase{"TmallByTaobao", "天猫 慢慢买", {"选择框淘宝"}, true},
-        PlatformCase{"TmallNeverByTmallSupermarket", "天猫 慢慢买", {"选择框天猫超市"}, false},
-        PlatformCase{"TmallNeverByOther", "天猫 慢慢买", {"选择框其它"}, false},
-        PlatformCase{"JuhuasuanNotByOther", "聚划算 白菜哦", {"选择框其它"}, false},
-        PlatformCase{"JuhuasuanByTaobao", "聚划算 白菜哦", {"选择框淘宝"}, true},
-        PlatformCase{"JuhuasuanByTmallSupermarket", "聚划算 白菜哦", {"选择框天猫超市"}, true},
-        PlatformCase{"JdTicked", "京东 什么值得买 ", {"选择框京东"}, true},
-        PlatformCase{"JdNotByOther", "京东 什么值得买 ", {"选择框其它"}, false},
-        PlatformCase{"PinduoduoTicked", "拼多多 聚超值", {"选择框拼多多"}, true},
-        PlatformCase{"PinduoduoNotTicked", "拼多多 聚超值", {"选择框淘宝", "选择框京东", "选择框天猫超市", "选择框其它"}, false},
-        PlatformCase{"KaolaByOther", "考拉海购 值值值", {"选择框其它"}, true},
+        PlatformCase{"TaobaoTicked", "淘宝 没得比", {app::TaobaoBox}, true},
+        PlatformCase{"TaobaoNotTicked", "淘宝 没得比", {app::JdBox, app::TmallSupermarketBox, app::OtherPlatformBox}, false},
+        PlatformCase{"TmallSupermarketByTaobao", "天猫超市 什么值得买 ", {app::TaobaoBox}, true},
+        PlatformCase{"TmallSupermarketByItsOwnBox", "天猫超市 什么值得买 ", {app::TmallSupermarketBox}, true},
+        PlatformCase{"TmallSupermarketByNeither", "天猫超市 什么值得买 ", {app::JdBox, app::OtherPlatformBox}, false},
+        PlatformCase{"TmallByTaobao", "天猫 慢慢买", {app::TaobaoBox}, true},
+        PlatformCase{"TmallNeverByTmallSupermarket", "天猫 慢慢买", {app::TmallSupermarketBox}, false},
+        PlatformCase{"TmallNeverByOther", "天猫 慢慢买", {app::OtherPlatformBox}, false},
+        PlatformCase{"JuhuasuanNotByOther", "聚划算 白菜哦", {app::OtherPlatformBox}, false},
+        PlatformCase{"JuhuasuanByTaobao", "聚划算 白菜哦", {app::TaobaoBox}, true},
+        PlatformCase{"JuhuasuanByTmallSupermarket", "聚划算 白菜哦", {app::TmallSupermarketBox}, true},
+        PlatformCase{"JdTicked", "京东 什么值得买 ", {app::JdBox}, true},
+        PlatformCase{"JdNotByOther", "京东 什么值得买 ", {app::OtherPlatformBox}, false},
+        PlatformCase{"PinduoduoTicked", "拼多多 聚超值", {app::PinduoduoBox}, true},
+        PlatformCase{"PinduoduoNotTicked", "拼多多 聚超值",
+                     {app::TaobaoBox, app::JdBox, app::TmallSupermarketBox, app::OtherPlatformBox}, false},
+        PlatformCase{"KaolaByOther", "考拉海购 值值值", {app::OtherPlatformBox}, true},
         PlatformCase{"KaolaNotByTheOthers", "考拉海购 值值值", AllButOther, false},
-        PlatformCase{"TaobaoRowWinsOverJd", "淘宝京东 没得比", {"选择框京东"}, false}),
+        PlatformCase{"TaobaoRowWinsOverJd", "淘宝京东 没得比", {app::JdBox}, false}),
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 } // namespace

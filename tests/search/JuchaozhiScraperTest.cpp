@@ -3,6 +3,7 @@
 // platform filter. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
+#include "app/MainWindowControls.h"
 #include "search/SiteId.h"
 
 #include <gtest/gtest.h>
@@ -104,21 +105,22 @@ TEST_F(JuchaozhiScraperTest, SearchesOverHttpsWithTheKeywordInUtf8Bytes)
 // is written back as "0" the first time a deal reaches the price filter.
 TEST_F(JuchaozhiScraperTest, FiltersByPriceBeforePlatform)
 {
-    kit::applyCriteria(controls,
-                       Criteria{.ticked = kit::allBut("选择框拼多多"), .filterPrice = true, .lower = "", .upper = "1000"});
+    kit::applyCriteria(
+        controls, Criteria{.ticked = kit::allBut(app::PinduoduoBox), .filterPrice = true, .lower = "", .upper = "1000"});
     controls.clearLog();
     runScraper();
 
-    const std::vector<std::string> price = {"选择框筛选价格", "编辑框价格1", "编辑框价格2"};
-    std::vector<std::string> expected = {"编辑框搜索词"};
+    const std::vector<std::string> price = {app::PriceSwitch, app::LowerPriceBox, app::UpperPriceBox};
+    std::vector<std::string> expected = {app::KeywordBox};
     const auto add = [&](std::vector<std::string> part) { expected.insert(expected.end(), part.begin(), part.end()); };
-    add({"选择框筛选价格", "编辑框价格1", "编辑框价格1=0", "编辑框价格2", "选择框京东"}); // 3001 kept
-    add(price), add({"选择框淘宝"});                                                      // 3002 kept: 天猫 with 淘宝 ticked
-    add(price);                                                                           // 3003 dropped by price
-    add(price), add({"选择框拼多多"});                                                    // 3004 dropped by platform
-    add(price), add({"选择框其它"});                                                      // 3005 kept
+    const std::string lowerSetToZero = std::string(app::LowerPriceBox) + "=0";
+    add({app::PriceSwitch, app::LowerPriceBox, lowerSetToZero, app::UpperPriceBox, app::JdBox}); // 3001 kept
+    add(price), add({app::TaobaoBox});       // 3002 kept: 天猫 with 淘宝 ticked
+    add(price);                              // 3003 dropped by price
+    add(price), add({app::PinduoduoBox});    // 3004 dropped by platform
+    add(price), add({app::OtherPlatformBox}); // 3005 kept
     EXPECT_EQ(controls.log(), expected);
-    EXPECT_EQ(controls.quiet().text("编辑框价格1"), "0");
+    EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), "0");
     EXPECT_EQ(sink.titles(), (std::vector<std::string>{"飞鹤 星飞帆 幼儿奶粉 3段 700g", "美赞臣 蓝臻 奶粉 400g", "奶粉罐 密封 收纳"}));
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/pic/j3001.jpg", "/pic/j3002.jpg", "/pic/j3005.jpg"}));
 }

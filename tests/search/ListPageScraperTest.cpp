@@ -3,6 +3,7 @@
 // each one asks for. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
+#include "app/MainWindowControls.h"
 #include "search/BaicaioScraper.h"
 #include "search/MeidebiScraper.h"
 #include "search/UpdateTime.h"
@@ -194,7 +195,7 @@ TEST_P(ListSiteTest, HandsOverTheCutFieldsWithPictureAndTime)
     ASSERT_TRUE(served.running());
     kit::RecordingControls controls;
     kit::applyCriteria(controls, {.keyword = site().keyword,
-                                  .ticked = kit::allBut("选择框拼多多"),
+                                  .ticked = kit::allBut(app::PinduoduoBox),
                                   .filterPrice = true,
                                   .lower = "0",
                                   .upper = site().upperBound});

@@ -3,6 +3,7 @@
 // price filter. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
+#include "app/MainWindowControls.h"
 #include "search/SiteId.h"
 
 #include <gtest/gtest.h>
@@ -114,22 +115,23 @@ TEST_F(ManmanbuyScraperTest, SearchesOverHttpWithTheKeywordInGbkBytes)
 // bound is written back as "0" the first time a deal reaches the price filter.
 TEST_F(ManmanbuyScraperTest, FiltersByPlatformBeforePrice)
 {
-    kit::applyCriteria(controls,
-                       Criteria{.ticked = kit::allBut("选择框淘宝"), .filterPrice = true, .lower = "", .upper = "100"});
+    kit::applyCriteria(
+        controls, Criteria{.ticked = kit::allBut(app::TaobaoBox), .filterPrice = true, .lower = "", .upper = "100"});
     controls.clearLog();
     runScraper();
 
-    const std::vector<std::string> price = {"选择框筛选价格", "编辑框价格1", "编辑框价格2"};
-    std::vector<std::string> expected = {"编辑框搜索词"};
+    const std::vector<std::string> price = {app::PriceSwitch, app::LowerPriceBox, app::UpperPriceBox};
+    std::vector<std::string> expected = {app::KeywordBox};
     const auto add = [&](std::vector<std::string> part) { expected.insert(expected.end(), part.begin(), part.end()); };
-    add({"选择框京东", "选择框筛选价格", "编辑框价格1", "编辑框价格1=0", "编辑框价格2"}); // 101 kept
-    add({"选择框其它"}), add(price);                                                       // 102 kept: no price
-    add({"选择框淘宝"});                                                                   // 103 dropped by platform
-    add({"选择框京东"}), add(price);                                                       // 104 dropped by price
-    add({"选择框其它"}), add(price);                                                       // 105 kept
-    add({"选择框拼多多"}), add(price);                                                     // 106 kept
+    const std::string lowerSetToZero = std::string(app::LowerPriceBox) + "=0";
+    add({app::JdBox, app::PriceSwitch, app::LowerPriceBox, lowerSetToZero, app::UpperPriceBox}); // 101 kept
+    add({app::OtherPlatformBox}), add(price); // 102 kept: no price
+    add({app::TaobaoBox});                    // 103 dropped by platform
+    add({app::JdBox}), add(price);            // 104 dropped by price
+    add({app::OtherPlatformBox}), add(price); // 105 kept
+    add({app::PinduoduoBox}), add(price);     // 106 kept
     EXPECT_EQ(controls.log(), expected);
-    EXPECT_EQ(controls.quiet().text("编辑框价格1"), "0");
+    EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), "0");
     EXPECT_EQ(sink.titles(), (std::vector<std::string>{"喆喆 婴儿配方奶粉 3段 800g", "羊奶粉 成人 高钙 400g", "", "奶粉 百亿补贴"}));
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/pic/m101.jpg", "/pic/m102.jpg", "/pic/m105.jpg",
                                                            "/pic/m106.jpg"}));

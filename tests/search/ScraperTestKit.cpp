@@ -1,5 +1,6 @@
 #include "ScraperTestKit.h"
 
+#include "app/MainWindowControls.h"
 #include "search/DealRow.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -75,12 +76,12 @@ std::set<std::string> allBut(const std::string& box)
 void applyCriteria(RecordingControls& controls, const Criteria& criteria)
 {
     app::HeadlessControlState& state = controls.quiet();
-    state.setText("编辑框搜索词", criteria.keyword);
+    state.setText(app::KeywordBox, criteria.keyword);
     for (const std::string& box : PlatformBoxes)
         state.setChecked(box, criteria.ticked.count(box) > 0);
-    state.setChecked("选择框筛选价格", criteria.filterPrice);
-    state.setText("编辑框价格1", criteria.lower);
-    state.setText("编辑框价格2", criteria.upper);
+    state.setChecked(app::PriceSwitch, criteria.filterPrice);
+    state.setText(app::LowerPriceBox, criteria.lower);
+    state.setText(app::UpperPriceBox, criteria.upper);
 }
 
 bool RecordingSink::handOver(DealHandOver&& handOver)

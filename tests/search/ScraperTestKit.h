@@ -7,6 +7,7 @@
 
 #include "app/ForwardingControlState.h"
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "search/ResultTable.h"
 #include "search/SiteScraper.h"
@@ -53,8 +54,8 @@ private:
     mutable std::vector<std::string> log_;
 };
 
-inline const std::set<std::string> PlatformBoxes{"选择框淘宝", "选择框京东", "选择框拼多多", "选择框天猫超市",
-                                                 "选择框其它"};
+inline const std::set<std::string> PlatformBoxes{app::TaobaoBox, app::JdBox, app::PinduoduoBox,
+                                                 app::TmallSupermarketBox, app::OtherPlatformBox};
 
 // The search criteria of a test: the keyword, the ticked platform boxes, the
 // price switch and both bounds.

@@ -2,6 +2,7 @@
 
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
+#include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "search/DealRow.h"
 #include "search/HandoverSlot.h"
@@ -221,8 +222,8 @@ protected:
             controls_.setChecked(info.checkBoxName, true);
     }
 
-    std::string caption() const { return controls_.text("按钮搜索"); }
-    std::string status() const { return controls_.text("状态条1"); }
+    std::string caption() const { return controls_.text(app::SearchButton); }
+    std::string status() const { return controls_.text(app::MainStatusBar); }
 
     std::vector<SiteId> createdSites()
     {
@@ -277,24 +278,24 @@ TEST_F(SearchControllerTest, EmptyKeywordShowsTheMessageAndChangesNothingElse)
 {
     makeController({{SiteId::Shenmezhidemai, handsOver(1, 1)}});
     tickAll();
-    controls_.setText("编辑框搜索词", "");
-    controls_.setVisible("列表框提示词", true);
+    controls_.setText(app::KeywordBox, "");
+    controls_.setVisible(app::SuggestionListBox, true);
     const auto generation = table_.clear();
     ASSERT_TRUE(insertDealRow(table_, deal("earlier", 1), generation));
 
     controller_->pressSearchButton();
 
-    EXPECT_FALSE(controls_.isVisible("列表框提示词"));
+    EXPECT_FALSE(controls_.isVisible(app::SuggestionListBox));
     using Record = app::HeadlessUiDispatcher::MessageBoxRecord;
     EXPECT_EQ(headless_.messageBoxes(),
               (std::vector<Record>{{"请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok,
                                     app::MessageBoxAnswer::Ok}}));
     EXPECT_EQ(out_.str(), "注意: 请先输入想要搜索的关键词\n");
     EXPECT_EQ(caption(), "搜索");
-    EXPECT_TRUE(controls_.isEnabled("按钮搜索"));
+    EXPECT_TRUE(controls_.isEnabled(app::SearchButton));
     EXPECT_EQ(status(), "欢迎使用");
-    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
-    EXPECT_EQ(controls_.text("编辑框监控关键词"), "");
+    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
+    EXPECT_EQ(controls_.text(app::MonitorWordsBox), "");
     EXPECT_EQ(table_.currentGeneration(), generation);
     EXPECT_EQ(tableTitles(table_), std::vector<std::string>{"earlier"});
     EXPECT_FALSE(controller_->isSearching());
@@ -324,10 +325,10 @@ TEST_F(SearchControllerTest, TwoSitesReportTheirStatusThenTheCompletion)
     controller_->pressSearchButton();
 
     EXPECT_EQ(caption(), "停止");
-    EXPECT_TRUE(controls_.isEnabled("按钮搜索"));
+    EXPECT_TRUE(controls_.isEnabled(app::SearchButton));
     EXPECT_EQ(status(), "搜索中，请稍后");
-    EXPECT_TRUE(controls_.isVisible("图片框载入中"));
-    EXPECT_EQ(controls_.text("编辑框监控关键词"), "尿不湿");
+    EXPECT_TRUE(controls_.isVisible(app::LoadingPicture));
+    EXPECT_EQ(controls_.text(app::MonitorWordsBox), "尿不湿");
     EXPECT_EQ(table_.rowCount(), 0);
     EXPECT_EQ(controller_->siteStatus(SiteId::Shenmezhidemai), "什么值得买搜索中...");
     EXPECT_EQ(controller_->siteStatus(SiteId::Baicaio), "白菜哦搜索中...");
@@ -368,7 +369,7 @@ TEST_F(SearchControllerTest, SitesThatFindNothingStillFinish)
             EXPECT_EQ(controller_->siteStatus(info.id), std::string(info.name) + "搜索完毕  ");
     }
     // No card hid the loading picture; the end of the search does.
-    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
+    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
 }
 
 TEST_F(SearchControllerTest, FailedSiteSaysWhyAndTheCompletionNamesIt)
@@ -406,14 +407,14 @@ TEST_F(SearchControllerTest, CriteriaThatCannotBeSearchedAreRefusedAtOnce)
 
     controller_->pressSearchButton();
     tick({SiteId::Shenmezhidemai});
-    controls_.setChecked("选择框筛选价格", true);
-    controls_.setText("编辑框价格1", "1oo");
+    controls_.setChecked(app::PriceSwitch, true);
+    controls_.setText(app::LowerPriceBox, "1oo");
     controller_->pressSearchButton();
 
     EXPECT_EQ(out_.str(), "注意: 请至少选择一个搜索目标\n注意: 最低价格“1oo”不是数字，请重新输入\n");
     EXPECT_EQ(caption(), "搜索");
     EXPECT_EQ(status(), "欢迎使用");
-    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
+    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
     EXPECT_FALSE(controller_->isSearching());
     EXPECT_TRUE(createdSites().empty());
 }
@@ -435,9 +436,9 @@ TEST_F(SearchControllerTest, StopEndsEveryWorkerAndNoRowFollows)
     controller_->pressSearchButton();
 
     EXPECT_EQ(caption(), "搜索");
-    EXPECT_TRUE(controls_.isEnabled("按钮搜索"));
+    EXPECT_TRUE(controls_.isEnabled(app::SearchButton));
     EXPECT_EQ(status(), "已停止搜索");
-    EXPECT_FALSE(controls_.isVisible("图片框载入中"));
+    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
     EXPECT_EQ(abandoned, 1);
     EXPECT_FALSE(controller_->isSearching());
     // The status texts keep their values until the next start.

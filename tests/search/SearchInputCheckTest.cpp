@@ -1,6 +1,7 @@
 #include "search/SearchInputCheck.h"
 
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "search/PriceFilter.h"
 #include "search/ResultPageFailure.h"
 #include "search/SiteId.h"
@@ -28,11 +29,11 @@ TEST_P(SearchInputCheckTest, NamesWhatCannotBeSearched)
 {
     const InputCase& c = GetParam();
     app::HeadlessControlState controls;
-    controls.setText("编辑框搜索词", c.keyword);
-    controls.setChecked("选择框白菜哦", c.anySite);
-    controls.setChecked("选择框筛选价格", c.priceSwitch);
-    controls.setText("编辑框价格1", c.lower);
-    controls.setText("编辑框价格2", c.upper);
+    controls.setText(app::KeywordBox, c.keyword);
+    controls.setChecked(app::BaicaioBox, c.anySite);
+    controls.setChecked(app::PriceSwitch, c.priceSwitch);
+    controls.setText(app::LowerPriceBox, c.lower);
+    controls.setText(app::UpperPriceBox, c.upper);
     EXPECT_EQ(searchInputProblem(controls), c.problem);
 }
 

@@ -3,6 +3,7 @@
 // of twenty kept deals. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
+#include "app/MainWindowControls.h"
 #include "search/ShenmezhidemaiDealPage.h"
 #include "search/ShenmezhidemaiEntry.h"
 #include "search/ShenmezhidemaiScraper.h"
@@ -66,7 +67,7 @@ protected:
     {
         ASSERT_TRUE(site.running());
         kit::applyCriteria(controls, {.keyword = "尿不湿",
-                                      .ticked = kit::allBut("选择框拼多多"),
+                                      .ticked = kit::allBut(app::PinduoduoBox),
                                       .filterPrice = true,
                                       .lower = "",
                                       .upper = "200"});
@@ -235,7 +236,7 @@ TEST(ShenmezhidemaiDealPage, LinkPatternIsTheSitesOwn)
 
 TEST_F(ShenmezhidemaiScraperTest, RequestsThreePagesWithTheEncodedKeywordAsABrowser)
 {
-    controls.quiet().setText("编辑框搜索词", "iphone 14");
+    controls.quiet().setText(app::KeywordBox, "iphone 14");
     for (int n = 1; n <= 3; ++n)
         site.servePage(n, 404, "");
     run();
@@ -327,7 +328,7 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     }
     EXPECT_EQ(sink.table().rowCount(), 4);
     // The empty lower bound was read as 0 without writing it back.
-    EXPECT_EQ(controls.quiet().text("编辑框价格1"), "");
+    EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), "");
 }
 
 TEST_F(ShenmezhidemaiScraperTest, KeepsTwentyDealsAndEndsEachLaterPageAtItsFirstPassingDeal)

@@ -1,3 +1,4 @@
+#include "app/MainWindowControls.h"
 #include "search/ResultColumn.h"
 #include "search/ShopPlatform.h"
 #include "search/SiteId.h"
@@ -15,11 +16,11 @@ TEST(SiteTable, HoldsTheSixSitesInOrderWithTheirSuffixes)
 
     const SiteInfo& smzdm = siteInfo(SiteId::Shenmezhidemai);
     EXPECT_EQ(smzdm.name, "什么值得买");
-    EXPECT_EQ(smzdm.checkBoxName, "选择框什么值得买");
+    EXPECT_EQ(smzdm.checkBoxName, app::ShenmezhidemaiBox);
     EXPECT_EQ(smzdm.platformSuffix, " 什么值得买 "); // the only suffix with a blank after it
     EXPECT_EQ(smzdm.enumName, "Shenmezhidemai");
     EXPECT_EQ(siteInfo(SiteId::Juchaozhi).platformSuffix, " 聚超值");
-    EXPECT_EQ(siteInfo(SiteId::Manmanbuy).checkBoxName, "选择框慢慢买");
+    EXPECT_EQ(siteInfo(SiteId::Manmanbuy).checkBoxName, app::ManmanbuyBox);
     for (const SiteInfo& info : siteTable) {
         if (info.id != SiteId::Shenmezhidemai) {
             EXPECT_EQ(info.platformSuffix, " " + std::string(info.name));
@@ -46,10 +47,10 @@ TEST(SiteTable, LooksSitesUpByChineseOrEnumName)
 TEST(ShopPlatformTable, HoldsTheFivePlatformsWithLookups)
 {
     ASSERT_EQ(shopPlatformTable.size(), 5u);
-    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Taobao).checkBoxName, "选择框淘宝");
+    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Taobao).checkBoxName, app::TaobaoBox);
     EXPECT_EQ(shopPlatformInfo(ShopPlatform::Jd).name, "京东");
-    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Pinduoduo).checkBoxName, "选择框拼多多");
-    EXPECT_EQ(shopPlatformInfo(ShopPlatform::TmallSupermarket).checkBoxName, "选择框天猫超市");
+    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Pinduoduo).checkBoxName, app::PinduoduoBox);
+    EXPECT_EQ(shopPlatformInfo(ShopPlatform::TmallSupermarket).checkBoxName, app::TmallSupermarketBox);
     EXPECT_EQ(shopPlatformInfo(ShopPlatform::Other).name, "其它");
     for (const ShopPlatformInfo& info : shopPlatformTable) {
         EXPECT_EQ(shopPlatformInfo(info.id).id, info.id);

@@ -4,6 +4,7 @@
 #include "RunningService.h"
 
 #include "app/HeadlessControlState.h"
+#include "app/MainWindowControls.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "service/LinkConversion.h"
 #include "monitor/DealFeed.h"
@@ -142,9 +143,9 @@ TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
         entry.active = active;
         return entry.toRow();
     };
-    controls.appendRow(monitor::MonitorListName, row("奶粉 3段", "即时达|k1"));
-    controls.appendRow(monitor::MonitorListName, row("不要", "即时达|k2", false));
-    controls.appendRow(monitor::MonitorListName, row("a&b=c+%", "WxPusher|UID_x"));
+    controls.appendRow(app::MonitorReportList, row("奶粉 3段", "即时达|k1"));
+    controls.appendRow(app::MonitorReportList, row("不要", "即时达|k2", false));
+    controls.appendRow(app::MonitorReportList, row("a&b=c+%", "WxPusher|UID_x"));
 
     app::HeadlessUiDispatcher ui(out, {});
     EXPECT_EQ(monitor::uploadMonitorList(controls, ui, client), monitor::UploadOutcome::Uploaded);

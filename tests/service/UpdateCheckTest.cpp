@@ -1,5 +1,6 @@
 // The update check against a loopback copy of the maker's service, which
 // also publishes a signed download.
+#include "app/MainWindowControls.h"
 #include "service/UpdateCheck.h"
 
 #include "app/HeadlessControlState.h"
@@ -33,8 +34,8 @@ using app::MessageBoxAnswer;
 using app::MessageBoxButtons;
 namespace fs = std::filesystem;
 
-constexpr const char* Counter = "编辑框自动更新提示次数";
-constexpr const char* Browser = "超文本浏览框商品列表";
+constexpr const char* Counter = app::UpdateNoticeCountBox;
+constexpr const char* Browser = app::ProductListWebBrowser;
 const std::string Program = "#!/bin/sh\necho new version\n";
 
 struct Box {
@@ -187,7 +188,7 @@ protected:
 
 TEST_F(UpdateCheckTest, AsksWithTheVersionAndTheEncodedMachineId)
 {
-    controls.setText("编辑框识别id", "BFEBFBFF-000906EA 盘/1&x=中");
+    controls.setText(app::MachineIdBox, "BFEBFBFF-000906EA 盘/1&x=中");
     check().checkForUpdate(UpdateCheckMode::StartUp);
     ASSERT_EQ(service.requestCount(), 1u);
     EXPECT_EQ(service.lastRequest().method, "GET");

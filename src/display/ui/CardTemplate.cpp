@@ -116,21 +116,21 @@ CardTemplate buildCardTemplate(QWidget& carrier)
         built.emplace(designed.name, build(designed, carrier, built));
 
     CardTemplate t;
-    t.图片框子主体 = find<PictureBox>(built, "图片框子主体");
-    t.图片框商品主图 = find<PictureBox>(built, "图片框商品主图");
-    t.标签商品标题 = find<CardLabel>(built, "标签商品标题");
-    t.标签平台 = find<CardLabel>(built, "标签平台");
-    t.标签序号 = find<CardLabel>(built, "标签序号");
-    t.标签商品价格 = find<CardLabel>(built, "标签商品价格");
-    t.标签商品链接1 = find<CardLabel>(built, "标签商品链接1");
-    t.标签商品直达链接 = find<CardLabel>(built, "标签商品直达链接");
-    t.标签商品信息 = find<CardLabel>(built, "标签商品信息");
-    t.标签商品链接2 = find<CardLabel>(built, "标签商品链接2");
-    t.标签商品链接3 = find<CardLabel>(built, "标签商品链接3");
-    t.标签商品链接4 = find<CardLabel>(built, "标签商品链接4");
-    t.标签更新时间 = find<CardLabel>(built, "标签更新时间");
-    t.标签复制文案 = find<CardLabel>(built, "标签复制文案");
-    t.标签高度 = find<CardLabel>(built, "标签高度");
+    t.图片框子主体 = find<PictureBox>(built, CardBody);
+    t.图片框商品主图 = find<PictureBox>(built, CardPicture);
+    t.标签商品标题 = find<CardLabel>(built, CardTitleLabel);
+    t.标签平台 = find<CardLabel>(built, CardPlatformLabel);
+    t.标签序号 = find<CardLabel>(built, CardNumberLabel);
+    t.标签商品价格 = find<CardLabel>(built, CardPriceLabel);
+    t.标签商品链接1 = find<CardLabel>(built, CouponLinkLabel1);
+    t.标签商品直达链接 = find<CardLabel>(built, DirectLinkLabel);
+    t.标签商品信息 = find<CardLabel>(built, CardInfoLabel);
+    t.标签商品链接2 = find<CardLabel>(built, CouponLinkLabel2);
+    t.标签商品链接3 = find<CardLabel>(built, CouponLinkLabel3);
+    t.标签商品链接4 = find<CardLabel>(built, CouponLinkLabel4);
+    t.标签更新时间 = find<CardLabel>(built, UpdateTimeLabel);
+    t.标签复制文案 = find<CardLabel>(built, CopyTextLabel);
+    t.标签高度 = find<CardLabel>(built, CardHeightLabel);
     for (const app::DesignedControl& designed : cardTemplateControls()) {
         if (auto* picture = find<PictureBox>(built, designed.name))
             t.pictures.push_back(picture);

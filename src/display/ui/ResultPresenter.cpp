@@ -25,12 +25,6 @@ constexpr std::size_t SmallestPicture = 20;
 ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search::LocalClock today)
     : controls_(controls), today_(std::move(today))
 {
-    menu_ = std::make_unique<QMenu>(controls_.window);
-    menu_->setObjectName(QStringLiteral("列表框右键"));
-    // The trailing blanks belong to the captions.
-    for (const char* caption : {"设置开机启动 ", "检查更新", "反馈建议", "帮助 "})
-        menu_->addAction(QString::fromUtf8(caption));
-
     // Without a card area there is no card list: every card operation then
     // reports to the card list's log and changes nothing.
     if (!controls_.carrier)
@@ -122,7 +116,8 @@ bool ResultPresenter::onCardAreaEvent(QObject* /*watched*/, QEvent* event)
     const auto* press = static_cast<QMouseEvent*>(event);
     if (press->button() != Qt::RightButton)
         return false;
-    menu_->popup(press->globalPosition().toPoint());
+    if (controls_.cardAreaMenu)
+        controls_.cardAreaMenu->popup(press->globalPosition().toPoint());
     return true;
 }
 

@@ -21,12 +21,13 @@ class EventHook;
 /// The main window's controls the presenter works with. All must outlive the
 /// presenter except where noted.
 struct ResultPresenterControls {
-    QWidget* window = nullptr;             ///< the owner window: its width, the menu's parent
+    QWidget* window = nullptr;             ///< the owner window: its width
     QWidget* carrier = nullptr;            ///< the card area 图片框背板, at its designed place and size
     QScrollBar* scrollBar = nullptr;       ///< 纵向滚动条1
     QWidget* loadingPicture = nullptr;     ///< 图片框载入中; may be null
     QWidget* productListBrowser = nullptr; ///< the placeholder 超文本浏览框商品列表; may be null
     CardTemplate cardTemplate;             ///< the card template inside the carrier (buildCardTemplate)
+    QMenu* cardAreaMenu = nullptr;         ///< the card area's popup menu "列表框右键"; may be null
 };
 
 /// Turns every result row handed over by a search worker or the monitoring
@@ -34,8 +35,8 @@ struct ResultPresenterControls {
 ///
 /// Construction sets the card list up from the card template in the card
 /// area (the card-list step of the main window's creation). It also follows
-/// the scroll bar and opens the menu "列表框右键" on a right
-/// press on the card area. UI thread only.
+/// the scroll bar and opens the card area's menu on a right press on the card
+/// area. UI thread only.
 class ResultPresenter {
 public:
     /// `today` dates the cards' update times (the system clock by default).
@@ -57,9 +58,8 @@ public:
     CardList& cardList() { return cardList_; }
     const CardList& cardList() const { return cardList_; }
     const CardTemplate& cardTemplate() const { return controls_.cardTemplate; }
-    /// The card area's popup menu "列表框右键"; its actions are connected by
-    /// the commands behind them.
-    QMenu* cardAreaMenu() const { return menu_.get(); }
+    /// The card area's popup menu "列表框右键", as the window gave it.
+    QMenu* cardAreaMenu() const { return controls_.cardAreaMenu; }
 
 private:
     void setUpCardList();
@@ -68,9 +68,6 @@ private:
     ResultPresenterControls controls_;
     search::LocalClock today_;
     CardList cardList_;
-    // A child of the window, for the window's looks; the window outlives the
-    // presenter, so the presenter deletes it.
-    std::unique_ptr<QMenu> menu_;
     std::unique_ptr<EventHook> cardAreaHook_;
     // Counts clearCards calls, so addDealCard notices a clear that ran while
     // the card list let events run during its insertion.

@@ -117,7 +117,7 @@ PopupWindow::PopupWindow(QWidget* parent)
             label->setPixmap(closePicture(size));
             label->setCursor(Qt::PointingHandCursor);
             label->installEventFilter(this);
-        } else if (designed.name == "图片框1") {
+        } else if (designed.name == PopupIcon) {
             label->setPixmap(iconPicture(size));
         } else {
             label->setPixmap(backgroundPicture(size));

@@ -1,0 +1,46 @@
+#include "desktop/WindowMenus.h"
+
+#include "desktop/PopupMenu.h"
+#include "monitor/ui/RuleEditor.h"
+
+#include <QMenu>
+
+namespace tessaro::desktop {
+
+std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingCommands& housekeeping)
+{
+    // The trailing blanks belong to two captions. "设置开机启动 " does what
+    // the monitor list's item of that name does, so that it is not an item
+    // that silently does nothing.
+    return makePopupMenu(window, CardAreaMenuName,
+                         {
+                             {"设置开机启动 ", housekeeping.startWithSystem},
+                             {"检查更新", housekeeping.checkForUpdate},
+                             {"反馈建议", housekeeping.sendFeedback},
+                             {"帮助 ", housekeeping.openHelpDocument},
+                         });
+}
+
+std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, monitor::ui::RuleEditor& editor,
+                                           const HousekeepingCommands& housekeeping)
+{
+    return makePopupMenu(window, MonitorListMenuName,
+                         {
+                             // The window answers while the upload waits for
+                             // the service; the item cannot start a second one
+                             // meanwhile.
+                             {.caption = "上传云端",
+                              .command = [&editor] { editor.uploadList(); },
+                              .greyedWhileRunning = true},
+                             {"复制单条", [&editor] { editor.copyEntry(); }},
+                             {"复制全部", [&editor] { editor.copyAllEntries(); }},
+                             {"粘贴", [&editor] { editor.pasteEntries(); }},
+                             {"删除", [&editor] { editor.deleteEntry(); }},
+                             {"设置开机启动", housekeeping.startWithSystem},
+                             {"检查更新", housekeeping.checkForUpdate},
+                             {"反馈建议", housekeeping.sendFeedback},
+                             {"帮助", housekeeping.openHelpDocument},
+                         });
+}
+
+} // namespace tessaro::desktop

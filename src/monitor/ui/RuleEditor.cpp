@@ -1,0 +1,101 @@
+#include "monitor/ui/RuleEditor.h"
+
+#include "app/ControlState.h"
+#include "app/MainWindowControls.h"
+#include "app/Settings.h"
+#include "app/UiDispatcher.h"
+#include "monitor/MonitorList.h"
+#include "monitor/MonitorSharing.h"
+#include "monitor/MonitorUpload.h"
+#include "monitor/ui/WxPusherQrPicture.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <string_view>
+
+namespace tessaro::monitor::ui {
+
+namespace {
+
+QString designedName(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+RuleEditor::RuleEditor(QWidget& window, app::ControlState& controls, app::UiDispatcher& ui,
+                       const app::Settings& settings, service::ServiceClient& service)
+    : controls_(controls), ui_(ui), settings_(settings), service_(service)
+{
+    if (auto* button = window.findChild<QPushButton*>(designedName(app::AddMonitorButton)))
+        connect(button, &QPushButton::clicked, this, [this] { addMonitorEntry(controls_, ui_, settings_); });
+
+    wordsBox_ = window.findChild<QLineEdit*>(designedName(app::MonitorWordsBox));
+    if (wordsBox_)
+        wordsBox_->installEventFilter(this);
+
+    list_ = window.findChild<QTreeWidget*>(designedName(app::MonitorReportList));
+    if (list_) {
+        connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { loadEntryIntoEditor(controls_); });
+        list_->installEventFilter(this);
+    }
+
+    if (auto* picture = window.findChild<QLabel*>(designedName(app::WxPusherQrPicture)))
+        showWxPusherQrPicture(*picture, settings_.wxPusherQrPicture());
+}
+
+RuleEditor::~RuleEditor() = default;
+
+void RuleEditor::setListMenu(QMenu& menu)
+{
+    if (!list_)
+        return;
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this, &menu](const QPoint& at) { menu.popup(list_->viewport()->mapToGlobal(at)); });
+}
+
+void RuleEditor::uploadList()
+{
+    uploadMonitorList(controls_, ui_, service_);
+}
+
+void RuleEditor::copyEntry()
+{
+    copyMonitorEntry(controls_, ui_);
+}
+
+void RuleEditor::copyAllEntries()
+{
+    copyAllMonitorEntries(controls_, ui_);
+}
+
+void RuleEditor::pasteEntries()
+{
+    pasteMonitorEntries(controls_, ui_);
+}
+
+void RuleEditor::deleteEntry()
+{
+    deleteMonitorEntry(controls_);
+}
+
+bool RuleEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == wordsBox_ && event->type() == QEvent::FocusIn) {
+        showMonitorWordsHint(controls_);
+    } else if (watched == list_ && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        deleteMonitorEntry(controls_);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tessaro::monitor::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+
+class QEvent;
+class QLineEdit;
+class QMenu;
+class QTreeWidget;
+class QWidget;
+
+namespace tessaro::app {
+class ControlState;
+class Settings;
+class UiDispatcher;
+} // namespace tessaro::app
+
+namespace tessaro::service {
+class ServiceClient;
+} // namespace tessaro::service
+
+namespace tessaro::monitor::ui {
+
+/// The rule editor beside the monitor list, and the list's own events: the
+/// add button, the hint while the words box has the focus, a double click
+/// that loads a rule into the editor, the Delete key, and the WxPusher QR
+/// picture. It finds its controls in the window by their designed names and
+/// runs the monitor commands on the window's control state. The commands of
+/// the list's popup menu are public, for the menu's table. UI thread only.
+class RuleEditor final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Everything passed must outlive the editor.
+    RuleEditor(QWidget& window, app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings,
+               service::ServiceClient& service);
+    ~RuleEditor() override;
+
+    /// Opens `menu`, which must outlive the editor, where the monitor list
+    /// is right-clicked.
+    void setListMenu(QMenu& menu);
+
+    // The commands of the monitor list's popup menu.
+    void uploadList();
+    void copyEntry();
+    void copyAllEntries();
+    void pasteEntries();
+    void deleteEntry();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    app::ControlState& controls_;
+    app::UiDispatcher& ui_;
+    const app::Settings& settings_;
+    service::ServiceClient& service_;
+    QLineEdit* wordsBox_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+};
+
+} // namespace tessaro::monitor::ui
