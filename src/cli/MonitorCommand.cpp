@@ -1,5 +1,6 @@
 #include "cli/MonitorCommand.h"
 
+#include "app/DataDirectory.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/MainWindowControls.h"
 #include "cli/CliUsage.h"
@@ -96,6 +97,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
         .clock = monitor::MonitorClock::system(),
         // No window start-up to let settle: the first pass runs at once.
         .startTime = std::nullopt,
+        .lastSeenFile = app::dataDirectory() / monitor::LastSeenLinkFile,
     });
 
     const std::stop_token interrupted = interrupt.interrupted();

@@ -453,6 +453,7 @@ void MainWindow::startMonitoringIfTicked()
         .resolver = *resolver_,
         .clock = clock,
         .startTime = startTime_,
+        .lastSeenFile = configPath_.parent_path() / monitor::LastSeenLinkFile,
     });
     monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
     if (auto* box = widget<QCheckBox>(*this, app::StartMonitoringBox)) {

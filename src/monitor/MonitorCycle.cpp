@@ -1,5 +1,6 @@
 #include "monitor/MonitorCycle.h"
 
+#include "app/AtomicFile.h"
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
@@ -17,6 +18,7 @@
 #include "util/text/TextCutting.h"
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 
 namespace tessaro::monitor {
@@ -62,6 +64,21 @@ MonitorCycle::MonitorCycle(Dependencies deps) : deps_(std::move(deps))
 {
     if (!deps_.clock.now || !deps_.clock.wait)
         deps_.clock = MonitorClock::system();
+    if (!deps_.lastSeenFile.empty()) {
+        std::ifstream in(deps_.lastSeenFile, std::ios::binary);
+        std::string link;
+        if (in && std::getline(in, link))
+            lastSeenLink_ = std::move(link);
+    }
+}
+
+void MonitorCycle::keepLastSeenLink(const std::string& link) const
+{
+    if (deps_.lastSeenFile.empty())
+        return;
+    // A failed write costs at most the alerts of one feed again after a
+    // restart; the pass goes on.
+    app::writeFileAtomically(deps_.lastSeenFile, link + "\n", 0600);
 }
 
 MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std::stop_token graceStop)
@@ -146,9 +163,12 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
     }
 
     std::string title;
+    const std::string newestLink = feed->size() > 0 ? feed->dealLink(0) : std::string();
+    if (newestLink != seen)
+        keepLastSeenLink(newestLink);
     {
         std::lock_guard lock(mutex_);
-        lastSeenLink_ = feed->size() > 0 ? feed->dealLink(0) : std::string();
+        lastSeenLink_ = newestLink;
         if (report.desktopTally > 0) {
             popupTitleText_ = "找到" + std::to_string(report.desktopTally) + "条相关记录";
             lastDesktopTitle_ = desktopTitle;

@@ -4,6 +4,7 @@
 #include "monitor/MonitorClock.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,9 @@ namespace tessaro::monitor {
 ///
 /// Passes run one at a time on the monitoring worker; the getters may be
 /// called from any thread.
+/// The file in the data directory that keeps lastSeenLink between runs.
+inline constexpr std::string_view LastSeenLinkFile = "LastSeenLink.txt";
+
 class MonitorCycle {
 public:
     /// What a pass works with; every reference must outlive the cycle.
@@ -58,6 +62,10 @@ public:
         /// None for a front end without a window, which has no start-up to
         /// let settle.
         std::optional<std::int64_t> startTime;
+        /// Where lastSeenLink outlives the process (LastSeenLinkFile in the
+        /// data directory), so a restart alerts on no deal twice; empty: kept
+        /// in memory only.
+        std::filesystem::path lastSeenFile = {};
     };
 
     /// How a pass went.
@@ -106,6 +114,8 @@ private:
     using ResolvedLinks = std::map<std::string, std::string, std::less<>>;
     void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
+
+    void keepLastSeenLink(const std::string& link) const;
 
     Dependencies deps_;
     mutable std::mutex mutex_;

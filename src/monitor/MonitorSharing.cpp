@@ -50,7 +50,7 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
     // The list is read once and kept in step with every row the paste writes,
     // with the first row of each (words, push target) found by a map: a
     // paste of n lines costs n steps, not n times the list.
-    std::vector<app::ReportRow> rows = controls.rows(MonitorListName);
+    std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
     std::map<std::pair<std::string, std::string>, std::size_t> firstRow;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         MonitorEntry entry = MonitorEntry::fromRow(rows[i]);

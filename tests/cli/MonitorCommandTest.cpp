@@ -108,6 +108,20 @@ TEST_F(MonitorCommandTest, OncePrintsCardsAndTheAlertAndSendsEveryPush)
     EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
 }
 
+// The newest deal alerted on outlives the process: a second start finds
+// nothing new in the same feed and sends nothing again.
+TEST_F(MonitorCommandTest, ARestartSendsNoAlertTwice)
+{
+    ASSERT_EQ(runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment()).exitCode, 0);
+    ASSERT_EQ(pushes.received(), expectedPushes());
+    EXPECT_EQ(readBytes(home / "LastSeenLink.txt"), "https://deal.test/p/1\n");
+
+    const ChildResult again = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(pushes.received(), expectedPushes());
+}
+
 TEST_F(MonitorCommandTest, LoopSendsNothingTwiceAndEndsOnCtrlC)
 {
     ChildProcess child(TESSARO_CLI_PATH, {"monitor"}, environment());
