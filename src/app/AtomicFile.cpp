@@ -2,7 +2,10 @@
 
 #include "util/process/FileDescriptor.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -30,7 +33,7 @@ bool writeAll(int fd, std::string_view bytes)
 }
 
 // Opens a new file beside the target under a name no other file has.
-FileDescriptor createTemporary(const std::filesystem::path& target, std::filesystem::path& tempPath)
+FileDescriptor createTemporary(const std::filesystem::path& target, std::filesystem::path& tempPath, unsigned mode)
 {
     std::random_device seed;
     std::mt19937_64 random(seed());
@@ -40,8 +43,7 @@ FileDescriptor createTemporary(const std::filesystem::path& target, std::filesys
                       static_cast<unsigned long long>(random()));
         tempPath = target;
         tempPath.replace_filename("." + target.filename().string() + suffix);
-        // Mode 0666 lets the umask decide, as for any file the program makes.
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0)
             return FileDescriptor(fd);
         if (errno != EEXIST)
@@ -62,12 +64,12 @@ void syncDirectory(const std::filesystem::path& dir)
 
 } // namespace
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes)
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode)
 {
     if (target.empty() || !target.has_filename())
         return false;
     std::filesystem::path tempPath;
-    FileDescriptor fd = createTemporary(target, tempPath);
+    FileDescriptor fd = createTemporary(target, tempPath, mode);
     if (!fd.valid())
         return false;
 
@@ -86,6 +88,30 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
     }
     syncDirectory(target.parent_path());
     return true;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& target)
+{
+    if (target.empty() || !target.has_filename())
+        return;
+    // ".<name>.<16 hex digits>.tmp", as createTemporary names them.
+    const std::string prefix = "." + target.filename().string() + ".";
+    const std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
+    const auto isTemporary = [&prefix](const std::string& name) {
+        if (name.size() != prefix.size() + 16 + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp"))
+            return false;
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end() - 4,
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    };
+    const auto limit = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || !isTemporary(it->path().filename().string()))
+            continue;
+        if (it->last_write_time(entryError) < limit && !entryError)
+            std::filesystem::remove(it->path(), entryError);
+    }
 }
 
 } // namespace tessaro::app

@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -273,11 +275,35 @@ std::optional<std::filesystem::path> moveAsideWithoutReplacing(const std::filesy
     return std::nullopt;
 }
 
+// Files no save of this process may write (see keepUnwritten).
+std::mutex heldFilesLock;
+std::set<std::filesystem::path>& heldFiles()
+{
+    static std::set<std::filesystem::path> files;
+    return files;
+}
+
+std::filesystem::path heldKey(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal();
+}
+
+bool isHeld(const std::filesystem::path& file)
+{
+    std::lock_guard lock(heldFilesLock);
+    return heldFiles().count(heldKey(file)) > 0;
+}
+
 } // namespace
 
 ConfigStore::ConfigStore(std::filesystem::path filePath, FileWriter writer)
     : filePath_(filePath.empty() ? dataDirectory() / "Config.data" : std::move(filePath))
-    , writer_(writer ? std::move(writer) : FileWriter(writeFileAtomically))
+    // Config.data holds push keys: readable by its owner alone.
+    , writer_(writer ? std::move(writer) : FileWriter([](const std::filesystem::path& path, std::string_view bytes) {
+        return writeFileAtomically(path, bytes, 0600);
+    }))
 {
 }
 
@@ -308,6 +334,12 @@ ConfigStore::LoadResult ConfigStore::load(ControlState& state, std::string_view 
     return stored.holdsControls ? LoadResult::Loaded : LoadResult::Unreadable;
 }
 
+void ConfigStore::keepUnwritten() const
+{
+    std::lock_guard lock(heldFilesLock);
+    heldFiles().insert(heldKey(filePath_));
+}
+
 std::optional<std::filesystem::path> ConfigStore::moveAside() const
 {
     return moveAsideWithoutReplacing(filePath_);
@@ -319,6 +351,8 @@ bool ConfigStore::persistControls(ControlState& state, std::string_view mode,
     if (mode == LoadMode)
         return load(state, exclusions, true) != LoadResult::Failed;
 
+    if (isHeld(filePath_))
+        return false;
     std::string bytes;
     if (readFile(filePath_, bytes) == ReadResult::Failed)
         return false;

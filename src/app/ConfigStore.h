@@ -50,11 +50,18 @@ public:
     /// be moved.
     std::optional<std::filesystem::path> moveAside() const;
 
+    /// From now on, for the rest of this process, no save writes this file:
+    /// a file that could not be read at start is never replaced, even when it
+    /// can be read by the time the program saves (its stored rules would
+    /// otherwise be overwritten by the first-start choices).
+    void keepUnwritten() const;
+
     /// Loads the stored states into `state` when `mode` is "读" and saves them
     /// otherwise. `exclusions` lists names to skip, each in square brackets
     /// ("[超级列表框1]"). Loading a missing file changes nothing. The result is
-    /// false when an existing file cannot be read, or the new file cannot be
-    /// written (the old one then stays as it was); true otherwise.
+    /// false when an existing file cannot be read, the file is kept unwritten,
+    /// or the new file cannot be written (the old one then stays as it was);
+    /// true otherwise.
     bool persistControls(ControlState& state, std::string_view mode, std::string_view exclusions) const;
 
 private:

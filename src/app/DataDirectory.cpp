@@ -35,7 +35,9 @@ bool isInstalledProgram(const std::filesystem::path& executableDir)
 std::filesystem::path ensureDirectory(std::filesystem::path dir)
 {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    // A folder the program makes holds push keys: its owner's alone.
+    if (std::filesystem::create_directories(dir, ec))
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     return dir;
 }
 

@@ -1,5 +1,6 @@
 #include "app/StartState.h"
 
+#include "app/AtomicFile.h"
 #include "app/CertificateFile.h"
 #include "app/FirstStartDefaults.h"
 
@@ -48,6 +49,7 @@ std::vector<std::string> loadStartState(ControlState& controls, const ConfigStor
                                         std::string_view exclusions, const Settings& settings)
 {
     std::vector<std::string> notices = settingsNotices(settings);
+    removeStaleTemporaries(store.filePath());
     const ConfigStore::LoadResult result = store.load(controls, exclusions);
     switch (result) {
     case ConfigStore::LoadResult::Loaded:
@@ -55,8 +57,10 @@ std::vector<std::string> loadStartState(ControlState& controls, const ConfigStor
     case ConfigStore::LoadResult::Missing:
         applyFirstStartDefaults(controls);
         break;
-    case ConfigStore::LoadResult::Unreadable:
     case ConfigStore::LoadResult::Failed:
+        store.keepUnwritten();
+        [[fallthrough]];
+    case ConfigStore::LoadResult::Unreadable:
         applyFirstStartDefaults(controls);
         notices.push_back(configNotice(store, result));
         break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -91,6 +92,29 @@ TEST(AtomicFile, FailedWriteLeavesOldFileWholeAndNoLeftovers)
     // A folder that does not exist cannot take the temporary file.
     EXPECT_FALSE(writeFileAtomically(dir / "missing" / "Config.data", "x"));
     EXPECT_FALSE(writeFileAtomically(fs::path(), "x"));
+}
+
+// A new file with a private mode never exists with a wider one, and the
+// temporary files of interrupted saves go at the next start unless fresh.
+TEST(AtomicFile, PrivateNewFilesAndStaleTemporariesRemoved)
+{
+    const fs::path dir = test::makeTempDir("tessaro-atomic");
+    const fs::path target = dir / "Config.data";
+    ASSERT_TRUE(writeFileAtomically(target, "keys", 0600));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path stale = dir / ".Config.data.0123456789abcdef.tmp";
+    const fs::path fresh = dir / ".Config.data.fedcba9876543210.tmp";
+    const fs::path other = dir / ".Settings.ini.0123456789abcdef.tmp";
+    for (const fs::path& file : {stale, fresh, other})
+        writeBytes(file, "partial");
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    removeStaleTemporaries(target);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));  // a save running now in another process
+    EXPECT_TRUE(fs::exists(other));  // another file's
+    EXPECT_EQ(readBytes(target), "keys");
 }
 
 } // namespace

@@ -127,6 +127,8 @@ TEST_F(ConfigStoreTest, FileIsGb18030WithCrLfLineEnds)
         }
     }
     EXPECT_FALSE(util::isValidUtf8(bytes));
+    // It holds push keys: a new file is its owner's alone.
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ConfigStoreTest, StoresEveryKindOnlyForNamedControls)

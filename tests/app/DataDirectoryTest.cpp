@@ -29,6 +29,13 @@ TEST_F(DataDirectoryTest, TessaroHomeComesFirstAndIsCreated)
                                root.string()};
     EXPECT_EQ(dataDirectory(inputs), root / "home" / "nested");
     EXPECT_TRUE(fs::is_directory(root / "home" / "nested"));
+    // A folder the program made is its owner's alone; one that was there
+    // keeps its mode.
+    EXPECT_EQ(fs::status(root / "home" / "nested").permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(root / "home" / "nested", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(dataDirectory(inputs), root / "home" / "nested");
+    EXPECT_EQ(fs::status(root / "home" / "nested").permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 TEST_F(DataDirectoryTest, WritableExecutableFolderMakesAPortableInstall)

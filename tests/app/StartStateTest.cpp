@@ -158,6 +158,13 @@ TEST_F(StartStateTest, AFileThatCannotBeReadIsAFirstStartAndStaysAsItIs)
     EXPECT_TRUE(allSitesAndPlatformsTicked(state));
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_FALSE(ConfigStore(path).persistControls(state, "写", ExcludeResults));
+
+    // Readable by the time the program saves: still never written over with
+    // the first-start choices this run holds.
+    fs::remove(path);
+    writeBytes(path, withLineEnds(StoredLines, "\r\n"));
+    EXPECT_FALSE(ConfigStore(path).persistControls(state, "写", ExcludeResults));
+    EXPECT_EQ(readBytes(path), withLineEnds(StoredLines, "\r\n"));
 }
 
 TEST_F(StartStateTest, AMissingFileIsAQuietFirstStart)
