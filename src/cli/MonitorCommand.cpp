@@ -1,6 +1,7 @@
 #include "cli/MonitorCommand.h"
 
 #include "app/DataDirectory.h"
+#include "app/DataDirectoryLock.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/MainWindowControls.h"
 #include "cli/CliUsage.h"
@@ -70,6 +71,16 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     const ParsedMonitorCommand parsed = parseMonitorCommand(args);
     if (const auto status = answerWithoutRunning("monitor", parsed, monitorHelp, out, err))
         return *status;
+
+    // One program monitors a data directory at a time: two would send every
+    // alert twice.
+    const std::optional<app::DataDirectoryLock> monitoring =
+        app::DataDirectoryLock::tryTake(app::dataDirectory(), app::DataDirectoryLock::MonitorRole);
+    if (!monitoring) {
+        err << "tessaro-cli monitor: another Tessaro program is monitoring " << app::dataDirectory().string()
+            << " (the window or tessaro-cli monitor); one at a time, so that no alert is sent twice\n";
+        return ExitNotDone;
+    }
 
     // Installed first, so that Ctrl+C from here on ends in exit code 130.
     InterruptWatcher interrupt;

@@ -1,6 +1,8 @@
 #include "cli/RulesCommand.h"
 
 #include "app/ConfigStore.h"
+#include "app/DataDirectory.h"
+#include "app/DataDirectoryLock.h"
 #include "app/HeadlessUiDispatcher.h"
 #include "app/MachineId.h"
 #include "app/MainWindowControls.h"
@@ -62,6 +64,15 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     if (const auto status =
             answerWithoutRunning("rules", parsed, [&options] { return rulesHelp(options.action); }, out, err))
         return *status;
+
+    // The window keeps the rules it loaded and writes them at its saves: a
+    // change made here beside it would be lost without a word.
+    const bool changesRules = options.action != RulesAction::List && options.action != RulesAction::Copy;
+    if (changesRules && app::DataDirectoryLock::heldElsewhere(app::dataDirectory(), app::DataDirectoryLock::WindowRole)) {
+        err << "tessaro-cli rules: the Tessaro window is running on " << app::dataDirectory().string()
+            << "; change the rules there, or close it first (a change made here would be lost at its next save)\n";
+        return ExitNotDone;
+    }
 
     HeadlessStart start("rules", HeadlessStart::Reads::SettingsAndControls, err);
     const app::Settings& settings = start.settings();

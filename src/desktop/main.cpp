@@ -3,6 +3,9 @@
 #include "desktop/MainWindow.h"
 #include "desktop/ProductListBrowser.h"
 #include "desktop/QtTranslations.h"
+#include "desktop/SingleInstance.h"
+
+#include "app/DataDirectory.h"
 
 #include <QApplication>
 
@@ -19,7 +22,16 @@ int main(int argc, char* argv[])
     // The window ends the program itself when it is closed, also while it
     // waits hidden in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A second start on the same data directory shows the running window.
+    tessaro::desktop::SingleInstance instance(tessaro::app::dataDirectory());
+    if (!instance.isFirst())
+        return 0;
     tessaro::desktop::MainWindow window;
+    instance.onRaiseRequest([&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
     window.startUp();
     return QApplication::exec();
 }

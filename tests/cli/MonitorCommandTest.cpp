@@ -1,6 +1,7 @@
 // tessaro-cli monitor end to end: the saved rules against a loopback copy of
 // the maker's service and loopback push services, with a fake probe program.
 #include "app/ConfigStore.h"
+#include "app/DataDirectoryLock.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "app/MainWindowControls.h"
@@ -120,6 +121,28 @@ TEST_F(MonitorCommandTest, ARestartSendsNoAlertTwice)
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(pushes.received(), expectedPushes());
+}
+
+// Beside a program that monitors the same data directory, monitor refuses
+// (two would send every alert twice); beside a window, rules that change the
+// list are refused (its next save would drop them), while reading them works.
+TEST_F(MonitorCommandTest, OneMonitorAndNoRuleChangesBesideTheWindow)
+{
+    {
+        const auto monitoring = app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole);
+        ASSERT_TRUE(monitoring);
+        const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("another Tessaro program is monitoring"), std::string::npos) << result.err;
+        EXPECT_TRUE(pushes.received().empty());
+    }
+    const auto window = app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::WindowRole);
+    ASSERT_TRUE(window);
+    const ChildResult add = runChild(TESSARO_CLI_PATH, {"rules", "add", "--words", "显卡"}, environment());
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_NE(add.err.find("the Tessaro window is running"), std::string::npos) << add.err;
+    EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
+    EXPECT_EQ(runChild(TESSARO_CLI_PATH, {"rules", "list"}, environment()).exitCode, 0);
 }
 
 TEST_F(MonitorCommandTest, LoopSendsNothingTwiceAndEndsOnCtrlC)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/DataDirectoryLock.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class QLocalServer;
+
+namespace tessaro::desktop {
+
+/// One window per data directory. The first program takes the data
+/// directory's window lock and listens on a local socket named after the
+/// directory; a second one finds the lock held, asks the first to show its
+/// window, and ends.
+class SingleInstance final : public QObject {
+public:
+    explicit SingleInstance(const std::filesystem::path& dataDir, QObject* parent = nullptr);
+
+    /// Whether this program is the window of its data directory. When false,
+    /// the running one has been asked to show itself.
+    bool isFirst() const { return lock_.has_value(); }
+
+    /// Runs when a later start asks this window to show itself.
+    void onRaiseRequest(std::function<void()> raise) { raise_ = std::move(raise); }
+
+private:
+    std::optional<app::DataDirectoryLock> lock_;
+    std::optional<app::DataDirectoryLock> monitorLock_;
+    QLocalServer* server_ = nullptr;
+    std::function<void()> raise_;
+};
+
+} // namespace tessaro::desktop
