@@ -395,12 +395,12 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
         {"显卡", "", "k1", "1", "9x", "最高价格“9x”不是数字，请重新输入"},
         {"显卡", "", "k1", "200", "100", "最低价格高于最高价格，请重新输入"},
     };
-    controls.setChecked(PriceFilterBox, true);
+    controls.setChecked(app::MonitorPriceSwitch, true);
     for (const Case& c : cases) {
         edit(c.words, c.key);
-        controls.setText(ExcludeWordsBox, c.exclude);
-        controls.setText(MinPriceBox, c.low);
-        controls.setText(MaxPriceBox, c.high);
+        controls.setText(app::ExcludeWordsBox, c.exclude);
+        controls.setText(app::MonitorMinPriceBox, c.low);
+        controls.setText(app::MonitorMaxPriceBox, c.high);
         const std::size_t told = ui.messageBoxes().size();
         press();
         ASSERT_EQ(ui.messageBoxes().size(), told + 1) << c.words << c.key << c.low;
@@ -411,10 +411,10 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
 
     // Unticked, the price boxes are not read.
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
-    controls.setChecked(PriceFilterBox, false);
-    controls.setText(MinPriceBox, "abc");
+    controls.setChecked(app::MonitorPriceSwitch, false);
+    controls.setText(app::MonitorMinPriceBox, "abc");
     edit("显卡", "k1");
-    controls.setText(ExcludeWordsBox, "");
+    controls.setText(app::ExcludeWordsBox, "");
     press();
     EXPECT_EQ(monitorEntries(controls).size(), 1u);
 }

@@ -132,7 +132,7 @@ TEST_F(ProtocolTest, AnEmptyStoreServesAnEmptyFeed)
 TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
 {
     app::HeadlessControlState controls;
-    controls.setText(monitor::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
+    controls.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
     const auto row = [](std::string words, std::string target, bool active = true) {
         monitor::MonitorEntry entry;
         entry.words = std::move(words);
@@ -159,7 +159,7 @@ TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
 
     // Nothing left to upload: the user agrees to clear the service's rules.
     app::HeadlessControlState empty;
-    empty.setText(monitor::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
+    empty.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
     app::HeadlessUiDispatcher yes(out, {.answer = app::MessageBoxAnswer::Yes});
     EXPECT_EQ(monitor::uploadMonitorList(empty, yes, client), monitor::UploadOutcome::Uploaded);
     EXPECT_EQ(yes.messageBoxes().back().title, "已清空云端监控");
@@ -206,7 +206,7 @@ TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
         << "[Release]\nVersion=1.2\nNotes=修复\\n新功能\nAddress=https://dl.example/tessaro.AppImage\n"
            "FileName=tessaro.AppImage\nMessage=维护通知\n";
     app::HeadlessControlState controls;
-    controls.setText(service::UpdateCheck::MachineIdBox, "m1");
+    controls.setText(app::MachineIdBox, "m1");
     app::HeadlessUiDispatcher ui(out, {.answer = app::MessageBoxAnswer::Cancel});
     service::UpdateCheck check(controls, ui, service.clientSettings(),
                                {.appVersion = "1.0", .downloadDirectory = service.dataDirectory()});
