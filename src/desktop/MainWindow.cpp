@@ -126,6 +126,8 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
                         productList_->load(address);
                 },
             .startProgram = options_.startProgram,
+            // After the check has returned, as a close of the window would.
+            .endProgram = [this] { QTimer::singleShot(0, this, [this] { shutDown(); }); },
         });
     buildRuleEditorAndMenus();
 }

@@ -27,6 +27,8 @@ constexpr std::string_view NoUpdateTitle = "已是最新版";
 constexpr std::string_view OfferTitle = "发现新版本，是否下载？";
 constexpr std::string_view DownloadedText = "下载完成！";
 constexpr std::string_view DownloadFailedText = "下载文件失败！错误代码：";
+constexpr std::string_view UnverifiedText
+    = "无法验证新版本的文件，已拒绝：签名、文件名或版本不符。将在浏览器中打开下载地址。";
 // What Cancel at start-up sets the counter to: that many accepted offers
 // before the start-up check offers again.
 constexpr std::string_view CancelledCounter = "10";
@@ -111,36 +113,68 @@ bool UpdateCheck::takeOffer(const UpdateReply& reply, UpdateCheckMode mode)
         ui_.openAddress(address);
         return true;
     }
-    // A name that is no bare file name, or names one of the program's own
-    // files, is not written: the user fetches the version by hand.
+    // Nothing reaches the data directory before the publisher's signature
+    // over the version, the name and the digest has verified: a name that is
+    // not a plain program name, or names one of the program's own files, is
+    // refused outright.
     const std::optional<std::filesystem::path> target = updateTarget(options_.downloadDirectory, reply.fileName);
-    if (!target) {
-        ui_.openAddress(address);
-        return true;
-    }
+    if (!target)
+        return refuseUnverified(address);
+    FetchedDescription fetched;
+    ui_.runWhileHandlingEvents([&] { fetched = fetchUpdateDescription(address, publicKey_); });
+    if (fetched.result.outcome == UpdateFetchOutcome::FetchFailed)
+        return reportDownloadFailure(address, fetched.result.failureCode);
+    // A signed description of an older build, or of another name, is no
+    // offer of this one.
+    const std::optional<UpdateDescription>& description = fetched.description;
+    if (!description || description->fileName != reply.fileName
+        || !isNewerVersion(description->version, options_.appVersion))
+        return refuseUnverified(address);
 
-    // At start-up a file that is there already is not fetched again; the
-    // menu always fetches.
-    std::error_code error;
-    if (mode == UpdateCheckMode::Menu || !std::filesystem::exists(*target, error)) {
-        UpdateDownloadResult download;
-        ui_.runWhileHandlingEvents([&] { download = downloadUpdate(address, *target); });
-        if (!download.complete) {
-            ui_.messageBox(std::string(DownloadFailedText) + std::to_string(download.failureCode), "",
-                           MessageBoxButtons::Ok);
-            ui_.openAddress(address);
-            return false;
+    // At start-up a file that is there already is not fetched again when it
+    // is the signed one; the menu always fetches.
+    bool ready = false;
+    if (mode == UpdateCheckMode::StartUp) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(*target, error))) {
+            ui_.runWhileHandlingEvents([&] { ready = fileMatchesDescription(*target, *description); });
+            if (!ready)
+                return refuseUnverified(address);
         }
+    }
+    if (!ready) {
+        UpdateDownloadResult download;
+        ui_.runWhileHandlingEvents([&] { download = downloadVerifiedUpdate(address, *target, *description); });
+        if (download.outcome == UpdateFetchOutcome::FetchFailed)
+            return reportDownloadFailure(address, download.failureCode);
+        if (download.outcome == UpdateFetchOutcome::Unverified)
+            return refuseUnverified(address);
         ui_.messageBox(DownloadedText, "", MessageBoxButtons::Ok);
     }
 
-    // Only the publisher's own file is ever started.
-    bool verified = false;
-    ui_.runWhileHandlingEvents([&] { verified = verifyDownloadedUpdate(*target, address, publicKey_); });
-    if (verified && makeExecutable(*target) && options_.startProgram(*target))
+    // The new version would defer to this one while it runs, so this one
+    // ends once the new one has started.
+    if (makeExecutable(*target) && options_.startProgram(*target)) {
+        if (options_.endProgram)
+            options_.endProgram();
         return true;
+    }
     ui_.openAddress(address);
     return true;
+}
+
+bool UpdateCheck::refuseUnverified(const std::string& address)
+{
+    ui_.messageBox(UnverifiedText, "", MessageBoxButtons::Ok);
+    ui_.openAddress(address);
+    return true;
+}
+
+bool UpdateCheck::reportDownloadFailure(const std::string& address, int failureCode)
+{
+    ui_.messageBox(std::string(DownloadFailedText) + std::to_string(failureCode), "", MessageBoxButtons::Ok);
+    ui_.openAddress(address);
+    return false;
 }
 
 } // namespace tessaro::service

@@ -25,9 +25,11 @@ enum class UpdateCheckMode : int { Menu = 0, StartUp = 1 };
 ///
 /// Runs on the UI thread; the network work (the request, a download, the
 /// signature) runs through UiDispatcher::runWhileHandlingEvents, so the
-/// window stays live while it waits. A downloaded program is started only
-/// when its detached Ed25519 signature, published beside it, verifies under
-/// the UpdatePublicKey setting; otherwise its address opens in the browser.
+/// window stays live while it waits. A program is saved and started only
+/// when its description (version, file name, digest; see UpdateDescription)
+/// is signed under the UpdatePublicKey setting, names a newer version and
+/// the reply's file name, and the downloaded bytes match it; otherwise the
+/// user is told so and its address opens in the browser.
 class UpdateCheck {
 public:
     struct Options {
@@ -41,6 +43,9 @@ public:
         /// Starts a checked program without waiting for it; true when it
         /// started. startProgramDetached when null.
         std::function<bool(const std::filesystem::path& program)> startProgram;
+        /// Ends the running program after a new version has started; null
+        /// keeps it running.
+        std::function<void()> endProgram;
     };
 
     /// Reads ServiceHost and UpdatePublicKey from `settings` here.
@@ -63,6 +68,11 @@ private:
     void offerAtStartUp(const UpdateReply& reply);
     void offerFromMenu(const UpdateReply& reply);
     bool askToDownload(const UpdateReply& reply);
+    // Tells the user the offered file could not be verified, then opens
+    // its address; true (the offer ended with the browser).
+    bool refuseUnverified(const std::string& address);
+    // Shows the download's failure code, then opens its address; false.
+    bool reportDownloadFailure(const std::string& address, int failureCode);
 
     app::ControlState& controls_;
     app::UiDispatcher& ui_;

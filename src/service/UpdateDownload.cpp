@@ -1,13 +1,16 @@
 #include "service/UpdateDownload.h"
 
-#include "app/AtomicFile.h"
 #include "service/UpdateSignature.h"
 #include "util/http/HttpClient.h"
 #include "util/text/AsciiText.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaro::service {
 
@@ -15,6 +18,10 @@ namespace {
 
 // Larger files than the HTTP client ever delivers are none of ours.
 constexpr std::uintmax_t LargestUpdate = 64u << 20;
+
+// Where a download waits for its check: a hidden name of our own that no
+// reply can name, since an update's name never starts with a dot.
+constexpr std::string_view PendingPattern = ".tessaro-update-XXXXXX";
 
 // A reply's body bytes with the code of its failure, 0 when it is whole and
 // its status is 2xx.
@@ -54,34 +61,100 @@ std::optional<util::Bytes> readWholeFile(const std::filesystem::path& path)
     return bytes;
 }
 
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Flushes the folder so that a rename in it survives a crash.
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+UpdateDownloadResult failedWith(int code)
+{
+    return {.outcome = UpdateFetchOutcome::FetchFailed, .failureCode = code};
+}
+
 } // namespace
 
-UpdateDownloadResult downloadUpdate(const std::string& address, const std::filesystem::path& target)
+FetchedDescription fetchUpdateDescription(const std::string& downloadAddress, const std::string& publicKeyBase64)
+{
+    const FetchedBytes text = fetchBytes(descriptionAddress(downloadAddress));
+    if (text.failureCode != 0)
+        return {.result = failedWith(text.failureCode), .description = std::nullopt};
+    const UpdateDownloadResult unverified{.outcome = UpdateFetchOutcome::Unverified, .failureCode = 0};
+    if (util::trimAscii(publicKeyBase64).empty())
+        return {.result = unverified, .description = std::nullopt};
+    const FetchedBytes signature = fetchBytes(descriptionSignatureAddress(downloadAddress));
+    if (signature.failureCode != 0 || !verifyUpdateSignature(text.body, signature.body, publicKeyBase64))
+        return {.result = unverified, .description = std::nullopt};
+    std::optional<UpdateDescription> description = parseUpdateDescription(text.body);
+    if (!description)
+        return {.result = unverified, .description = std::nullopt};
+    return {.result = {.outcome = UpdateFetchOutcome::Verified, .failureCode = 0},
+            .description = std::move(description)};
+}
+
+UpdateDownloadResult downloadVerifiedUpdate(const std::string& address, const std::filesystem::path& target,
+                                            const UpdateDescription& description)
 {
     const FetchedBytes fetched = fetchBytes(address);
     if (fetched.failureCode != 0)
-        return {.complete = false, .failureCode = fetched.failureCode};
-    errno = 0;
-    if (!app::writeFileAtomically(target, fetched.body))
-        return {.complete = false, .failureCode = errno != 0 ? errno : EIO};
-    return {.complete = true, .failureCode = 0};
+        return failedWith(fetched.failureCode);
+
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::string pending = (folder / PendingPattern).string();
+    // mkstemp creates the file exclusively and readable by its owner alone.
+    const int fd = ::mkostemp(pending.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failedWith(errno != 0 ? errno : EIO);
+    const bool written = writeAll(fd, fetched.body) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    std::error_code ignored;
+    if (!written) {
+        std::filesystem::remove(pending, ignored);
+        return failedWith(writeError != 0 ? writeError : EIO);
+    }
+
+    // The check reads what is on the disk, the bytes that would be started.
+    const std::optional<util::Bytes> onDisk = readWholeFile(pending);
+    if (!onDisk || sha256Hex(*onDisk) != description.sha256) {
+        std::filesystem::remove(pending, ignored);
+        return {.outcome = UpdateFetchOutcome::Unverified, .failureCode = 0};
+    }
+    if (::chmod(pending.c_str(), S_IRUSR | S_IWUSR | S_IXUSR) != 0
+        || ::rename(pending.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        std::filesystem::remove(pending, ignored);
+        return failedWith(error != 0 ? error : EIO);
+    }
+    syncFolder(folder);
+    return {.outcome = UpdateFetchOutcome::Verified, .failureCode = 0};
 }
 
-std::string signatureAddress(const std::string& downloadAddress)
+bool fileMatchesDescription(const std::filesystem::path& path, const UpdateDescription& description)
 {
-    return downloadAddress + ".sig";
-}
-
-bool verifyDownloadedUpdate(const std::filesystem::path& target, const std::string& downloadAddress,
-                            const std::string& publicKeyBase64)
-{
-    if (util::trimAscii(publicKeyBase64).empty())
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
         return false;
-    const FetchedBytes signature = fetchBytes(signatureAddress(downloadAddress));
-    if (signature.failureCode != 0)
-        return false;
-    const std::optional<util::Bytes> file = readWholeFile(target);
-    return file && verifyUpdateSignature(*file, signature.body, publicKeyBase64);
+    const std::optional<util::Bytes> bytes = readWholeFile(path);
+    return bytes && sha256Hex(*bytes) == description.sha256;
 }
 
 } // namespace tessaro::service

@@ -1,12 +1,17 @@
 #include "service/UpdateTarget.h"
 
+#include "util/text/AsciiText.h"
+
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
 namespace tessaro::service {
 
 namespace {
+
+constexpr std::string_view ProgramSuffix = ".AppImage";
 
 // The files of the program in its data directory and the names of its
 // executables, which may share that directory in a portable install.
@@ -22,25 +27,43 @@ std::string runningExecutableName()
     return error ? std::string() : self.filename().string();
 }
 
+// The AppImage the program runs from, when it runs from one: its runtime
+// names it in APPIMAGE.
+std::string runningAppImageName()
+{
+    const char* path = std::getenv("APPIMAGE");
+    return path == nullptr ? std::string() : std::filesystem::path(path).filename().string();
+}
+
+bool isPlainNameCharacter(char c)
+{
+    return util::isAsciiAlphanumeric(c) || c == '.' || c == '_' || c == '-';
+}
+
 } // namespace
 
 bool isProgramDownload(std::string_view address)
 {
-    return address.find(".AppImage") != std::string_view::npos;
+    return address.find(ProgramSuffix) != std::string_view::npos;
 }
 
 std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory,
                                                   std::string_view fileName)
 {
-    if (fileName.empty() || fileName == "." || fileName == ".."
-        || fileName.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+    if (fileName.size() <= ProgramSuffix.size() || fileName.front() == '.' || !fileName.ends_with(ProgramSuffix))
         return std::nullopt;
-    for (std::string_view own : OwnFiles) {
-        if (fileName == own)
+    for (const char c : fileName) {
+        if (!isPlainNameCharacter(c))
             return std::nullopt;
     }
-    if (fileName == runningExecutableName())
-        return std::nullopt;
+    for (std::string_view own : OwnFiles) {
+        if (util::equalNoCase(fileName, own))
+            return std::nullopt;
+    }
+    for (const std::string& running : {runningExecutableName(), runningAppImageName()}) {
+        if (!running.empty() && util::equalNoCase(fileName, running))
+            return std::nullopt;
+    }
     return directory / std::filesystem::path(std::string(fileName));
 }
 

@@ -14,10 +14,11 @@ namespace tessaro::service {
 bool isProgramDownload(std::string_view address);
 
 /// The file an update named `fileName` is saved as in `directory`, or nothing
-/// when the name cannot be used: it must be a bare file name (no directory
-/// separator of either kind, not "." or "..", no zero byte, not empty) and
-/// must not be one of the program's own files (Config.data, Settings.ini,
-/// the alert sound, the program's executables), which a download would
+/// when the name cannot be used. It must be a plain name of the letters A-Z
+/// and a-z, digits, ".", "_" and "-", not starting with a dot, ending in
+/// ".AppImage"; and it must not be, in any letter case, one of the program's
+/// own files (Config.data, Settings.ini, the alert sound, the program's
+/// executables, the running program or AppImage), which a download would
 /// replace.
 std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory,
                                                   std::string_view fileName);

@@ -15,13 +15,19 @@
 #include "service/Feedback.h"
 #include "service/ServiceClient.h"
 #include "service/UpdateCheck.h"
+#include "service/UpdateDescription.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 #include "util/text/UrlCoding.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <fstream>
 
 namespace tessaro::server {
@@ -221,6 +227,54 @@ TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
     service::UpdateCheck(controls, again, service.clientSettings(), {.appVersion = "1.0"})
         .checkForUpdate(service::UpdateCheckMode::Menu);
     EXPECT_EQ(again.messageBoxes(), (std::vector<Box>{{"未发现新版本！", "已是最新版", MessageBoxButtons::Ok}}));
+}
+
+// A release published as the operator does it: the program in the releases
+// folder with its signed description beside it. The program's update check
+// takes it from the service, checks it and saves it under its name.
+TEST_F(ProtocolTest, APublishedReleaseIsDownloadedAndVerified)
+{
+    ASSERT_GE(sodium_init(), 0);
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKey{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secretKey{};
+    crypto_sign_keypair(publicKey.data(), secretKey.data());
+    const std::string name = "tessaro-1.2.AppImage";
+    const std::string program = "#!/bin/sh\necho 1.2\n";
+    const std::string description
+        = service::updateDescriptionText({.version = "1.2", .fileName = name, .sha256 = service::sha256Hex(program)});
+    std::string signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(description.data()), description.size(),
+                         secretKey.data());
+    const std::filesystem::path releases = service.dataDirectory() / "releases";
+    std::ofstream(releases / name, std::ios::binary) << program;
+    std::ofstream(releases / (name + ".release"), std::ios::binary) << description;
+    std::ofstream(releases / (name + ".release.sig"), std::ios::binary) << signature;
+    std::ofstream(service.dataDirectory() / "release.ini")
+        << "[Release]\nVersion=1.2\nNotes=新功能\nAddress=" << service.root() << "/releases/" << name
+        << "\nFileName=" << name << "\n";
+
+    std::string key(sodium_base64_encoded_len(publicKey.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(key.data(), key.size(), publicKey.data(), publicKey.size(), sodium_base64_VARIANT_ORIGINAL);
+    key.pop_back();
+    const app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=" + service.root()
+                                                        + "\nUpdatePublicKey=" + key + "\n");
+    const std::filesystem::path downloads = tessaro::test::makeTempDir("tessaro-downloads");
+    app::HeadlessControlState controls;
+    app::HeadlessUiDispatcher ui(out, {.answer = app::MessageBoxAnswer::Ok});
+    std::vector<std::filesystem::path> started;
+    service::UpdateCheck(controls, ui, settings,
+                         {.appVersion = "1.0",
+                          .downloadDirectory = downloads,
+                          .startProgram = [&](const std::filesystem::path& p) {
+                              started.push_back(p);
+                              return true;
+                          }})
+        .checkForUpdate(service::UpdateCheckMode::Menu);
+    EXPECT_EQ(ui.messageBoxes().back(), (Box{"下载完成！", "", MessageBoxButtons::Ok}));
+    EXPECT_EQ(started, std::vector<std::filesystem::path>{downloads / name});
+    std::ifstream saved(downloads / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), program);
 }
 
 TEST_F(ProtocolTest, FeedbackIsStoredAndAcknowledged)

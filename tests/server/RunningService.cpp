@@ -1,5 +1,6 @@
 #include "RunningService.h"
 
+#include "server/http/ReleaseManifest.h"
 #include "server/store/SqliteStore.h"
 
 #include "support/TestEnvironment.h"
@@ -17,6 +18,9 @@ RunningService::RunningService(ServiceConfig config, ServiceHooks hooks)
         return;
     }
     store_ = std::move(opened).value();
+    // The folder of published releases is served only when it is there as
+    // the service starts.
+    std::filesystem::create_directory(dataDirectory_ / ReleaseFolder);
     ServiceServer::Options options;
     options.config = std::move(config);
     // The program's client keeps its connections; a stop would wait for

@@ -6,6 +6,7 @@
 #include "app/HeadlessControlState.h"
 #include "app/Settings.h"
 #include "service/ProgramStarter.h"
+#include "service/UpdateDescription.h"
 #include "service/UpdateTarget.h"
 #include "util/text/UrlCoding.h"
 
@@ -18,10 +19,13 @@
 #include <sodium.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -37,6 +41,8 @@ namespace fs = std::filesystem;
 constexpr const char* Counter = app::UpdateNoticeCountBox;
 constexpr const char* Browser = app::ProductListWebBrowser;
 const std::string Program = "#!/bin/sh\necho new version\n";
+const std::string ProgramPath = "/dl/tessaro.AppImage";
+constexpr const char* Unverified = "无法验证新版本的文件，已拒绝：签名、文件名或版本不符。将在浏览器中打开下载地址。";
 
 struct Box {
     std::string text;
@@ -98,7 +104,8 @@ protected:
             }
             response.set_content(file->second, "application/octet-stream");
         });
-        publish("/dl/tessaro.AppImage", Program, signatureOf(Program));
+        publishFile(ProgramPath, Program);
+        publishDescription(ProgramPath, describe("1.1", "tessaro-1.1.AppImage", Program));
     }
 
     std::string signatureOf(const std::string& bytes) const
@@ -109,14 +116,29 @@ protected:
         return signature;
     }
 
-    // A file and its signature beside it; no signature when it is empty.
-    void publish(const std::string& path, const std::string& bytes, const std::string& signature)
+    static std::string describe(const std::string& version, const std::string& name, const std::string& bytes)
+    {
+        return updateDescriptionText({.version = version, .fileName = name, .sha256 = sha256Hex(bytes)});
+    }
+
+    void publishFile(const std::string& path, const std::string& bytes)
     {
         std::lock_guard lock(mutex);
         published[path] = bytes;
-        published.erase(path + ".sig");
-        if (!signature.empty())
-            published[path + ".sig"] = signature;
+    }
+
+    // The description of the file at `path` and its signature beside it;
+    // signed by the test's key unless another signature is given, unsigned
+    // when that is empty.
+    void publishDescription(const std::string& path, const std::string& text,
+                            std::optional<std::string> signature = std::nullopt)
+    {
+        const std::string bytes = signature ? *signature : signatureOf(text);
+        std::lock_guard lock(mutex);
+        published[path + ".release"] = text;
+        published.erase(path + ".release.sig");
+        if (!bytes.empty())
+            published[path + ".release.sig"] = bytes;
     }
 
     void serviceReplies(std::string text)
@@ -132,13 +154,13 @@ protected:
                        + "</名字>");
     }
 
-    std::string programAddress() const { return service.url("/dl/tessaro.AppImage"); }
+    std::string programAddress() const { return service.url(ProgramPath); }
 
     std::size_t downloadRequests() const
     {
         std::size_t count = 0;
         for (const auto& request : service.requests())
-            count += request.path == "/dl/tessaro.AppImage" ? 1 : 0;
+            count += request.path == ProgramPath ? 1 : 0;
         return count;
     }
 
@@ -158,6 +180,7 @@ protected:
                                        started.push_back(program);
                                        return true;
                                    },
+                               .endProgram = [this] { ++ended; },
                            });
     }
 
@@ -184,6 +207,7 @@ protected:
     RecordingUi ui;
     std::vector<std::string> startPages;
     std::vector<fs::path> started;
+    int ended = 0;
 };
 
 TEST_F(UpdateCheckTest, AsksWithTheVersionAndTheEncodedMachineId)
@@ -298,7 +322,16 @@ TEST_F(UpdateCheckTest, AcceptedWebPageOpensAndCountsDown)
     EXPECT_EQ(downloadRequests(), 0u);
 }
 
-TEST_F(UpdateCheckTest, SignedDownloadIsSavedMadeExecutableAndStarted)
+// Every file of a folder, hidden ones included, with its bytes and mode.
+std::map<std::string, std::pair<std::string, fs::perms>> folderContents(const fs::path& folder)
+{
+    std::map<std::string, std::pair<std::string, fs::perms>> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] = {test::readBytes(entry.path()), entry.status().permissions()};
+    return contents;
+}
+
+TEST_F(UpdateCheckTest, SignedDownloadLandsUnderItsNameAndReplacesTheRunningProgram)
 {
     offer(programAddress());
     check().checkForUpdate(UpdateCheckMode::StartUp);
@@ -306,50 +339,110 @@ TEST_F(UpdateCheckTest, SignedDownloadIsSavedMadeExecutableAndStarted)
     const fs::path target = directory / "tessaro-1.1.AppImage";
     EXPECT_EQ(ui.boxes, (std::vector<Box>{offerBox(), notice("下载完成！")}));
     EXPECT_EQ(test::readBytes(target), Program);
-    EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
+    // Private to its owner, and runnable.
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all);
     EXPECT_EQ(started, std::vector<fs::path>{target});
+    EXPECT_EQ(ended, 1);
     EXPECT_TRUE(ui.opened.empty());
     EXPECT_EQ(controls.text(Counter), "-1");
     // Only the file itself is left in the directory.
     EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
 }
 
-// Whatever is wrong with the signature, the file is never started and its
-// address opens in the browser instead.
-TEST_F(UpdateCheckTest, UncheckedDownloadIsNeverStarted)
+// Hostile or broken replies: none changes, adds or removes any file in the
+// data directory, nothing starts, the user is told the file could not be
+// verified, and then the address opens.
+TEST_F(UpdateCheckTest, HostileRepliesChangeNothingInTheDataDirectory)
 {
-    std::string otherSignature = signatureOf("another file");
-    std::string flipped = signatureOf(Program);
-    flipped[10] = static_cast<char>(flipped[10] ^ 1);
+    const std::string good = "tessaro-1.1.AppImage";
+    // The running program comes as an AppImage of this name.
+    ASSERT_EQ(setenv("APPIMAGE", "/opt/apps/Tessaro-1.0.AppImage", 1), 0);
     struct Case {
-        const char* name;
-        std::string bytes;
-        std::string signature;
-        std::string key;
+        const char* what;
+        std::string name;                       // <名字> of the reply
+        std::string served;                     // the bytes behind the address
+        std::string description;                // the published description
+        std::optional<std::string> signature;   // of the description; the test key's when unset
+        std::string key;                        // UpdatePublicKey; the test key when empty
     };
+    const auto describedAs = [&](const std::string& name) { return describe("1.1", name, Program); };
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> otherKey{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> otherSecret{};
+    crypto_sign_keypair(otherKey.data(), otherSecret.data());
+    std::string foreignSignature(crypto_sign_BYTES, '\0');
+    const std::string goodText = describedAs(good);
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(foreignSignature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(goodText.data()), goodText.size(),
+                         otherSecret.data());
+    std::string damaged = signatureOf(goodText);
+    damaged[10] = static_cast<char>(damaged[10] ^ 1);
+
     const Case cases[] = {
-        {"unsigned", Program, "", ""},
-        {"altered file", Program + "rm -rf ~\n", signatureOf(Program), ""},
-        {"signature of another file", Program, otherSignature, ""},
-        {"damaged signature", Program, flipped, ""},
-        {"short signature", Program, signatureOf(Program).substr(0, 63), ""},
-        {"another key", Program, signatureOf(Program), anotherPublicKey()},
-        {"key that is no base64", Program, signatureOf(Program), "not a key!"},
+        {"existing own file", "Config.data", Program, describedAs("Config.data"), {}, ""},
+        {"own file in another case", "config.DATA", Program, describedAs("config.DATA"), {}, ""},
+        {"settings", "SETTINGS.INI", Program, describedAs("SETTINGS.INI"), {}, ""},
+        {"kept-aside config", "Config.data.unreadable", Program, describedAs("Config.data.unreadable"), {}, ""},
+        {"alert sound", "提示音.mp3", Program, describedAs("提示音.mp3"), {}, ""},
+        {"running AppImage", "tessaro-1.0.appimage", Program, describedAs("tessaro-1.0.appimage"), {}, ""},
+        {"running AppImage in another case", "TESSARO-1.0.AppImage", Program,
+         describedAs("TESSARO-1.0.AppImage"), {}, ""},
+        {"parent folder", "../escape.AppImage", Program, describedAs("../escape.AppImage"), {}, ""},
+        {"sub folder", "sub/x.AppImage", Program, describedAs("sub/x.AppImage"), {}, ""},
+        {"backslash", "..\\x.AppImage", Program, describedAs("..\\x.AppImage"), {}, ""},
+        {"dot dot", "..", Program, describedAs(".."), {}, ""},
+        {"empty", "", Program, describedAs(""), {}, ""},
+        {"hidden", ".x.AppImage", Program, describedAs(".x.AppImage"), {}, ""},
+        {"blank in name", "a b.AppImage", Program, describedAs("a b.AppImage"), {}, ""},
+        {"not ASCII", "新版.AppImage", Program, describedAs("新版.AppImage"), {}, ""},
+        {"no AppImage", "tessaro-1.1", Program, describedAs("tessaro-1.1"), {}, ""},
+        {"unsigned", good, Program, goodText, std::string(), ""},
+        {"altered bytes", good, Program + "rm -rf ~\n", goodText, {}, ""},
+        {"damaged signature", good, Program, goodText, damaged, ""},
+        {"short signature", good, Program, goodText, signatureOf(goodText).substr(0, 63), ""},
+        {"signature by another key", good, Program, goodText, foreignSignature, ""},
+        {"signature of another text", good, Program, goodText, signatureOf(describedAs("other.AppImage")), ""},
+        {"signed for another name", good, Program, describedAs("other.AppImage"), {}, ""},
+        {"signed older version", good, Program, describe("0.9", good, Program), {}, ""},
+        {"signed version not newer", good, Program, describe("1.0", good, Program), {}, ""},
+        {"no description form", good, Program, "1.1\r\n" + good + "\r\n" + sha256Hex(Program) + "\r\n", {}, ""},
+        {"another key set", good, Program, goodText, {}, anotherPublicKey()},
+        {"key that is no base64", good, Program, goodText, {}, "not a key!"},
     };
+
+    test::writeBytes(directory / "Config.data", "[Set]\n编辑框识别id=keep\n");
+    test::writeBytes(directory / "Config.data.unreadable", "kept aside");
+    test::writeBytes(directory / "Settings.ini", "[Settings]\n");
+    test::writeBytes(directory / "提示音.mp3", "sound");
+    test::writeBytes(directory / "Tessaro-1.0.AppImage", "running build");
+    test::writeBytes(directory / good, "an older download");
+    const auto before = folderContents(directory);
+
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        publish("/dl/tessaro.AppImage", c.bytes, c.signature);
-        offer(programAddress(), std::string("t-") + c.name + ".AppImage");
-        controls.setText(Counter, "0");
-        ui.opened.clear();
-        check(c.key).checkForUpdate(UpdateCheckMode::StartUp);
-        EXPECT_TRUE(started.empty());
-        EXPECT_EQ(ui.opened, std::vector<std::string>{programAddress()});
-        EXPECT_EQ(controls.text(Counter), "-1");
+        for (const UpdateCheckMode mode : {UpdateCheckMode::StartUp, UpdateCheckMode::Menu}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == UpdateCheckMode::Menu ? " (menu)" : " (start-up)"));
+            publishFile(ProgramPath, c.served);
+            publishDescription(ProgramPath, c.description, c.signature);
+            offer(programAddress(), c.name);
+            controls.setText(Counter, "0");
+            ui.boxes.clear();
+            ui.opened.clear();
+            check(c.key).checkForUpdate(mode);
+            EXPECT_EQ(ui.boxes, (std::vector<Box>{offerBox(), notice(Unverified)}));
+            EXPECT_EQ(ui.opened, std::vector<std::string>{programAddress()});
+            EXPECT_TRUE(started.empty());
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(folderContents(directory), before);
+        }
     }
-    // No key set: nothing is ever started.
+    unsetenv("APPIMAGE");
+    EXPECT_FALSE(fs::exists(directory.parent_path() / "escape.AppImage"));
+    EXPECT_FALSE(fs::exists(directory.parent_path() / "x.AppImage"));
+
+    // No key set: nothing is ever saved or started.
+    publishFile(ProgramPath, Program);
+    publishDescription(ProgramPath, goodText);
+    offer(programAddress());
     const app::Settings noKey = app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\n");
-    publish("/dl/tessaro.AppImage", Program, signatureOf(Program));
     bool startedAnything = false;
     UpdateCheck(controls, ui, noKey,
                 UpdateCheck::Options{.appVersion = "1.0",
@@ -357,6 +450,8 @@ TEST_F(UpdateCheckTest, UncheckedDownloadIsNeverStarted)
                                      .startProgram = [&](const fs::path&) { return startedAnything = true; }})
         .checkForUpdate(UpdateCheckMode::Menu);
     EXPECT_FALSE(startedAnything);
+    EXPECT_EQ(ui.boxes.back(), notice(Unverified));
+    EXPECT_EQ(folderContents(directory), before);
 }
 
 TEST_F(UpdateCheckTest, FileAlreadyThereIsCheckedAndStartedWithoutADownload)
@@ -368,14 +463,19 @@ TEST_F(UpdateCheckTest, FileAlreadyThereIsCheckedAndStartedWithoutADownload)
     EXPECT_EQ(downloadRequests(), 0u);
     EXPECT_EQ(ui.boxes, std::vector<Box>{offerBox()});
     EXPECT_EQ(started, std::vector<fs::path>{target});
+    EXPECT_EQ(ended, 1);
 
-    // A stale file of that name does not pass for the signed one.
-    test::writeBytes(target, "old bytes");
+    // A link of that name is not taken for the signed file, even when it
+    // points at it.
+    fs::rename(target, directory / "elsewhere");
+    fs::create_symlink(directory / "elsewhere", target);
     started.clear();
+    ui.boxes.clear();
     controls.setText(Counter, "0");
     check().checkForUpdate(UpdateCheckMode::StartUp);
     EXPECT_TRUE(started.empty());
-    EXPECT_EQ(ui.opened, std::vector<std::string>{programAddress()});
+    EXPECT_EQ(ui.boxes.back(), notice(Unverified));
+    EXPECT_TRUE(fs::is_symlink(target));
 }
 
 TEST_F(UpdateCheckTest, MenuDownloadsAgainOverAnOldFile)
@@ -403,6 +503,13 @@ TEST_F(UpdateCheckTest, FailedDownloadShowsItsCodeAndOpensTheAddress)
     EXPECT_EQ(controls.text(Counter), "0");
     EXPECT_TRUE(fs::is_empty(directory));
 
+    // Described and signed, but the file itself is missing.
+    publishDescription("/dl/gone.AppImage", describe("1.1", "tessaro-1.1.AppImage", Program));
+    ui.boxes.clear();
+    check().checkForUpdate(UpdateCheckMode::Menu);
+    EXPECT_EQ(ui.boxes.back(), notice("下载文件失败！错误代码：404"));
+    EXPECT_TRUE(fs::is_empty(directory));
+
     // A service that cannot be reached gives the HTTP client's code.
     ui.boxes.clear();
     offer("http://127.0.0.1:1/tessaro.AppImage");
@@ -411,25 +518,24 @@ TEST_F(UpdateCheckTest, FailedDownloadShowsItsCodeAndOpensTheAddress)
     EXPECT_TRUE(fs::is_empty(directory));
 }
 
-// A name from the reply never writes outside the directory or over the
-// program's own files: the address opens in the browser instead.
-TEST_F(UpdateCheckTest, RefusesFileNamesThatAreNotBareOrAreTheProgramsOwn)
+TEST(UpdateDescriptionTest, ReadsOnlyTheExactSignedForm)
 {
-    test::writeBytes(directory / "Config.data", "keep me");
-    const std::string names[] = {"Config.data", "Settings.ini", "提示音.mp3", "tessaro", "tessaro-cli",
-                                 "../escape.AppImage", "sub/x.AppImage", "..\\x.AppImage", "..", ".", ""};
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        offer(programAddress(), name);
-        ui.opened.clear();
-        check().checkForUpdate(UpdateCheckMode::Menu);
-        EXPECT_EQ(ui.opened, std::vector<std::string>{programAddress()});
-    }
-    EXPECT_EQ(downloadRequests(), 0u);
-    EXPECT_TRUE(started.empty());
-    EXPECT_EQ(test::readBytes(directory / "Config.data"), "keep me");
-    EXPECT_FALSE(fs::exists(directory.parent_path() / "escape.AppImage"));
-    EXPECT_TRUE(updateTarget(directory, "tessaro-1.1.AppImage").has_value());
+    const std::string digest = sha256Hex("abc");
+    EXPECT_EQ(digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const auto parsed = parseUpdateDescription("1.1\ntessaro-1.1.AppImage\n" + digest + "\n");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->version, "1.1");
+    EXPECT_EQ(parsed->fileName, "tessaro-1.1.AppImage");
+    EXPECT_EQ(parsed->sha256, digest);
+    EXPECT_EQ(updateDescriptionText(*parsed), "1.1\ntessaro-1.1.AppImage\n" + digest + "\n");
+
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& text : {"1.1\nx.AppImage\n" + digest, "1.1\nx.AppImage\n" + digest + "\nmore\n",
+                                    "1.1\n\n" + digest + "\n", "1.1\nx.AppImage\n" + upper + "\n",
+                                    "1.1\nx.AppImage\n" + digest.substr(1) + "\n", std::string()})
+        EXPECT_FALSE(parseUpdateDescription(text)) << text;
 }
 
 TEST(ProgramStarterTest, StartsAProgramWithoutWaitingForIt)
