@@ -56,4 +56,12 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataDir, QObject* pa
     });
 }
 
+void SingleInstance::release()
+{
+    if (server_)
+        server_->close();
+    monitorLock_.reset();
+    lock_.reset();
+}
+
 } // namespace tessaro::desktop

@@ -27,6 +27,10 @@ public:
     /// Runs when a later start asks this window to show itself.
     void onRaiseRequest(std::function<void()> raise) { raise_ = std::move(raise); }
 
+    /// Lets the data directory go, before this program starts its own new
+    /// version, which would otherwise only show this window and end.
+    void release();
+
 private:
     std::optional<app::DataDirectoryLock> lock_;
     std::optional<app::DataDirectoryLock> monitorLock_;

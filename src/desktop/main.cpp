@@ -6,6 +6,7 @@
 #include "desktop/SingleInstance.h"
 
 #include "app/DataDirectory.h"
+#include "service/ProgramStarter.h"
 
 #include <QApplication>
 
@@ -26,7 +27,13 @@ int main(int argc, char* argv[])
     tessaro::desktop::SingleInstance instance(tessaro::app::dataDirectory());
     if (!instance.isFirst())
         return 0;
-    tessaro::desktop::MainWindow window;
+    tessaro::desktop::MainWindow::Options options;
+    // A verified new version takes the data directory over from this one.
+    options.startProgram = [&instance](const std::filesystem::path& program) {
+        instance.release();
+        return tessaro::service::startProgramDetached(program);
+    };
+    tessaro::desktop::MainWindow window(std::move(options));
     instance.onRaiseRequest([&window] {
         window.showNormal();
         window.raise();
