@@ -340,6 +340,9 @@ void MainWindow::connectCardLinks()
 void MainWindow::buildRuleEditorAndMenus()
 {
     ruleEditor_ = std::make_unique<monitor::ui::RuleEditor>(*this, *controls_, *dispatcher_, settings_, *service_);
+    // A rule the user added, deleted or pasted is on disk at once, not only
+    // when the window closes: a logout, a kill or a crash loses none.
+    ruleEditor_->onListChanged([this] { saveControls(); });
     cardAreaMenu_ = makeCardAreaMenu(*this, housekeeping());
     monitorListMenu_ = makeMonitorListMenu(*this, *ruleEditor_, housekeeping());
     ruleEditor_->setListMenu(*monitorListMenu_);
@@ -502,12 +505,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::saveControls()
+{
+    app::ConfigStore(configPath_).persistControls(*controls_, "写", storedExclusions());
+}
+
 void MainWindow::shutDown()
 {
     if (shutDown_)
         return;
     shutDown_ = true;
-    app::ConfigStore(configPath_).persistControls(*controls_, "写", storedExclusions());
+    saveControls();
     if (tray_)
         tray_->removeIcon();
     // At once: worker threads still running are not waited for.

@@ -195,6 +195,9 @@ public:
     /// The monitor list's popup menu "监控列表右键".
     QMenu* monitorListMenu() const { return monitorListMenu_.get(); }
 
+    /// Writes Config.data now (the window's boxes and the monitor list).
+    void saveControls();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -4,11 +4,13 @@
 #include "desktop/ProductListBrowser.h"
 #include "desktop/QtTranslations.h"
 #include "desktop/SingleInstance.h"
+#include "desktop/TerminationSignals.h"
 
 #include "app/DataDirectory.h"
 #include "service/ProgramStarter.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char* argv[])
 {
@@ -39,6 +41,10 @@ int main(int argc, char* argv[])
         window.raise();
         window.activateWindow();
     });
+    // A kill, a shutdown or the end of the session saves as closing does.
+    tessaro::desktop::TerminationSignals terminationSignals([&window] { window.close(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.saveControls(); });
     window.startUp();
     return QApplication::exec();
 }

@@ -34,7 +34,10 @@ RuleEditor::RuleEditor(QWidget& window, app::ControlState& controls, app::UiDisp
     : controls_(controls), ui_(ui), settings_(settings), service_(service)
 {
     if (auto* button = window.findChild<QPushButton*>(designedName(app::AddMonitorButton)))
-        connect(button, &QPushButton::clicked, this, [this] { addMonitorEntry(controls_, ui_, settings_); });
+        connect(button, &QPushButton::clicked, this, [this] {
+            addMonitorEntry(controls_, ui_, settings_);
+            tellListChanged();
+        });
 
     wordsBox_ = window.findChild<QLineEdit*>(designedName(app::MonitorWordsBox));
     if (wordsBox_)
@@ -79,11 +82,19 @@ void RuleEditor::copyAllEntries()
 void RuleEditor::pasteEntries()
 {
     pasteMonitorEntries(controls_, ui_);
+    tellListChanged();
 }
 
 void RuleEditor::deleteEntry()
 {
     deleteMonitorEntry(controls_);
+    tellListChanged();
+}
+
+void RuleEditor::tellListChanged() const
+{
+    if (listChanged_)
+        listChanged_();
 }
 
 bool RuleEditor::eventFilter(QObject* watched, QEvent* event)
@@ -93,6 +104,7 @@ bool RuleEditor::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == list_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         deleteMonitorEntry(controls_);
+        tellListChanged();
         return true;
     }
     return QObject::eventFilter(watched, event);

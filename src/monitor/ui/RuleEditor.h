@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QEvent;
 class QLineEdit;
 class QMenu;
@@ -39,6 +41,10 @@ public:
     /// is right-clicked.
     void setListMenu(QMenu& menu);
 
+    /// Runs after each command that may have changed the monitor list (add,
+    /// delete, paste), so the window can save it at once.
+    void onListChanged(std::function<void()> changed) { listChanged_ = std::move(changed); }
+
     // The commands of the monitor list's popup menu.
     void uploadList();
     void copyEntry();
@@ -56,6 +62,9 @@ private:
     service::ServiceClient& service_;
     QLineEdit* wordsBox_ = nullptr;
     QTreeWidget* list_ = nullptr;
+    std::function<void()> listChanged_;
+
+    void tellListChanged() const;
 };
 
 } // namespace tessaro::monitor::ui
