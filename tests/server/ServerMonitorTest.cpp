@@ -221,10 +221,11 @@ TEST(RuleIndexTest, TakesWhatTheRulesTake)
         rule("牙膏", "", "息知|a"),          rule("白药 牙膏", "", "息知|b"),  rule("膏", "", "息知|c"),
         rule(" 牙膏", "", "息知|d"),         rule("", "旧", "息知|e"),         rule("牙膏", "", "电脑端提醒", false),
         rule("牙膏", "", "电脑端提醒"),      rule("a", "", "息知|f"),          rule("ab", "", "息知|g"),
-        rule("牙膏 云南白药", "药", "息知|h"),
+        rule("牙膏 云南白药", "药", "息知|h"), rule("牙膏 牙膏", "", "息知|i"),      rule("白药  牙膏 ", "", "息知|j"),
+        rule("牙 膏 云", "", "息知|k"),
     };
     const RuleIndex index(rules);
-    EXPECT_EQ(index.size(), 8u); // desktop-only and channel-less rules left out
+    EXPECT_EQ(index.size(), 11u); // desktop-only and channel-less rules left out
     for (const char* title : {"云南白药牙膏", "旧牙膏", "ab牙", "", "a", "b牙膏", "无关"}) {
         const monitor::FeedDeal d = deal(title, "京东自营", "1");
         const monitor::DealFacts facts = monitor::DealFacts::of(d);

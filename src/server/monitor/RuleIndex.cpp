@@ -3,27 +3,29 @@
 #include "monitor/MonitorAlert.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tessaro::server {
 
 namespace {
 
-// The longest blank-separated piece of a rule's words (cut as matchesRule
-// cuts them); empty when no piece has text.
-std::string_view longestPiece(std::string_view words)
+// The distinct non-empty blank-separated pieces of a rule's words, cut as
+// matchesRule cuts them.
+std::vector<std::string_view> distinctPieces(std::string_view words)
 {
-    std::string_view longest;
+    std::vector<std::string_view> pieces;
     std::size_t start = 0;
     while (start < words.size()) {
         const std::size_t blank = words.find(' ', start);
         const std::size_t end = blank == std::string_view::npos ? words.size() : blank;
-        if (end - start > longest.size())
-            longest = words.substr(start, end - start);
+        const std::string_view piece = words.substr(start, end - start);
+        if (!piece.empty() && std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+            pieces.push_back(piece);
         if (blank == std::string_view::npos)
             break;
         start = blank + 1;
     }
-    return longest;
+    return pieces;
 }
 
 } // namespace
@@ -49,29 +51,32 @@ RuleIndex::RuleIndex(std::vector<StoredRule> rules)
         if (rule.pushable && monitor::isPushChannel(rule.cells[6]))
             rules_.push_back(std::move(rule));
     views_.reserve(rules_.size());
-    std::unordered_map<std::string_view, std::uint32_t> anchorOf;
+    pieceCounts_.reserve(rules_.size());
+    std::unordered_map<std::string_view, std::uint32_t> pieceOf;
     for (std::uint32_t i = 0; i < rules_.size(); ++i) {
         views_.push_back(viewOf(rules_[i]));
-        const std::string_view piece = longestPiece(views_.back().words);
-        if (piece.empty()) {
-            unanchored_.push_back(i);
-            continue;
+        const std::vector<std::string_view> pieces = distinctPieces(views_.back().words);
+        // A rule line is bounded far below this many pieces.
+        pieceCounts_.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(pieces.size(), std::numeric_limits<std::uint16_t>::max())));
+        if (pieces.empty())
+            pieceless_.push_back(i);
+        for (const std::string_view piece : pieces) {
+            const auto [known, added] = pieceOf.try_emplace(piece, static_cast<std::uint32_t>(pieces_.size()));
+            if (added) {
+                pieces_.push_back({piece, {}});
+                const std::size_t keyLength = std::min(piece.size(), KeyBytes);
+                byKey_[piece.substr(0, keyLength)].push_back(known->second);
+                keyLengths_[keyLength] = true;
+            }
+            pieces_[known->second].rules.push_back(i);
         }
-        const auto [known, added] = anchorOf.try_emplace(piece, static_cast<std::uint32_t>(anchors_.size()));
-        if (added) {
-            anchors_.push_back({piece, {}});
-            const std::size_t keyLength = std::min(piece.size(), KeyBytes);
-            byKey_[piece.substr(0, keyLength)].push_back(known->second);
-            keyLengths_[keyLength] = true;
-        }
-        anchors_[known->second].rules.push_back(i);
     }
 }
 
 std::vector<std::uint32_t> RuleIndex::matches(const monitor::DealFacts& deal) const
 {
     const std::string_view title = deal.title;
-    std::vector<std::uint32_t> found; // anchors whose piece occurs in the title
+    std::vector<std::uint32_t> found; // pieces that occur in the title
     for (std::size_t at = 0; at < title.size(); ++at) {
         const std::string_view rest = title.substr(at);
         for (std::size_t length = 1; length <= KeyBytes && length <= rest.size(); ++length) {
@@ -80,17 +85,21 @@ std::vector<std::uint32_t> RuleIndex::matches(const monitor::DealFacts& deal) co
             const auto group = byKey_.find(rest.substr(0, length));
             if (group == byKey_.end())
                 continue;
-            for (const std::uint32_t anchor : group->second)
-                if (rest.starts_with(anchors_[anchor].piece))
-                    found.push_back(anchor);
+            for (const std::uint32_t piece : group->second)
+                if (rest.starts_with(pieces_[piece].text))
+                    found.push_back(piece);
         }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
-    std::vector<std::uint32_t> candidates = unanchored_;
-    for (const std::uint32_t anchor : found)
-        candidates.insert(candidates.end(), anchors_[anchor].rules.begin(), anchors_[anchor].rules.end());
+    // A rule is a candidate once all its pieces were found.
+    std::vector<std::uint16_t> seen(rules_.size(), 0);
+    std::vector<std::uint32_t> candidates = pieceless_;
+    for (const std::uint32_t piece : found)
+        for (const std::uint32_t rule : pieces_[piece].rules)
+            if (++seen[rule] == pieceCounts_[rule])
+                candidates.push_back(rule);
     std::sort(candidates.begin(), candidates.end());
 
     std::vector<std::uint32_t> taken;

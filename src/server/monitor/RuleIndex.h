@@ -14,11 +14,12 @@ namespace tessaro::server {
 /// The uploaded rules that push to a phone, arranged for matching many deals
 /// against many machines' rules. Whether a rule takes a deal is decided by
 /// the monitoring pass's own test (monitor::matchesRule); the index only
-/// spares that test for rules that cannot take the deal: a rule whose words
-/// have a non-empty piece is tried only when that piece (its longest) occurs
-/// in the deal's title, found by looking the title's bytes up in a table of
-/// the pieces' first bytes. Rules that alert on the desktop only, or name no
-/// push service, are left out.
+/// spares that test for rules that cannot take the deal: a rule is tried
+/// only when every non-empty piece of its words occurs in the deal's title.
+/// The pieces found in a title are looked up by the title's bytes in a table
+/// of the pieces' first bytes, so a deal costs about as much as its title is
+/// long, not as many rules as there are. Rules that alert on the desktop
+/// only, or name no push service, are left out.
 class RuleIndex {
 public:
     explicit RuleIndex(std::vector<StoredRule> rules);
@@ -42,16 +43,17 @@ private:
     // Chinese text, so a title needs few lookups per byte.
     static constexpr std::size_t KeyBytes = 3;
 
-    struct Anchor {
-        std::string_view piece;             // the longest piece of the rules' words
-        std::vector<std::uint32_t> rules;
+    struct Piece {
+        std::string_view text;             // a non-empty piece of some rules' words
+        std::vector<std::uint32_t> rules;  // the rules whose words hold it
     };
 
     std::vector<StoredRule> rules_;
     std::vector<monitor::RuleView> views_;   // into rules_' cells, which never move
-    std::vector<std::uint32_t> unanchored_;  // rules whose words have no non-empty piece
-    std::vector<Anchor> anchors_;
-    // A piece's first min(size, KeyBytes) bytes → its anchors.
+    std::vector<std::uint16_t> pieceCounts_; // each rule's distinct non-empty pieces
+    std::vector<std::uint32_t> pieceless_;   // rules whose words have no non-empty piece
+    std::vector<Piece> pieces_;
+    // A piece's first min(size, KeyBytes) bytes → the pieces starting so.
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> byKey_;
     bool keyLengths_[KeyBytes + 1] = {};     // which key lengths the table holds
 };

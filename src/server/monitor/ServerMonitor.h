@@ -38,8 +38,9 @@ public:
         app::Settings settings;
         /// The conversion templates of the service's link conversion.
         ServiceConfig config;
-        /// How long the monitor waits between looks when not woken.
-        std::chrono::milliseconds interval{5000};
+        /// How long the monitor waits between looks when not woken: two
+        /// queries that find nothing new cost the database next to nothing.
+        std::chrono::milliseconds interval{2000};
         /// Deals read from the store at a time.
         int batchSize = 1000;
         /// Milliseconds since the Unix epoch; the system clock when empty.
