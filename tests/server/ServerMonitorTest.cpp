@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -49,6 +50,73 @@ std::map<std::string, int> tally(const std::vector<tessaro::test::ReceivedPush>&
         ++counts[push.channel + " " + push.key + " " + push.title + " / " + push.text.substr(0, push.text.find('\r'))];
     return counts;
 }
+
+// A store whose deals `hidden` are not read yet, as a deal of a transaction
+// that took its id before others but commits after them.
+class LateCommitStore : public ServiceStore {
+public:
+    explicit LateCommitStore(ServiceStore& store) : store_(store) {}
+    std::set<std::int64_t> hidden;
+
+    StoreResult<std::vector<StoredDeal>> dealsAfter(std::int64_t afterId, int limit) override
+    {
+        auto deals = store_.dealsAfter(afterId, limit);
+        if (!deals)
+            return deals;
+        std::vector<StoredDeal> shown = std::move(deals).value();
+        std::erase_if(shown, [this](const StoredDeal& deal) { return hidden.contains(deal.id); });
+        return shown;
+    }
+    StoreResult<std::vector<StoredDeal>> newestDeals(int limit) override { return store_.newestDeals(limit); }
+    std::string backendName() const override { return store_.backendName(); }
+    StoreResult<int> schemaVersion() override { return store_.schemaVersion(); }
+    StoreResult<Done> ping() override { return store_.ping(); }
+    StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) override
+    {
+        return store_.addDeals(deals, now);
+    }
+    StoreResult<DealsVersion> dealsVersion() override { return store_.dealsVersion(); }
+    StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) override
+    {
+        return store_.replaceRules(machineId, rules);
+    }
+    StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) override
+    {
+        return store_.rulesOf(machineId);
+    }
+    StoreResult<std::vector<StoredRule>> allRules() override { return store_.allRules(); }
+    StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
+                                 StoreTime now) override
+    {
+        return store_.recordPush(ruleKey, dealKey, channel, now);
+    }
+    StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override { return store_.addFeedback(feedback); }
+    StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override
+    {
+        return store_.latestFeedback(limit);
+    }
+    StoreResult<Done> saveSiteHealth(const SiteHealth& health) override { return store_.saveSiteHealth(health); }
+    StoreResult<std::vector<SiteHealth>> siteHealth() override { return store_.siteHealth(); }
+    StoreResult<Done> addKeywords(const std::vector<std::string>& keywords, StoreTime now) override
+    {
+        return store_.addKeywords(keywords, now);
+    }
+    StoreResult<std::optional<std::string>> claimKeyword(std::string_view owner, StoreTime now,
+                                                         std::int64_t leaseMs) override
+    {
+        return store_.claimKeyword(owner, now, leaseMs);
+    }
+    StoreResult<bool> finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
+                                    StoreTime nextDue) override
+    {
+        return store_.finishKeyword(keyword, owner, now, nextDue);
+    }
+    StoreResult<std::vector<KeywordState>> keywords() override { return store_.keywords(); }
+    StoreResult<StoreCounts> counts() override { return store_.counts(); }
+
+private:
+    ServiceStore& store_;
+};
 
 template <typename Backend>
 class ServerMonitorTest : public testing::Test {
@@ -177,6 +245,25 @@ TYPED_TEST(ServerMonitorTest, AFailedPushIsCountedAndNotSentAgain)
     ServerMonitor again(store, this->log, this->metrics, this->options());
     EXPECT_EQ(again.lookOnce().sent, 0);
     EXPECT_TRUE(this->pushes.received().empty());
+}
+
+TYPED_TEST(ServerMonitorTest, ADealCommittedBelowIdsAlreadySeenIsStillPushed)
+{
+    ASSERT_TRUE(this->store->replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_LATE")}));
+    LateCommitStore store(*this->store);
+    ServerMonitor monitor(store, this->log, this->metrics, this->options());
+    EXPECT_EQ(monitor.lookOnce().deals, 0);
+    ASSERT_TRUE(store.addDeals({deal("牙膏 早", "京东自营", "1"), deal("牙膏 晚", "京东自营", "2")}, 1000));
+    const auto stored = store.newestDeals(2);
+    ASSERT_TRUE(stored);
+    store.hidden = {stored->back().id}; // the first id commits last
+    EXPECT_EQ(monitor.lookOnce().sent, 1);
+    store.hidden.clear();
+    const ServerMonitor::Look late = monitor.lookOnce();
+    EXPECT_EQ(late.deals, 1);
+    EXPECT_EQ(late.sent, 1);
+    EXPECT_EQ(monitor.lookOnce().deals, 0);
+    EXPECT_EQ(this->pushes.received().size(), 2u);
 }
 
 TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARule)

@@ -66,61 +66,62 @@ StoreTime ServerMonitor::now() const
 ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
 {
     Look look;
-    if (!lastDealId_) {
+    if (!floorId_) {
         const auto newest = store_.newestDeals(FirstLookDeals);
         if (!newest) {
             log_.error("monitoring: the store failed: " + newest.error());
             look.storeFailed = true;
             return look;
         }
-        std::int64_t before = 0;
+        std::int64_t floor = 0;
         if (!newest->empty()) {
-            before = newest->front().id;
+            floor = newest->front().id;
             for (const StoredDeal& deal : *newest)
-                before = std::min(before, deal.id);
-            --before;
+                floor = std::min(floor, deal.id);
+            --floor;
         }
-        lastDealId_ = before;
+        floorId_ = floor;
+        highestId_ = floor;
     }
 
     // The rules are read once there are deals to match, and once per look:
     // another process on the same database may have taken an upload.
     std::optional<RuleIndex> index;
     const int batchSize = std::max(1, options_.batchSize);
-    while (!stop.stop_requested()) {
-        const auto deals = store_.dealsAfter(*lastDealId_, batchSize);
+    std::int64_t after = std::max(*floorId_, highestId_ - LateDealWindow);
+    while (!stop.stop_requested() && !look.storeFailed) {
+        const auto deals = store_.dealsAfter(after, batchSize);
         if (!deals) {
             log_.error("monitoring: the store failed: " + deals.error());
             look.storeFailed = true;
             break;
         }
-        if (deals->empty())
-            break;
-        if (!index) {
-            auto rules = store_.allRules();
-            if (!rules) {
-                log_.error("monitoring: the store failed: " + rules.error());
-                look.storeFailed = true;
-                break;
-            }
-            index.emplace(std::move(rules).value());
-        }
-        bool failed = false;
         for (const StoredDeal& deal : *deals) {
-            if (stop.stop_requested() || !pushDeal(deal, *index, look, stop)) {
-                failed = !stop.stop_requested();
+            after = deal.id;
+            if (stop.stop_requested() || lookedAt_.contains(deal.id))
+                continue;
+            if (!index) {
+                auto rules = store_.allRules();
+                if (!rules) {
+                    log_.error("monitoring: the store failed: " + rules.error());
+                    look.storeFailed = true;
+                    break;
+                }
+                index.emplace(std::move(rules).value());
+            }
+            // A deal the store failed for is looked at again next time.
+            if (!pushDeal(deal, *index, look, stop)) {
+                look.storeFailed = !stop.stop_requested();
                 break;
             }
-            lastDealId_ = deal.id;
+            lookedAt_.insert(deal.id);
+            highestId_ = std::max(highestId_, deal.id);
             ++look.deals;
-        }
-        if (failed) {
-            look.storeFailed = true;
-            break;
         }
         if (static_cast<int>(deals->size()) < batchSize)
             break;
     }
+    lookedAt_.erase(lookedAt_.begin(), lookedAt_.upper_bound(highestId_ - LateDealWindow));
     if (look.sent + look.failed > 0)
         log_.info("monitoring: " + std::to_string(look.deals) + " new deals, " + std::to_string(look.sent)
                   + " pushes sent, " + std::to_string(look.failed) + " failed");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -60,6 +61,12 @@ public:
     /// with them, as the program's first pass takes every deal of the feed.
     static constexpr int FirstLookDeals = 300;
 
+    /// How far below the highest deal id looked at a look reads again. On
+    /// PostgreSQL, processes storing deals at once take ids in one order and
+    /// commit in another, so a deal may show up below ids already seen; the
+    /// deals of this window that were looked at are skipped.
+    static constexpr std::int64_t LateDealWindow = 300;
+
     /// `store`, `log` and `metrics` must outlive the monitor.
     ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, Options options);
     /// Stops the loop.
@@ -91,8 +98,11 @@ private:
     ServiceLog& log_;
     ServiceMetrics& metrics_;
     Options options_;
-    // The id of the last deal looked at; unknown until the first look.
-    std::optional<std::int64_t> lastDealId_;
+    // Deals at or below this id are never looked at (those before the first
+    // look's); unknown until the first look.
+    std::optional<std::int64_t> floorId_;
+    std::int64_t highestId_ = 0;          // the highest deal id looked at
+    std::set<std::int64_t> lookedAt_;     // ids looked at within the window
 
     std::mutex mutex_; // guards woken_ and the wake-up wait
     std::condition_variable_any wakeUp_;
