@@ -51,6 +51,11 @@ RuleView RuleView::of(const app::ReportRow& row)
     return rule;
 }
 
+DealFacts DealFacts::of(const FeedDeal& deal)
+{
+    return {deal.title, deal.siteText, classifyShopText(deal.shopText), monitorNumber(deal.priceText)};
+}
+
 bool occursIn(std::string_view haystack, std::string_view needle)
 {
     if (haystack.empty())

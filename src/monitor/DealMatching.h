@@ -29,6 +29,10 @@ struct DealFacts {
     std::string_view siteText;  ///< the feed's site text
     std::string_view platform;  ///< classifyShopText of the shop text
     double price = 0;           ///< monitorNumber of the price text
+
+    /// The facts of a deal (which must outlive them): its title and site
+    /// text, classifyShopText of its shop text, monitorNumber of its price.
+    static DealFacts of(const FeedDeal& deal);
 };
 
 /// Whether `needle` occurs in `haystack` as the cycle's containment tests

@@ -77,36 +77,53 @@ std::string convertAlertLinks(std::string body, const AlertLinkConverter& conver
     return body;
 }
 
+Alert composeAlert(std::string_view words, const FeedDeal& deal, const AlertLinkConverter& convert)
+{
+    return {alertTitle(words), convertAlertLinks(alertBody(deal), convert)};
+}
+
 std::string alertLink(std::string_view body)
 {
     return util::textRightOf(body, LinkLabel);
 }
 
+std::string_view pushChannel(std::string_view pushTarget)
+{
+    const std::size_t bar = pushTarget.find('|');
+    return bar == std::string_view::npos ? std::string_view() : pushTarget.substr(0, bar);
+}
+
 bool isPushChannel(std::string_view pushTarget)
 {
-    const std::string_view channel = pushTarget.substr(0, pushTarget.find('|'));
-    return pushTarget.find('|') != std::string_view::npos
-        && (channel == "息知" || channel == "即时达" || channel == "WxPusher");
+    const std::string_view channel = pushChannel(pushTarget);
+    return channel == "息知" || channel == "即时达" || channel == "WxPusher";
+}
+
+AlertDelivery deliverAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+                           const std::string& body, std::stop_token stop)
+{
+    const std::size_t bar = pushTarget.find('|');
+    if (bar == std::string_view::npos)
+        return AlertDelivery::NoChannel;
+    const std::string_view channel = pushTarget.substr(0, bar);
+    const std::string_view address = pushTarget.substr(bar + 1);
+    std::string reply;
+    if (channel == "息知")
+        reply = notify::pushXizhi(settings, address, title, body, stop);
+    else if (channel == "即时达")
+        reply = notify::pushJishida(settings, address, title, body, stop);
+    else if (channel == "WxPusher")
+        // The message is shown as HTML: the deal's texts stay text in it.
+        reply = notify::pushWxPusher(settings, address, util::escapeHtml(body), title, alertLink(body), stop);
+    else
+        return AlertDelivery::NoChannel;
+    return reply.empty() ? AlertDelivery::Failed : AlertDelivery::Answered;
 }
 
 bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop)
 {
-    const std::size_t bar = pushTarget.find('|');
-    if (bar == std::string_view::npos)
-        return false;
-    const std::string_view channel = pushTarget.substr(0, bar);
-    const std::string_view address = pushTarget.substr(bar + 1);
-    if (channel == "息知")
-        notify::pushXizhi(settings, address, title, body, stop);
-    else if (channel == "即时达")
-        notify::pushJishida(settings, address, title, body, stop);
-    else if (channel == "WxPusher")
-        // The message is shown as HTML: the deal's texts stay text in it.
-        notify::pushWxPusher(settings, address, util::escapeHtml(body), title, alertLink(body), stop);
-    else
-        return false;
-    return true;
+    return deliverAlert(settings, pushTarget, title, body, stop) != AlertDelivery::NoChannel;
 }
 
 } // namespace tessaro::monitor

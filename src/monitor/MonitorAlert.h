@@ -42,14 +42,40 @@ std::string alertLinkReplacement(std::string_view convertedLink, std::string_vie
 /// body, starting with its CR LF.
 std::string alertLink(std::string_view body);
 
+/// A phone alert as it is sent.
+struct Alert {
+    std::string title;
+    std::string body;
+};
+
+/// The phone alert for a deal a rule with `words` took: alertTitle of the
+/// words, and alertBody of the deal with its links converted by `convert`
+/// (convertAlertLinks). The monitoring pass and the service's own monitoring
+/// both alert through this, so a phone gets the same text from either.
+Alert composeAlert(std::string_view words, const FeedDeal& deal, const AlertLinkConverter& convert);
+
 /// Whether a push target names one of the three push services.
 bool isPushChannel(std::string_view pushTarget);
+
+/// The channel of a push target: what comes before its first "|" (empty
+/// when it has none).
+std::string_view pushChannel(std::string_view pushTarget);
+
+/// What became of an alert handed to deliverAlert.
+enum class AlertDelivery {
+    NoChannel, ///< the target names no push service: nothing was sent
+    Failed,    ///< the request got no reply
+    Answered,  ///< the push service answered (what it said is not judged)
+};
 
 /// Sends an alert through the channel named before the first "|" of a push
 /// target, to the address after it: 息知, 即时达 or WxPusher. Any other
 /// channel, or a target without "|", sends nothing. WxPusher shows its
-/// message as HTML, so the body goes to it HTML-escaped. The reply is ignored.
-/// Returns whether a message was sent.
+/// message as HTML, so the body goes to it HTML-escaped.
+AlertDelivery deliverAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+                           const std::string& body, std::stop_token stop = {});
+
+/// deliverAlert with the reply ignored. Returns whether a message was sent.
 bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop = {});
 

@@ -127,8 +127,8 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
             break;
         ++report.dealsTaken;
         const FeedDeal deal = feed->deal(i);
-        const std::string_view platform = classifyShopText(deal.shopText);
-        const DealFacts facts{deal.title, deal.siteText, platform, monitorNumber(deal.priceText)};
+        const DealFacts facts = DealFacts::of(deal);
+        const std::string_view platform = facts.platform;
 
         // Read afresh for every deal, so rules edited during a pass count
         // from the next deal on; a list that tells its version is copied
@@ -234,8 +234,8 @@ void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
                                      service::LinkEncoding::KeepUnreserved, stop);
         return alertLinkReplacement(converted.link, converted.password);
     };
-    const std::string body = convertAlertLinks(alertBody(deal), convert);
-    sendAlert(deps_.settings, pushTarget, alertTitle(words), body, stop);
+    const Alert message = composeAlert(words, deal, convert);
+    sendAlert(deps_.settings, pushTarget, message.title, message.body, stop);
 }
 
 std::string MonitorCycle::lastSeenLink() const

@@ -6,6 +6,7 @@
 #include "server/ServiceLog.h"
 #include "server/StatusReport.h"
 #include "server/http/ServiceServer.h"
+#include "server/monitor/ServerMonitor.h"
 #include "server/store/StoreLocation.h"
 
 #include <csignal>
@@ -64,8 +65,9 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     std::unique_ptr<ServiceStore> store = std::move(opened).value();
     log.info("store " + describeDatabase(line.database, dataDirectory) + " (" + store->backendName() + ")");
 
+    const ServiceConfig config = ServiceConfig::loadFile(settingsFile);
     ServiceServer::Options options;
-    options.config = ServiceConfig::loadFile(settingsFile);
+    options.config = config;
     options.dataDirectory = dataDirectory;
     ServiceServer server(*store, log, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
@@ -86,7 +88,15 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
                  + ", finishing the requests in flight");
         server.stop();
     });
+    // Pushes for the uploaded rules go out whether or not a program runs.
+    ServerMonitor::Options monitoring;
+    monitoring.settings = settings;
+    monitoring.config = config;
+    ServerMonitor monitor(*store, log, server.metrics(), std::move(monitoring));
+    monitor.start();
+
     const bool served = server.serve();
+    monitor.stop();
     if (!served) {
         log.error("the listener failed");
         // Wake the watcher so that the process can end.

@@ -1,6 +1,8 @@
 // tessaro-service as operators run it: its command line, serving on SQLite
 // and on PostgreSQL, SIGTERM, and data that outlives a stop or a kill.
+#include "server/store/StoreLocation.h"
 #include "support/ChildProcess.h"
+#include "support/DealFeedService.h"
 #include "support/PostgresServer.h"
 #include "support/TestEnvironment.h"
 
@@ -9,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -149,6 +153,73 @@ TEST(ServiceProgram, ServesFromPostgres)
     ASSERT_FALSE(report.is_discarded());
     EXPECT_EQ(report["backend"], "postgresql");
     EXPECT_EQ(report["counts"]["rules"], 2);
+}
+
+// Two standalone services on one database, each given a machine's rules:
+// the deals stored after the uploads are pushed by one of them, once per
+// rule, with no program running.
+TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
+{
+    tessaro::test::PostgresServer& postgres = tessaro::test::sharedPostgresServer();
+    ASSERT_TRUE(postgres.running()) << postgres.error();
+    const std::string url = postgres.freshDatabase();
+    ASSERT_FALSE(url.empty());
+    tessaro::test::PushServices pushes;
+    ASSERT_TRUE(pushes.running());
+    const std::filesystem::path data = tessaro::test::makeTempDir("tessaro-service-push");
+    std::ofstream(data / "Settings.ini") << "[Settings]\n" << pushes.settingsLines();
+    const std::vector<std::string> where{"--data-dir", data.string(), "--database", url};
+
+    Service first(where);
+    Service second(where);
+    ASSERT_GT(first.port(), 0) << first.child().output();
+    ASSERT_GT(second.port(), 0) << second.child().output();
+    // "牙膏<><><><>什么值得买<>京东<>息知|KEY" lines; the second line of m2
+    // alerts on the desktop only.
+    const std::string toothpaste = "%E7%89%99%E8%86%8F%3C%3E%3C%3E%3C%3E%3C%3E%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0%3C%3E%E4%BA%AC%E4%B8%9C%3C%3E";
+    const std::string xizhi = "%E6%81%AF%E7%9F%A5%7C";
+    const std::string desktop = "%E7%94%B5%E8%84%91%E7%AB%AF%E6%8F%90%E9%86%92";
+    EXPECT_EQ(first.upload("id=m1&jknr=" + toothpaste + xizhi + "XZ_ONE%0D%0A"), 200);
+    EXPECT_EQ(second.upload("id=m2&jknr=" + toothpaste + xizhi + "XZ_TWO%0D%0A" + toothpaste + desktop + "%0D%0A"),
+              200);
+
+    auto opened = openServiceStore(url, data);
+    ASSERT_TRUE(opened) << opened.error();
+    std::vector<monitor::FeedDeal> deals;
+    for (const char* id : {"1", "2", "3"}) {
+        monitor::FeedDeal deal;
+        deal.title = std::string("牙膏 ") + id;
+        deal.shopText = "京东自营";
+        deal.siteText = "什么值得买";
+        deal.directLink = std::string("https://shop.example/") + id;
+        deals.push_back(deal);
+    }
+    deals[2].title = "毛巾";
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    ASSERT_TRUE(opened.value()->addDeals(deals, now));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pushes.received().size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Both have looked again by now: nothing more may come.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    std::map<std::string, int> counts;
+    for (const tessaro::test::ReceivedPush& push : pushes.received()) {
+        EXPECT_EQ(push.title, "牙膏 有新的优惠信息");
+        ++counts[push.key + " " + push.text.substr(0, push.text.find('\r'))];
+    }
+    const std::map<std::string, int> expected = {
+        {"XZ_ONE 牙膏 1", 1}, {"XZ_ONE 牙膏 2", 1}, {"XZ_TWO 牙膏 1", 1}, {"XZ_TWO 牙膏 2", 1}};
+    EXPECT_EQ(counts, expected);
+    for (Service* service : {&first, &second}) {
+        service->child().sendSignal(SIGTERM);
+        const ChildResult ended = service->child().wait(std::chrono::seconds(20));
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        EXPECT_EQ(ended.err.find("XZ_"), std::string::npos) << "no push key in the log";
+    }
 }
 
 } // namespace

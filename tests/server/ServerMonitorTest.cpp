@@ -1,0 +1,328 @@
+// The service's own monitoring on both store backends: uploaded rules and
+// stored deals in, pushes to loopback push services out, each deal once per
+// rule, across restarts and across monitors sharing one database.
+#include "StoreBackends.h"
+
+#include "monitor/MonitorAlert.h"
+#include "server/monitor/RuleIndex.h"
+#include "server/monitor/ServerMonitor.h"
+#include "support/DealFeedService.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace tessaro::server {
+namespace {
+
+using test::openStore;
+
+monitor::FeedDeal deal(std::string title, std::string shop, std::string directLink)
+{
+    monitor::FeedDeal d;
+    d.title = std::move(title);
+    d.dealLink = "https://deals.example/" + directLink;
+    d.priceText = "19.9元";
+    d.shopText = std::move(shop);
+    d.siteText = "什么值得买";
+    d.directLink = "https://shop.example/" + directLink;
+    d.coupons = {"满减|https://coupon.example/1", "", "", ""};
+    return d;
+}
+
+StoredRule rule(std::string words, std::string excludeWords, std::string pushTarget, bool pushable = true)
+{
+    StoredRule r;
+    r.cells = {std::move(words), std::move(excludeWords), "", "30", "什么值得买", "京东 淘宝 其它", std::move(pushTarget)};
+    r.pushable = pushable;
+    return r;
+}
+
+// How often each (key, title, first line of the text) arrived: a deal pushed
+// for one rule is one entry.
+std::map<std::string, int> tally(const std::vector<tessaro::test::ReceivedPush>& pushes)
+{
+    std::map<std::string, int> counts;
+    for (const tessaro::test::ReceivedPush& push : pushes)
+        ++counts[push.channel + " " + push.key + " " + push.title + " / " + push.text.substr(0, push.text.find('\r'))];
+    return counts;
+}
+
+// A store whose deals `hidden` are not read yet, as a deal of a transaction
+// that took its id before others but commits after them.
+class LateCommitStore : public ServiceStore {
+public:
+    explicit LateCommitStore(ServiceStore& store) : store_(store) {}
+    std::set<std::int64_t> hidden;
+
+    StoreResult<std::vector<StoredDeal>> dealsAfter(std::int64_t afterId, int limit) override
+    {
+        auto deals = store_.dealsAfter(afterId, limit);
+        if (!deals)
+            return deals;
+        std::vector<StoredDeal> shown = std::move(deals).value();
+        std::erase_if(shown, [this](const StoredDeal& deal) { return hidden.contains(deal.id); });
+        return shown;
+    }
+    StoreResult<std::vector<StoredDeal>> newestDeals(int limit) override { return store_.newestDeals(limit); }
+    std::string backendName() const override { return store_.backendName(); }
+    StoreResult<int> schemaVersion() override { return store_.schemaVersion(); }
+    StoreResult<Done> ping() override { return store_.ping(); }
+    StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) override
+    {
+        return store_.addDeals(deals, now);
+    }
+    StoreResult<DealsVersion> dealsVersion() override { return store_.dealsVersion(); }
+    StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) override
+    {
+        return store_.replaceRules(machineId, rules);
+    }
+    StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) override
+    {
+        return store_.rulesOf(machineId);
+    }
+    StoreResult<std::vector<StoredRule>> allRules() override { return store_.allRules(); }
+    StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
+                                 StoreTime now) override
+    {
+        return store_.recordPush(ruleKey, dealKey, channel, now);
+    }
+    StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override { return store_.addFeedback(feedback); }
+    StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override
+    {
+        return store_.latestFeedback(limit);
+    }
+    StoreResult<Done> saveSiteHealth(const SiteHealth& health) override { return store_.saveSiteHealth(health); }
+    StoreResult<std::vector<SiteHealth>> siteHealth() override { return store_.siteHealth(); }
+    StoreResult<Done> addKeywords(const std::vector<std::string>& keywords, StoreTime now) override
+    {
+        return store_.addKeywords(keywords, now);
+    }
+    StoreResult<std::optional<std::string>> claimKeyword(std::string_view owner, StoreTime now,
+                                                         std::int64_t leaseMs) override
+    {
+        return store_.claimKeyword(owner, now, leaseMs);
+    }
+    StoreResult<bool> finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
+                                    StoreTime nextDue) override
+    {
+        return store_.finishKeyword(keyword, owner, now, nextDue);
+    }
+    StoreResult<std::vector<KeywordState>> keywords() override { return store_.keywords(); }
+    StoreResult<StoreCounts> counts() override { return store_.counts(); }
+
+private:
+    ServiceStore& store_;
+};
+
+template <typename Backend>
+class ServerMonitorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pushes.running());
+        location = Backend::freshLocation();
+        store = openStore(location);
+        ASSERT_NE(store, nullptr);
+    }
+
+    ServerMonitor::Options options() const
+    {
+        ServerMonitor::Options o;
+        o.settings = app::Settings::parse("[Settings]\n" + pushes.settingsLines());
+        o.config.conversionTemplates[0] = "https://aff.example/go?u={url}";
+        return o;
+    }
+
+    tessaro::test::PushServices pushes;
+    std::ostringstream logText;
+    ServiceLog log{logText};
+    ServiceMetrics metrics;
+    std::string location;
+    std::unique_ptr<ServiceStore> store;
+};
+
+struct BackendNames {
+    template <typename T>
+    static std::string GetName(int)
+    {
+        return T::Name;
+    }
+};
+
+using Backends = testing::Types<test::SqliteBackend, test::PostgresBackend>;
+TYPED_TEST_SUITE(ServerMonitorTest, Backends, BackendNames);
+
+TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARestart)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_KEY_ONE"),
+                                                 rule("牙膏", "旧", "即时达|JSD_KEY_ONE"),
+                                                 rule("牙膏", "", "电脑端提醒", false),
+                                                 rule("", "", "息知|XZ_KEY_ALL")}));
+    ASSERT_TRUE(store.replaceRules("machine-2", {rule("洗衣液 大瓶", "", "WxPusher|UID_TWO")}));
+    ASSERT_TRUE(store.addDeals({deal("云南白药牙膏", "天猫旗舰店", "1"), deal("旧款牙膏", "京东自营", "2"),
+                                deal("大瓶洗衣液", "京东自营", "3"), deal("洗衣液", "京东自营", "4")},
+                               1000));
+
+    ServerMonitor monitor(store, this->log, this->metrics, this->options());
+    const ServerMonitor::Look first = monitor.lookOnce();
+    EXPECT_EQ(first.deals, 4);
+    EXPECT_EQ(first.sent, 8);
+    EXPECT_EQ(first.failed, 0);
+    const std::map<std::string, int> expected = {
+        {"息知 XZ_KEY_ONE 牙膏 有新的优惠信息 / 云南白药牙膏", 1},
+        {"息知 XZ_KEY_ONE 牙膏 有新的优惠信息 / 旧款牙膏", 1},
+        {"即时达 JSD_KEY_ONE 牙膏 有新的优惠信息 / 云南白药牙膏", 1},
+        {"WxPusher UID_TWO 洗衣液 大瓶 有新的优惠信息 / 大瓶洗衣液", 1},
+        {"息知 XZ_KEY_ALL  有新的优惠信息 / 云南白药牙膏", 1},
+        {"息知 XZ_KEY_ALL  有新的优惠信息 / 旧款牙膏", 1},
+        {"息知 XZ_KEY_ALL  有新的优惠信息 / 大瓶洗衣液", 1},
+        {"息知 XZ_KEY_ALL  有新的优惠信息 / 洗衣液", 1},
+    };
+    EXPECT_EQ(tally(this->pushes.received()), expected);
+
+    // The alert is the monitoring pass's own, its links converted by the
+    // service's template for the deal's platform (淘宝 here, none for 京东).
+    const monitor::FeedDeal taobao = deal("云南白药牙膏", "天猫旗舰店", "1");
+    bool sawTaobao = false;
+    for (const tessaro::test::ReceivedPush& push : this->pushes.received()) {
+        if (push.key != "XZ_KEY_ONE" || push.text.find("云南白药") == std::string::npos)
+            continue;
+        sawTaobao = true;
+        const std::string plain = monitor::alertBody(taobao);
+        EXPECT_NE(push.text, plain);
+        EXPECT_NE(push.text.find("https://aff.example/go?u=https%3A%2F%2Fshop.example%2F1"), std::string::npos)
+            << push.text;
+        EXPECT_EQ(push.text.find("\r\nhttps://shop.example/1"), std::string::npos);
+    }
+    EXPECT_TRUE(sawTaobao);
+
+    // A second look finds nothing new; a new deal is pushed for its rules only.
+    EXPECT_EQ(monitor.lookOnce().sent, 0);
+    ASSERT_TRUE(store.addDeals({deal("牙膏 三支装", "京东自营", "5")}, 2000));
+    const ServerMonitor::Look second = monitor.lookOnce();
+    EXPECT_EQ(second.deals, 1);
+    EXPECT_EQ(second.sent, 3);
+    EXPECT_EQ(this->pushes.received().size(), 11u);
+
+    // After a restart (a new store connection and monitor) the deals are
+    // looked at again, and nothing is pushed twice.
+    std::unique_ptr<ServiceStore> reopened = openStore(this->location);
+    ASSERT_NE(reopened, nullptr);
+    ServerMonitor restarted(*reopened, this->log, this->metrics, this->options());
+    const ServerMonitor::Look afterRestart = restarted.lookOnce();
+    EXPECT_EQ(afterRestart.deals, 5);
+    EXPECT_EQ(afterRestart.matches, 11);
+    EXPECT_EQ(afterRestart.sent, 0);
+    EXPECT_EQ(this->pushes.received().size(), 11u);
+
+    const std::string exposition = this->metrics.exposition({});
+    EXPECT_NE(exposition.find("channel=\"息知\",outcome=\"sent\"} 8"), std::string::npos) << exposition;
+    EXPECT_NE(exposition.find("channel=\"即时达\",outcome=\"sent\"} 2"), std::string::npos) << exposition;
+    for (const char* key : {"XZ_KEY_ONE", "JSD_KEY_ONE", "UID_TWO", "XZ_KEY_ALL"})
+        EXPECT_EQ(this->logText.str().find(key), std::string::npos) << key;
+}
+
+TYPED_TEST(ServerMonitorTest, AFailedPushIsCountedAndNotSentAgain)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_SECRET")}));
+    ASSERT_TRUE(store.addDeals({deal("牙膏", "京东自营", "1")}, 1000));
+    ServerMonitor::Options options = this->options();
+    options.settings = app::Settings::parse("[Settings]\nXizhiBaseAddress=http://127.0.0.1:1\n");
+    ServerMonitor monitor(store, this->log, this->metrics, options);
+    const ServerMonitor::Look look = monitor.lookOnce();
+    EXPECT_EQ(look.failed, 1);
+    EXPECT_EQ(look.sent, 0);
+    EXPECT_NE(this->metrics.exposition({}).find("channel=\"息知\",outcome=\"failed\"} 1"), std::string::npos);
+    EXPECT_NE(this->logText.str().find("got no reply"), std::string::npos);
+    EXPECT_EQ(this->logText.str().find("XZ_SECRET"), std::string::npos);
+
+    ServerMonitor again(store, this->log, this->metrics, this->options());
+    EXPECT_EQ(again.lookOnce().sent, 0);
+    EXPECT_TRUE(this->pushes.received().empty());
+}
+
+TYPED_TEST(ServerMonitorTest, ADealCommittedBelowIdsAlreadySeenIsStillPushed)
+{
+    ASSERT_TRUE(this->store->replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_LATE")}));
+    LateCommitStore store(*this->store);
+    ServerMonitor monitor(store, this->log, this->metrics, this->options());
+    EXPECT_EQ(monitor.lookOnce().deals, 0);
+    ASSERT_TRUE(store.addDeals({deal("牙膏 早", "京东自营", "1"), deal("牙膏 晚", "京东自营", "2")}, 1000));
+    const auto stored = store.newestDeals(2);
+    ASSERT_TRUE(stored);
+    store.hidden = {stored->back().id}; // the first id commits last
+    EXPECT_EQ(monitor.lookOnce().sent, 1);
+    store.hidden.clear();
+    const ServerMonitor::Look late = monitor.lookOnce();
+    EXPECT_EQ(late.deals, 1);
+    EXPECT_EQ(late.sent, 1);
+    EXPECT_EQ(monitor.lookOnce().deals, 0);
+    EXPECT_EQ(this->pushes.received().size(), 2u);
+}
+
+TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARule)
+{
+    std::unique_ptr<ServiceStore> other = openStore(this->location);
+    ASSERT_NE(other, nullptr);
+    ServiceStore& store = *this->store;
+    std::vector<StoredRule> rules;
+    for (int i = 0; i < 5; ++i)
+        rules.push_back(rule("牙膏", "", "息知|XZ_" + std::to_string(i)));
+    ASSERT_TRUE(store.replaceRules("machine-1", rules));
+
+    ServerMonitor one(store, this->log, this->metrics, this->options());
+    ServerMonitor two(*other, this->log, this->metrics, this->options());
+    one.start();
+    two.start();
+    constexpr int Deals = 40;
+    for (int i = 0; i < Deals; ++i) {
+        ASSERT_TRUE(store.addDeals({deal("牙膏 " + std::to_string(i), "京东自营", std::to_string(i))}, 1000 + i));
+        one.wake();
+        two.wake();
+        if (i % 8 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Both looked at every deal once their looks find nothing new.
+    for (int round = 0; round < 500 && this->pushes.received().size() < Deals * rules.size(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    one.stop();
+    two.stop();
+    EXPECT_EQ(one.lookOnce().sent + two.lookOnce().sent, 0);
+
+    const std::map<std::string, int> counts = tally(this->pushes.received());
+    EXPECT_EQ(counts.size(), Deals * rules.size());
+    for (const auto& [push, count] : counts)
+        EXPECT_EQ(count, 1) << push;
+}
+
+// The index only spares tests: it takes exactly what matchesRule takes.
+TEST(RuleIndexTest, TakesWhatTheRulesTake)
+{
+    std::vector<StoredRule> rules = {
+        rule("牙膏", "", "息知|a"),          rule("白药 牙膏", "", "息知|b"),  rule("膏", "", "息知|c"),
+        rule(" 牙膏", "", "息知|d"),         rule("", "旧", "息知|e"),         rule("牙膏", "", "电脑端提醒", false),
+        rule("牙膏", "", "电脑端提醒"),      rule("a", "", "息知|f"),          rule("ab", "", "息知|g"),
+        rule("牙膏 云南白药", "药", "息知|h"), rule("牙膏 牙膏", "", "息知|i"),      rule("白药  牙膏 ", "", "息知|j"),
+        rule("牙 膏 云", "", "息知|k"),
+    };
+    const RuleIndex index(rules);
+    EXPECT_EQ(index.size(), 11u); // desktop-only and channel-less rules left out
+    for (const char* title : {"云南白药牙膏", "旧牙膏", "ab牙", "", "a", "b牙膏", "无关"}) {
+        const monitor::FeedDeal d = deal(title, "京东自营", "1");
+        const monitor::DealFacts facts = monitor::DealFacts::of(d);
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t i = 0; i < index.size(); ++i)
+            if (monitor::matchesRule(RuleIndex::viewOf(index.rule(i)), facts))
+                expected.push_back(i);
+        EXPECT_EQ(index.matches(facts), expected) << title;
+    }
+}
+
+} // namespace
+} // namespace tessaro::server
