@@ -124,6 +124,7 @@ StoreTime ScrapeScheduler::now() const
 
 bool ScrapeScheduler::start(ServiceMetrics& metrics, FeedCache& feed)
 {
+    std::lock_guard starting(stopLock_);
     if (thread_.joinable())
         return true;
     metrics_ = &metrics;
@@ -151,16 +152,22 @@ bool ScrapeScheduler::start(ServiceMetrics& metrics, FeedCache& feed)
             keywords.push_back(std::move(word));
     }
     if (auto added = store_.addKeywords(keywords, now()); !added) {
-        log_.error("cannot keep the keywords: " + added.error());
+        log_.error("cannot keep the words to scrape: " + added.error());
         return false;
     }
-    log_.info("scraping as " + owner_ + ", " + std::to_string(keywords.size()) + " keywords known");
+    log_.info("scraping as " + owner_ + ", " + std::to_string(keywords.size()) + " words known");
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+    }
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
     return true;
 }
 
 void ScrapeScheduler::stop()
 {
+    // A signal watcher and the main thread may both stop the scheduler.
+    std::lock_guard stopping(stopLock_);
     if (thread_.joinable()) {
         thread_.request_stop();
         thread_.join();
@@ -168,6 +175,7 @@ void ScrapeScheduler::stop()
     }
     {
         std::lock_guard lock(mutex_);
+        running_ = false;
         newWords_.clear();
     }
     wake_.notify_all();
@@ -192,7 +200,7 @@ void ScrapeScheduler::learnRules(const std::vector<StoredRule>& rules)
     {
         std::lock_guard lock(mutex_);
         workAdded_ = true;
-        if (thread_.joinable()) {
+        if (running_) {
             const auto until = std::chrono::steady_clock::now() + options_.firstScrapeWait;
             for (const std::string& word : words) {
                 if (!scraped.contains(word))
@@ -236,7 +244,7 @@ void ScrapeScheduler::run(std::stop_token stop)
             continue;
         }
         if (!claimed)
-            log_.error("cannot claim a keyword: " + claimed.error());
+            log_.error("cannot claim a word to scrape: " + claimed.error());
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, stop, IdlePoll, [this] { return workAdded_; });
         workAdded_ = false;

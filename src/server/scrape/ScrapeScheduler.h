@@ -110,8 +110,10 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     bool workAdded_ = false;
+    bool running_ = false; // from start() until stop(): only then do feeds wait for new words
     std::map<std::string, std::chrono::steady_clock::time_point> newWords_; // word -> end of its wait
 
+    std::mutex stopLock_; // one start or stop at a time
     std::jthread thread_;
 };
 
