@@ -9,6 +9,7 @@
 #include "monitor/DealFeed.h"
 #include "server/scrape/ScrapeConfig.h"
 #include "server/scrape/ScrapeScheduler.h"
+#include "server/scrape/SiteDomain.h"
 #include "server/scrape/SiteHealthRules.h"
 #include "server/store/SqliteStore.h"
 #include "util/http/HttpClient.h"
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace tessaro::server::test {
 namespace {
@@ -288,6 +290,25 @@ TEST(ScrapeConfigTest, ReadsKeywordsSpacingAndInterval)
     EXPECT_TRUE(fallback.feedKeywords.empty());
     EXPECT_EQ(fallback.siteSpacing, 5s);
     EXPECT_EQ(fallback.keywordInterval, 5min);
+}
+
+TEST(SiteDomainTest, ASiteWorkerStaysInItsSitesDomain)
+{
+    const std::vector<std::tuple<std::string, std::string, bool>> cases{
+        {"https://search.example.com/?s=1", "https://search.example.com", true},
+        {"https://WWW.Example.com/p/1/", "https://search.example.com", true},
+        {"http://example.com:8080/x", "https://search.example.com", true},
+        {"https://y.exampleimg.com/a.jpg", "https://search.example.com", false},
+        {"https://notexample.com/", "https://www.example.com", false},
+        {"https://shop.example.com.cn/", "https://www.example.com.cn", true},
+        {"https://other.com.cn/", "https://www.example.com.cn", false},
+        {"https://127.0.0.1:9/pic/1", "https://127.0.0.1:443", true},
+        {"https://127.0.0.2/pic/1", "https://127.0.0.1", false},
+        {"https://user@evil.com/@example.com", "https://www.example.com", false},
+        {"not a url", "https://www.example.com", false},
+    };
+    for (const auto& [url, root, expected] : cases)
+        EXPECT_EQ(isSiteAddress(url, root), expected) << url << " on " << root;
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 #include "search/SearchCriteria.h"
 #include "search/ShopPlatform.h"
 #include "server/scrape/ScrapedDeal.h"
+#include "server/scrape/SiteDomain.h"
 #include "server/scrape/SiteHealthRules.h"
 #include "util/http/RequestGate.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <set>
 #include <unistd.h>
 
@@ -34,19 +34,6 @@ std::string defaultOwner()
     if (gethostname(host, sizeof host - 1) != 0)
         host[0] = '\0';
     return std::string(host) + ":" + std::to_string(getpid()) + ":" + std::to_string(++count);
-}
-
-// "host:port" of a URL or site root, lower case; empty when it has none.
-std::string authorityOf(std::string_view url)
-{
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos)
-        return {};
-    url.remove_prefix(scheme + 3);
-    std::string authority(url.substr(0, url.find_first_of("/?#")));
-    std::transform(authority.begin(), authority.end(), authority.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return authority;
 }
 
 std::vector<std::string> ruleKeywords(const std::vector<StoredRule>& rules)
@@ -310,12 +297,13 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
     for (const search::ShopPlatformInfo& platform : search::shopPlatformTable)
         controls.setChecked(platform.checkBoxName, true);
 
-    // Every request of this thread waits for the site's turn; one to any
-    // other host is not made.
-    const std::string siteAuthority = authorityOf(options_.settings.address(name + "Host").root());
+    // Every request of this thread waits for the site's turn; one outside
+    // the site's domain (pictures on image hosts) is not made, since the feed
+    // carries links only.
+    const std::string siteRoot = options_.settings.address(name + "Host").root();
     util::RequestGate previous = util::setThreadRequestGate(
-        [this, site, stop, &siteAuthority](const std::string& url, std::stop_token) {
-            if (stop.stop_requested() || siteAuthority.empty() || authorityOf(url) != siteAuthority)
+        [this, site, stop, &siteRoot](const std::string& url, std::stop_token) {
+            if (stop.stop_requested() || !isSiteAddress(url, siteRoot))
                 return false;
             return pacer_.waitTurn(site, stop);
         });

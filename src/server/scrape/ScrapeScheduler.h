@@ -34,8 +34,8 @@ namespace tessaro::server {
 /// keyword interval. Requests to one site are spaced by the site spacing; a
 /// site that fails, or refuses with 403 or 429, is left alone for a back-off
 /// that doubles with each failure in a row up to an hour. Each site's health
-/// is kept in the store. Requests leave the site's own host only: pictures
-/// and other hosts are not fetched, since the feed carries links only.
+/// is kept in the store. Requests stay in the site's own domain: pictures on
+/// image hosts are not fetched, since the feed carries links only.
 class ScrapeScheduler {
 public:
     using ScraperFactory = std::function<std::unique_ptr<search::SiteScraper>(search::SiteId)>;
