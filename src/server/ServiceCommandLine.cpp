@@ -84,7 +84,10 @@ std::string serviceUsage()
            "\n"
            "The companion service of Tessaro: address discovery, the deal feed, link\n"
            "conversion, rule upload, the update check and feedback, with /healthz and\n"
-           "/metrics for operators.\n"
+           "/metrics for operators. It fills its deal feed by searching the six deal\n"
+           "sites for the words of every uploaded rule and the FeedKeywords setting\n"
+           "(separated by | or ,), each site at most once per SiteSpacing seconds\n"
+           "(default 5), each word again every KeywordInterval minutes (default 5).\n"
            "\n"
            "  status             print counts and site health as JSON, then exit\n"
            "  --listen HOST:PORT address to serve on (default 127.0.0.1:8780; port 0: any free port)\n"
@@ -94,7 +97,8 @@ std::string serviceUsage()
            "  --settings FILE    settings file (default: Settings.ini in the data directory)\n"
            "\n"
            "Logs one line per event to standard error. SIGTERM or SIGINT finish the\n"
-           "requests in flight and end the service with status 0.\n";
+           "requests in flight, stop scraping at a page boundary and end the service\n"
+           "with status 0.\n";
 }
 
 } // namespace tessaro::server

@@ -7,7 +7,9 @@
 #include "server/StatusReport.h"
 #include "server/http/ServiceServer.h"
 #include "server/monitor/ServerMonitor.h"
+#include "server/scrape/ScrapeScheduler.h"
 #include "server/store/StoreLocation.h"
+#include "util/http/HttpClient.h"
 
 #include <csignal>
 #include <iostream>
@@ -56,6 +58,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     const app::Settings settings = app::Settings::loadFile(settingsFile);
     for (const std::string& key : settings.unusableHostSettings())
         log.warning("setting " + key + " holds no usable address and is not used");
+    util::prepareHttpClient(settings.tlsCaFile());
 
     auto opened = openServiceStore(line.database, dataDirectory);
     if (!opened) {
@@ -66,9 +69,15 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     log.info("store " + describeDatabase(line.database, dataDirectory) + " (" + store->backendName() + ")");
 
     const ServiceConfig config = ServiceConfig::loadFile(settingsFile);
+    ScrapeScheduler::Options scraping;
+    scraping.config = ScrapeConfig::loadFile(settingsFile);
+    scraping.settings = settings;
+    ScrapeScheduler scheduler(*store, log, std::move(scraping));
+
     ServiceServer::Options options;
     options.config = config;
     options.dataDirectory = dataDirectory;
+    options.hooks = scheduler.hooks();
     ServiceServer server(*store, log, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
     if (port == 0) {
@@ -79,7 +88,12 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     log.info("listening on http://" + (v6 ? "[" + line.listenHost + "]" : line.listenHost) + ":"
              + std::to_string(port));
 
-    std::jthread signalWatcher([&server, &log] {
+    if (!scheduler.start(server.metrics(), server.feed())) {
+        log.error("the scraping could not start");
+        return ExitFailed;
+    }
+
+    std::jthread signalWatcher([&server, &scheduler, &log] {
         const sigset_t set = stopSignals();
         int signal = 0;
         if (sigwait(&set, &signal) != 0)
@@ -87,6 +101,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
         log.info(std::string("received ") + (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP")
                  + ", finishing the requests in flight");
         server.stop();
+        scheduler.stop();
     });
     // Pushes for the uploaded rules go out whether or not a program runs.
     ServerMonitor::Options monitoring;
@@ -103,6 +118,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
         pthread_kill(signalWatcher.native_handle(), SIGTERM);
         return ExitFailed;
     }
+    scheduler.stop();
     log.info("stopped");
     return ExitDone;
 }

@@ -1,9 +1,13 @@
 // tessaro-service as operators run it: its command line, serving on SQLite
 // and on PostgreSQL, SIGTERM, and data that outlives a stop or a kill.
 #include "server/store/StoreLocation.h"
+#include "util/http/HttpClient.h"
+
 #include "support/ChildProcess.h"
 #include "support/DealFeedService.h"
+#include "support/DealSiteServer.h"
 #include "support/PostgresServer.h"
+#include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +36,25 @@ std::string uploadBody(const std::string& id, const std::string& words)
     return "id=" + id + "&jknr=" + words + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A";
 }
 
+// The settings of a service whose deal sites are the loopback ones: the
+// words of uploaded rules are scraped from here, never from the internet.
+std::string loopbackSiteSettings()
+{
+    static tessaro::test::DealSiteServer sites{util::setExtraCaFile};
+    static tessaro::test::SixDealSites six{sites, {}};
+    return six.settingsText() + "SiteSpacing=0.05\n";
+}
+
 // A service started on a free loopback port; stopped (SIGTERM) by the test
-// or killed when it goes out of scope.
+// or killed when it goes out of scope. Its data directory's Settings.ini
+// names the loopback deal sites.
 class Service {
 public:
     explicit Service(std::vector<std::string> args)
     {
+        const auto dataDir = std::find(args.begin(), args.end(), "--data-dir");
+        if (dataDir != args.end() && dataDir + 1 != args.end())
+            std::ofstream(std::filesystem::path(*(dataDir + 1)) / "Settings.ini") << loopbackSiteSettings();
         args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
         child_ = std::make_unique<ChildProcess>(Program, args);
         const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
@@ -103,6 +120,11 @@ TEST(ServiceProgram, StopsCleanlyAndKeepsWhatItAcknowledged)
         Service service(where);
         ASSERT_GT(service.port(), 0) << service.child().output();
         EXPECT_EQ(service.upload(uploadBody("m1", "first")), 200);
+        // The rule's word is scraped from the loopback sites before the stop.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline
+               && service.child().output().find("scraped \"first\"") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         service.child().sendSignal(SIGTERM);
         const ChildResult ended = service.child().wait(std::chrono::seconds(20));
         EXPECT_EQ(ended.exitCode, 0) << ended.err;
@@ -126,7 +148,11 @@ TEST(ServiceProgram, StopsCleanlyAndKeepsWhatItAcknowledged)
     EXPECT_EQ(report["backend"], "sqlite");
     EXPECT_EQ(report["counts"]["machines"], 2);
     EXPECT_EQ(report["counts"]["rules"], 2);
-    EXPECT_TRUE(report["sites"].is_array());
+    EXPECT_GT(report["counts"]["deals"], 0);
+    ASSERT_TRUE(report["sites"].is_array());
+    EXPECT_EQ(report["sites"].size(), 6u);
+    for (const auto& site : report["sites"])
+        EXPECT_GT(site["lastSuccess"], 0) << site["site"];
 }
 
 TEST(ServiceProgram, ServesFromPostgres)
@@ -146,8 +172,8 @@ TEST(ServiceProgram, ServesFromPostgres)
         EXPECT_EQ(second.upload(uploadBody("m2", "b")), 200);
         first.child().sendSignal(SIGTERM);
         second.child().sendSignal(SIGTERM);
-        EXPECT_EQ(first.child().wait(std::chrono::seconds(20)).exitCode, 0);
-        EXPECT_EQ(second.child().wait(std::chrono::seconds(20)).exitCode, 0);
+        EXPECT_EQ(first.child().wait(std::chrono::seconds(20)).exitCode, 0) << first.child().output();
+        EXPECT_EQ(second.child().wait(std::chrono::seconds(20)).exitCode, 0) << second.child().output();
     }
     const nlohmann::json report = status(where);
     ASSERT_FALSE(report.is_discarded());

@@ -7,6 +7,7 @@
 #include "util/http/HeaderRules.h"
 #include "util/http/ProxyRules.h"
 #include "util/http/ReplyRules.h"
+#include "util/http/RequestGate.h"
 #include "util/http/TlsTrust.h"
 #include "util/http/Transfer.h"
 #include "util/http/WireUrl.h"
@@ -140,6 +141,10 @@ PageReply fetchPage(const std::string& url, const PageOptions& options, std::sto
         reply.statusText = BadUrl;
         return reply;
     }
+    if (!passesThreadRequestGate(url, stop)) {
+        reply.statusText = SendFailed;
+        return reply;
+    }
     CallHandles call;
     if (!call.easy) {
         reply.statusText = NoSession;
@@ -208,7 +213,7 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
     DataReply reply;
     if (options.cookies)
         reply.cookies = *options.cookies;
-    if (!curlReady())
+    if (!curlReady() || !passesThreadRequestGate(url, stop))
         return reply;
 
     std::optional<CallHandles> own;
@@ -283,7 +288,7 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
     BasicReply reply;
     if (options.cookies)
         reply.cookies = *options.cookies;
-    if (!curlReady())
+    if (!curlReady() || !passesThreadRequestGate(url, stop))
         return reply;
     CallHandles call;
     if (!call.easy || !call.multi)

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "search/SiteScraper.h"
+#include "server/ServiceLog.h"
+#include "server/http/FeedCache.h"
+#include "server/http/ServiceMetrics.h"
+#include "server/http/ServiceServer.h"
+#include "server/scrape/ScrapeConfig.h"
+#include "server/scrape/SitePacer.h"
+#include "server/store/ServiceStore.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaro::server {
+
+/// Fills the store with the deals the six deal sites list for the words of
+/// every stored rule and the configured feed keywords, politely.
+///
+/// One thread claims a due keyword through the store's lease (so that no
+/// keyword is scraped by two schedulers at once, also in other processes on
+/// the same database), runs the six sites' scrapers for it side by side,
+/// keeps the new deals, and hands the keyword back due again after the
+/// keyword interval. Requests to one site are spaced by the site spacing; a
+/// site that fails, or refuses with 403 or 429, is left alone for a back-off
+/// that doubles with each failure in a row up to an hour. Each site's health
+/// is kept in the store. Requests stay in the site's own domain: pictures on
+/// image hosts are not fetched, since the feed carries links only.
+class ScrapeScheduler {
+public:
+    using ScraperFactory = std::function<std::unique_ptr<search::SiteScraper>(search::SiteId)>;
+
+    struct Options {
+        ScrapeConfig config;
+        /// The deal sites' hosts.
+        app::Settings settings;
+        /// Who holds the leases; empty: this host, process and scheduler.
+        std::string owner;
+        /// How long the first feed after a new rule word waits for its scrape.
+        std::chrono::milliseconds firstScrapeWait = std::chrono::seconds(60);
+        ScraperFactory scrapers = &search::makeScraper;
+        /// Milliseconds since the Unix epoch; the system clock when empty.
+        std::function<StoreTime()> clock;
+    };
+
+    /// `store` and `log` must outlive the scheduler.
+    ScrapeScheduler(ServiceStore& store, ServiceLog& log, Options options);
+    /// Stops and joins.
+    ~ScrapeScheduler();
+    ScrapeScheduler(const ScrapeScheduler&) = delete;
+    ScrapeScheduler& operator=(const ScrapeScheduler&) = delete;
+
+    /// The hooks a ServiceServer runs: rule words uploaded are scraped at
+    /// once, and the first feed after them waits for that scrape.
+    ServiceHooks hooks();
+
+    /// Starts scraping: the feed keywords and the words of every stored rule
+    /// are made known, and the sites' health is read back. Scrapes are
+    /// counted in `metrics`, and `feed` is told of new deals; both must
+    /// outlive the scheduler. Starts once; false when the store failed.
+    bool start(ServiceMetrics& metrics, FeedCache& feed);
+    /// Stops at a page boundary: requests in flight finish, no new one is
+    /// made, the deals found so far are kept and the keyword being scraped
+    /// is handed back due. Returns when the scraping thread has ended.
+    void stop();
+
+    /// New rule words (of `rules`) are due at once; until each has been
+    /// scraped once, or the wait has passed, waitForNewWords holds.
+    void learnRules(const std::vector<StoredRule>& rules);
+    /// Waits (at most the first-scrape wait after the word was learned)
+    /// until every word learnRules was told has been scraped once.
+    void waitForNewWords();
+
+    /// The lease owner name of this scheduler.
+    const std::string& owner() const { return owner_; }
+
+private:
+    struct SiteRun;
+
+    void run(std::stop_token stop);
+    void scrapeKeyword(const std::string& keyword, std::stop_token stop);
+    std::vector<monitor::FeedDeal> scrapeSite(search::SiteId site, const std::string& keyword,
+                                              std::stop_token stop);
+    void settleNewWords();
+    StoreTime now() const;
+
+    ServiceStore& store_;
+    ServiceLog& log_;
+    Options options_;
+    std::string owner_;
+    SitePacer pacer_;
+    ServiceMetrics* metrics_ = nullptr;
+    FeedCache* feed_ = nullptr;
+
+    std::mutex healthLock_; // guards health_
+    std::array<SiteHealth, search::SiteCount> health_;
+
+    // Guards the members below; wake_ tells the scraping thread of new work
+    // and the feed waiters of a finished keyword.
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool workAdded_ = false;
+    bool running_ = false; // from start() until stop(): only then do feeds wait for new words
+    std::map<std::string, std::chrono::steady_clock::time_point> newWords_; // word -> end of its wait
+
+    std::mutex stopLock_; // one start or stop at a time
+    std::jthread thread_;
+};
+
+} // namespace tessaro::server

@@ -1,0 +1,315 @@
+// The scrape scheduler against the six deal sites served on loopback: the
+// deals of a rule word reach the feed, the first feed after a new word waits
+// for its scrape, requests to a site are spaced, a failing or refusing site
+// is backed off with its health kept, a keyword is scraped by one scheduler
+// at a time, and a stop ends at a page boundary.
+#include "RunningService.h"
+
+#include "app/Settings.h"
+#include "monitor/DealFeed.h"
+#include "server/scrape/ScrapeConfig.h"
+#include "server/scrape/ScrapeScheduler.h"
+#include "server/scrape/SiteDomain.h"
+#include "server/scrape/SiteHealthRules.h"
+#include "server/store/SqliteStore.h"
+#include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+#include "util/text/UrlCoding.h"
+
+#include "support/DealSiteServer.h"
+#include "support/Gate.h"
+#include "support/SixDealSites.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+namespace tessaro::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+using tessaro::test::RecordedRequest;
+
+std::string settingsWith(const std::string& siteSettings, const std::string& feedKeywords,
+                         const std::string& spacing = "0.1")
+{
+    return siteSettings + "SiteSpacing=" + spacing + "\nKeywordInterval=60\nFeedKeywords=" + feedKeywords + "\n";
+}
+
+ScrapeScheduler::Options optionsFrom(const std::string& ini)
+{
+    ScrapeScheduler::Options options;
+    options.config = ScrapeConfig::parse(ini);
+    options.settings = app::Settings::parse(ini);
+    return options;
+}
+
+// The requests a server received whose target starts with one of `prefixes`.
+std::vector<RecordedRequest> requestsTo(const tessaro::test::LoopbackServer& server,
+                                        std::initializer_list<std::string_view> prefixes)
+{
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& request : server.requests()) {
+        if (std::any_of(prefixes.begin(), prefixes.end(),
+                        [&](std::string_view prefix) { return request.target.starts_with(prefix); }))
+            found.push_back(request);
+    }
+    return found;
+}
+
+// Waits until every keyword the store knows has been scraped once.
+bool waitUntilScraped(ServiceStore& store, std::size_t keywords, std::chrono::seconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        auto states = store.keywords();
+        if (states && states->size() >= keywords
+            && std::all_of(states->begin(), states->end(), [](const KeywordState& s) { return s.lastScraped != 0; }))
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+class ScrapeSchedulerTest : public testing::Test {
+protected:
+    tessaro::test::DealSiteServer sites{util::setExtraCaFile};
+    tessaro::test::SixDealSites six{sites, [](const std::string& name) { return "PIC-" + name; },
+                                    [this](const std::string&) {
+                                        if (holdDealPages)
+                                            dealPageGate.hold();
+                                    }};
+    std::atomic<bool> holdDealPages{false};
+    tessaro::test::Gate dealPageGate;
+    std::ostringstream logText;
+    ServiceLog log{logText};
+};
+
+TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesListForIt)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
+    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
+        current->learnRules(rules);
+    };
+    RunningService service({}, hooks);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "")));
+    current = &scheduler;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+
+    util::DataOptions upload{.methodCode = util::Post};
+    upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
+    ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
+
+    // No waiting here: the feed request itself waits for the word's scrape.
+    const auto feed = monitor::DealFeed::fromReply(
+        util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body));
+    ASSERT_TRUE(feed);
+    std::set<std::string> siteNames;
+    for (std::size_t i = 0; i < feed->size(); ++i) {
+        const monitor::FeedDeal deal = feed->deal(i);
+        siteNames.insert(deal.siteText);
+        // The shop as the feed names it, without the site's suffix.
+        EXPECT_EQ(deal.shopText.find(deal.siteText), std::string::npos) << deal.shopText;
+    }
+    EXPECT_EQ(siteNames, (std::set<std::string>{"什么值得买", "白菜哦", "没得比", "慢慢买", "值值值", "聚超值"}));
+    auto keywords = service.store().keywords();
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_EQ(keywords->front().keyword, "纸尿裤");
+    EXPECT_NE(keywords->front().lastScraped, 0);
+
+    const auto health = service.store().siteHealth();
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->size(), 6u);
+    for (const SiteHealth& site : *health) {
+        EXPECT_NE(site.lastSuccess, 0) << site.site;
+        EXPECT_EQ(site.backedOffUntil, 0) << site.site;
+    }
+    const std::string metrics = util::utf8ToText(util::fetchData(service.root() + "/metrics").body);
+    EXPECT_NE(metrics.find("tessaro_scrapes_total{site=\"Baicaio\",outcome=\"ok\"} 1"), std::string::npos) << metrics;
+    scheduler.stop();
+}
+
+TEST_F(ScrapeSchedulerTest, RequestsToOneSiteAreSpacedAcrossPagesAndKeywords)
+{
+    RunningService service;
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.25")));
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+    ASSERT_TRUE(waitUntilScraped(service.store(), 2));
+    scheduler.stop();
+
+    // 什么值得买: result pages and deal pages, both keywords; 白菜哦: one page per
+    // keyword. The server's receipt times lag the client's send times by up to
+    // a connection set-up, so the check leaves room for that.
+    for (const auto& requests : {requestsTo(sites.tls(), {"/?c=home", "/p/"}), requestsTo(sites.tls(), {"/search-index"})}) {
+        ASSERT_GE(requests.size(), 2u);
+        for (std::size_t i = 1; i < requests.size(); ++i)
+            EXPECT_GE(requests[i].received - requests[i - 1].received, 150ms) << requests[i].target;
+    }
+    EXPECT_EQ(requestsTo(sites.tls(), {"/search-index"}).size(), 2u);
+}
+
+TEST_F(ScrapeSchedulerTest, AFailingOrRefusingSiteIsBackedOffAndItsHealthKept)
+{
+    tessaro::test::DealSiteServer failing{util::setExtraCaFile};
+    failing.tls().reply("/search-index", 429, "slow down");
+    failing.tls().reply("/Search", 403, "no");
+    const std::string ini = settingsWith(failing.settingsText(), "纸尿裤|奶粉");
+    const auto dir = tessaro::test::makeTempDir("tessaro-scrape");
+    auto opened = SqliteStore::open(dir / "service.db");
+    ASSERT_TRUE(opened) << opened.error();
+    ServiceStore& store = *opened.value();
+    ServiceMetrics metrics;
+    FeedCache feed(store);
+    {
+        ScrapeScheduler scheduler(store, log, optionsFrom(ini));
+        ASSERT_TRUE(scheduler.start(metrics, feed));
+        ASSERT_TRUE(waitUntilScraped(store, 2));
+    }
+    // Each site was asked once: the second keyword found them all backed off.
+    EXPECT_EQ(requestsTo(failing.tls(), {"/search-index"}).size(), 1u);
+    EXPECT_EQ(requestsTo(failing.tls(), {"/Search"}).size(), 1u);
+
+    auto health = store.siteHealth();
+    ASSERT_TRUE(health);
+    ASSERT_EQ(health->size(), 6u);
+    for (const SiteHealth& site : *health) {
+        EXPECT_EQ(site.lastSuccess, 0) << site.site;
+        EXPECT_EQ(site.failureStreak, 1) << site.site;
+        EXPECT_EQ(site.backedOffUntil, site.lastFailure + 60'000) << site.site;
+        if (site.site == "Baicaio") {
+            EXPECT_EQ(site.lastFailureReason.substr(0, 3), "429");
+        } else if (site.site == "Meidebi") {
+            EXPECT_EQ(site.lastFailureReason.substr(0, 3), "403");
+        }
+    }
+    const std::string text = metrics.exposition({});
+    EXPECT_NE(text.find("{site=\"Baicaio\",outcome=\"blocked\"} 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("{site=\"Baicaio\",outcome=\"backed_off\"} 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("{site=\"Baicaio\",outcome=\"ok\"}"), std::string::npos) << text;
+    EXPECT_NE(text.find("{site=\"Zhizhizhi\",outcome=\"failed\"} 1"), std::string::npos) << text;
+
+    // The back-off survives a restart: a new keyword leaves the sites alone.
+    ScrapeScheduler again(store, log, optionsFrom(settingsWith(failing.settingsText(), "洗衣液")));
+    ASSERT_TRUE(again.start(metrics, feed));
+    ASSERT_TRUE(waitUntilScraped(store, 3));
+    again.stop();
+    EXPECT_EQ(requestsTo(failing.tls(), {"/search-index"}).size(), 1u);
+}
+
+TEST_F(ScrapeSchedulerTest, BackoffDoublesUpToAnHour)
+{
+    const std::vector<std::pair<int, std::chrono::minutes>> cases{
+        {1, 1min}, {2, 2min}, {3, 4min}, {6, 32min}, {7, 60min}, {40, 60min}};
+    for (const auto& [streak, pause] : cases)
+        EXPECT_EQ(backoffAfter(streak), pause) << streak;
+
+    SiteHealth health;
+    recordFailure(health, "712 服务器未响应!", 1000);
+    recordFailure(health, "429 Too Many Requests", 2000);
+    EXPECT_EQ(health.backedOffUntil, 2000 + 120'000);
+    EXPECT_TRUE(isBackedOff(health, 2000 + 119'999));
+    recordSuccess(health, 200'000);
+    EXPECT_EQ(health, (SiteHealth{"", 200'000, 2000, "429 Too Many Requests", 0, 0}));
+}
+
+TEST_F(ScrapeSchedulerTest, TwoSchedulersOnOneStoreNeverScrapeAKeywordTwice)
+{
+    const auto dir = tessaro::test::makeTempDir("tessaro-scrape");
+    auto first = SqliteStore::open(dir / "service.db");
+    auto second = SqliteStore::open(dir / "service.db");
+    ASSERT_TRUE(first && second);
+    ServiceMetrics metrics;
+    FeedCache feed(*first.value());
+    const std::string ini = settingsWith(six.settingsText(), "纸尿裤|奶粉|洗衣液");
+    ScrapeScheduler one(*first.value(), log, optionsFrom(ini));
+    ScrapeScheduler two(*second.value(), log, optionsFrom(ini));
+    ASSERT_NE(one.owner(), two.owner());
+    ASSERT_TRUE(one.start(metrics, feed));
+    ASSERT_TRUE(two.start(metrics, feed));
+    ASSERT_TRUE(waitUntilScraped(*first.value(), 3));
+    // Long enough for an idle scheduler to look for due work again.
+    std::this_thread::sleep_for(1500ms);
+    one.stop();
+    two.stop();
+    EXPECT_EQ(requestsTo(sites.tls(), {"/search-index"}).size(), 3u);
+    EXPECT_EQ(requestsTo(sites.plain(), {"/Default.aspx"}).size(), 3u);
+    auto stored = first.value()->counts();
+    ASSERT_TRUE(stored);
+    EXPECT_GT(stored->deals, 0);
+}
+
+TEST_F(ScrapeSchedulerTest, AStopEndsAtAPageBoundaryAndHandsTheKeywordBack)
+{
+    RunningService service;
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤")));
+    holdDealPages = true;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+    ASSERT_TRUE(dealPageGate.waitUntilHeld());
+    const std::size_t before = requestsTo(sites.tls(), {"/p/"}).size();
+
+    std::jthread stopping([&scheduler] { scheduler.stop(); });
+    std::this_thread::sleep_for(100ms);
+    dealPageGate.open();
+    stopping.join();
+
+    // The held deal page was answered; no page was asked for after it.
+    EXPECT_EQ(requestsTo(sites.tls(), {"/p/"}).size(), before);
+    auto keywords = service.store().keywords();
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_TRUE(keywords->front().leaseOwner.empty());
+    EXPECT_LE(keywords->front().nextDue, keywords->front().lastScraped);
+    // The stopped run says nothing about the sites' health.
+    auto health = service.store().siteHealth();
+    ASSERT_TRUE(health);
+    for (const SiteHealth& site : *health)
+        EXPECT_EQ(site.lastFailure, 0) << site.site;
+}
+
+TEST(ScrapeConfigTest, ReadsKeywordsSpacingAndInterval)
+{
+    const ScrapeConfig config =
+        ScrapeConfig::parse("[Settings]\nFeedKeywords= 纸尿裤 | 奶粉，显卡  4090,,奶粉\nSiteSpacing=0.5\nKeywordInterval=2\n");
+    EXPECT_EQ(config.feedKeywords, (std::vector<std::string>{"纸尿裤", "奶粉", "显卡 4090"}));
+    EXPECT_EQ(config.siteSpacing, 500ms);
+    EXPECT_EQ(config.keywordInterval, 2min);
+
+    const ScrapeConfig fallback = ScrapeConfig::parse("[Settings]\nSiteSpacing=-1\nKeywordInterval=soon\n");
+    EXPECT_TRUE(fallback.feedKeywords.empty());
+    EXPECT_EQ(fallback.siteSpacing, 5s);
+    EXPECT_EQ(fallback.keywordInterval, 5min);
+}
+
+TEST(SiteDomainTest, ASiteWorkerStaysInItsSitesDomain)
+{
+    const std::vector<std::tuple<std::string, std::string, bool>> cases{
+        {"https://search.example.com/?s=1", "https://search.example.com", true},
+        {"https://WWW.Example.com/p/1/", "https://search.example.com", true},
+        {"http://example.com:8080/x", "https://search.example.com", true},
+        {"https://y.exampleimg.com/a.jpg", "https://search.example.com", false},
+        {"https://notexample.com/", "https://www.example.com", false},
+        {"https://shop.example.com.cn/", "https://www.example.com.cn", true},
+        {"https://other.com.cn/", "https://www.example.com.cn", false},
+        {"https://127.0.0.1:9/pic/1", "https://127.0.0.1:443", true},
+        {"https://127.0.0.2/pic/1", "https://127.0.0.1", false},
+        {"https://user@evil.com/@example.com", "https://www.example.com", false},
+        {"not a url", "https://www.example.com", false},
+    };
+    for (const auto& [url, root, expected] : cases)
+        EXPECT_EQ(isSiteAddress(url, root), expected) << url << " on " << root;
+}
+
+} // namespace
+} // namespace tessaro::server::test
