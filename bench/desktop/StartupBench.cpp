@@ -6,6 +6,9 @@
 //     QT_QPA_PLATFORM=offscreen bench_startup [starts]
 #include "desktop/MainWindow.h"
 
+#include "support/desktop/StartedWindow.h"
+#include "support/desktop/WebEngineProcesses.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWindow>
@@ -67,20 +70,6 @@ private:
     Figures& figures_;
 };
 
-// The program links Qt WebEngine but starts it only when a link first needs
-// the hidden browser: a started engine shows as helper processes of ours.
-bool webEngineStarted()
-{
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state, parent;
-        if (stat >> pid >> name >> state >> parent && parent == self && name.find("QtWebEngine") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 Figures startOnce(int argc, char* argv[])
 {
     const Clock::time_point start = Clock::now();
@@ -89,10 +78,9 @@ Figures startOnce(int argc, char* argv[])
     QApplication application(argc, argv);
     figures.application = millisecondsSince(start);
 
-    tessaro::desktop::MainWindow::Options options;
-    options.exitProgram = [](int) {};
-    options.trayAvailable = false;
-    tessaro::desktop::MainWindow window(std::move(options));
+    // Built here rather than by startWindow(), so that the build and the
+    // creation sequence are timed apart.
+    tessaro::desktop::MainWindow window(tessaro::test::quietWindowOptions());
     figures.windowBuilt = millisecondsSince(start);
 
     FirstFrame watcher(start, figures);
@@ -102,7 +90,9 @@ Figures startOnce(int argc, char* argv[])
     window.startUp();
     figures.startedUp = millisecondsSince(start);
     QApplication::exec();
-    figures.webEngineStarted = webEngineStarted() ? 1 : 0;
+    // The program links Qt WebEngine but starts it only when a link first
+    // needs the hidden browser.
+    figures.webEngineStarted = tessaro::test::webEngineProcesses() > 0 ? 1 : 0;
     return figures;
 }
 
@@ -118,8 +108,6 @@ int main(int argc, char* argv[])
 {
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    unsetenv("TESSARO_SETTINGS");
-    unsetenv("TESSARO_AUTOSTART");
 
     std::vector<Figures> all;
     for (int i = 0; i < starts; ++i) {
@@ -132,7 +120,7 @@ int main(int argc, char* argv[])
         const pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
-            setenv("TESSARO_HOME", home, 1);
+            tessaro::test::useWindowHome(home);
             const Figures figures = startOnce(argc, argv);
             const ssize_t written = write(channel[1], &figures, sizeof figures);
             _exit(written == static_cast<ssize_t>(sizeof figures) ? 0 : 1);

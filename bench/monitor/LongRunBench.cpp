@@ -13,7 +13,7 @@
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/ServiceClient.h"
-#include "support/DealFeedService.h"
+#include "support/ServiceFake.h"
 #include "support/QuietUiDispatcher.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,8 @@
-// tessaro-cli resolve and convert end to end, against a loopback copy of the
-// maker's service and a fake probe program.
+// tessaro-cli resolve and convert end to end, against a loopback copy of our
+// service and a fake probe program.
 #include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
+#include "support/ServiceFake.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
                         {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", probe.string()}});
     }
 
-    LoopbackServer service;
+    ServiceFake service{{.conversion = "/conv"}};
     std::filesystem::path home;
     std::filesystem::path probe;
 };
@@ -95,9 +96,7 @@ TEST_F(LinkCommandTest, ResolveWithoutTheProbeLeavesTheLinkAndSaysWhy)
 
 TEST_F(LinkCommandTest, ConvertPrintsTheConvertedLinkAndThePassword)
 {
-    service.reply("/corvella/xip.php", 200, "<diz>D</diz><zlj>" + service.url("/conv") + "</zlj><scjk>S</scjk>",
-                  "text/plain");
-    service.reply("/conv", 200, "<url>https://s.click.test/abc</url><tkl>￥口令XY￥</tkl>", "text/plain; charset=utf-8");
+    service.setConversionReply("<url>https://s.click.test/abc</url><tkl>￥口令XY￥</tkl>");
 
     const ChildResult result = run({"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"});
 
@@ -109,8 +108,10 @@ TEST_F(LinkCommandTest, ConvertPrintsTheConvertedLinkAndThePassword)
 
 TEST_F(LinkCommandTest, ConvertSendsTheResolvedLinkFirst)
 {
-    service.reply("/corvella/xip.php", 200, "", "text/plain");
-    service.reply("/corvella/zlj.php", 200, "<tkl>P</tkl>", "text/plain");
+    // Discovery names nothing: the conversion goes to the service's own
+    // fallback address.
+    service.setDiscoveryReply("");
+    service.setConversionReply("<tkl>P</tkl>");
 
     const ChildResult result = run({"convert", "--platform=天猫超市", "https://other.test/go"});
 

@@ -1,12 +1,13 @@
 // tessaro-cli monitor end to end: the saved rules against a loopback copy of
-// the maker's service and loopback push services, with a fake probe program.
+// our service and loopback push services, with a fake probe program.
 #include "app/ConfigStore.h"
 #include "app/DataDirectoryLock.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "app/MainWindowControls.h"
 #include "support/ChildProcess.h"
-#include "support/DealFeedService.h"
+#include "support/PushServices.h"
+#include "support/ServiceFake.h"
 #include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
 
@@ -90,7 +91,7 @@ protected:
         };
     }
 
-    DealFeedService service;
+    ServiceFake service;
     PushServices pushes;
     std::filesystem::path home;
     std::filesystem::path probe;

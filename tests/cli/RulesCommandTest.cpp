@@ -1,5 +1,5 @@
 // tessaro-cli rules end to end: the built program run as a child process
-// against a loopback 即时达 service and a loopback copy of the maker's service,
+// against a loopback 即时达 service and a loopback copy of our service,
 // with Config.data read back after each step.
 #include "app/ConfigStore.h"
 #include "app/HeadlessControlState.h"
@@ -7,6 +7,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
+#include "support/ServiceFake.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(jishida.running());
-        ASSERT_TRUE(maker.running());
+        ASSERT_TRUE(service.running());
         jishida.route("/send", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex);
             bindings.push_back(request.get_param_value("key"));
@@ -34,16 +35,13 @@ protected:
                                                                           : "{\"success\":false}",
                                  "application/json");
         });
-        maker.reply("/corvella/xip.php", 200,
-                    "<diz>" + maker.url("/feed") + "</diz><zlj></zlj><scjk>" + maker.url("/upload") + "</scjk>");
-        // Bodies reach route handlers only, not the pre-routing hook.
-        maker.route("/upload", [this](const httplib::Request& request, httplib::Response& response) {
+        service.onUpload([this](const std::string& body) {
             std::lock_guard lock(mutex);
-            uploads.push_back(request.body);
-            response.set_content("<>已收到<>", "text/plain; charset=utf-8");
+            uploads.push_back(body);
         });
+        service.setUploadReply("<>已收到<>");
         home = makeTempDir("tessaro-cli-rules");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << maker.baseUrl()
+        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
                                              << "\nBackupHost=http://127.0.0.1:1\nJishidaBaseAddress="
                                              << jishida.baseUrl() << "\n";
     }
@@ -76,7 +74,7 @@ protected:
     }
 
     LoopbackServer jishida;
-    LoopbackServer maker;
+    ServiceFake service;
     std::filesystem::path home;
     mutable std::mutex mutex;
     std::vector<std::string> bindings;

@@ -7,7 +7,8 @@
 #include "search/SearchController.h"
 
 #include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
+#include "support/desktop/WebEngineProcesses.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace tessaro;
 using desktop::MainWindow;
@@ -31,22 +31,6 @@ namespace {
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// The web engine's helper processes among this process's children.
-int webEngineProcesses()
-{
-    int count = 0;
-    const std::string parent = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state, ppid;
-        if (!(stat >> pid >> name >> state >> ppid))
-            continue;
-        if (ppid == parent && name.find("QtWebEngine") != std::string::npos)
-            ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -66,20 +50,11 @@ private Q_SLOTS:
         server_->reply("/test", 200, "<html><body><script>location.href = '/hop';</script></body></html>");
         server_->reply("/hop", 200, "<html><body>still here</body></html>");
 
-        const std::filesystem::path home = test::makeTempDir("tessaro-probe-window");
+        const std::filesystem::path home = test::freshWindowHome("tessaro-probe-window");
         std::ofstream(home / "Settings.ini") << "[Settings]\nProbeTestLink=" << server_->url("/test")
                                              << "\nShopDomainStems=127.0.0.1:" << server_->port()
                                              << "/shop\nProbeTimeLimit=20000\n";
-        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("TESSARO_SETTINGS");
-        qunsetenv("TESSARO_AUTOSTART");
-
-        MainWindow::Options options;
-        options.uptime = [] { return std::int64_t{3'600'000}; };
-        options.exitProgram = [](int) {};
-        options.trayAvailable = false;
-        window_ = std::make_unique<MainWindow>(std::move(options));
-        window_->startUp();
+        window_ = test::startWindow();
     }
 
     void cleanupTestCase()
@@ -101,7 +76,7 @@ private Q_SLOTS:
             QVERIFY(!qobject_cast<QWebEngineView*>(widget));
         QVERIFY(window_->findChildren<QWebEnginePage*>().isEmpty());
         QTest::qWait(200);
-        QCOMPARE(webEngineProcesses(), 0);
+        QCOMPARE(test::webEngineProcesses(), 0);
     }
 
     // The button only starts the navigation; the browser is made then, in
@@ -118,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(probe->view()->parentWidget(), window_->control(app::LinkTargetWebBrowser));
         QTRY_COMPARE_WITH_TIMEOUT(q(probe->lastAddress()), q(server_->url("/hop")), 20000);
         // What the start-up check looks for does show once the engine runs.
-        QVERIFY(webEngineProcesses() > 0);
+        QVERIFY(test::webEngineProcesses() > 0);
     }
 
     // The stop command sends the probe to the empty address: a resolution

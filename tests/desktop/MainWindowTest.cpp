@@ -23,10 +23,10 @@
 
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorLoop.h"
-#include "support/DealFeedService.h"
+#include "support/ServiceFake.h"
 #include "support/DealSiteServer.h"
 #include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,6 +54,7 @@
 
 using namespace tessaro;
 using desktop::MainWindow;
+using test::StartedWindow;
 
 namespace {
 
@@ -66,44 +67,6 @@ QString q(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// A data directory of its own for each window the test starts.
-std::filesystem::path freshHome()
-{
-    const std::filesystem::path home = test::makeTempDir("tessaro-window");
-    qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-    qunsetenv("TESSARO_SETTINGS");
-    qunsetenv("TESSARO_AUTOSTART");
-    // The maker's service is out of reach unless a test serves it: a window
-    // whose monitoring box comes back ticked must not reach the internet.
-    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n";
-    return home;
-}
-
-// A window started long after the system, without a tray, whose shutdown
-// records the exit instead of ending the test.
-struct StartedWindow {
-    explicit StartedWindow(MainWindow::Options options = {})
-    {
-        if (!options.uptime)
-            options.uptime = [] { return std::int64_t{3'600'000}; };
-        options.exitProgram = [this](int code) { exitCode = code; };
-        if (!options.trayAvailable)
-            options.trayAvailable = false;
-        window = std::make_unique<MainWindow>(std::move(options));
-        window->startUp();
-    }
-
-    app::ControlState& controls() { return window->controls(); }
-    template <typename T>
-    T* widget(std::string_view name) const
-    {
-        return qobject_cast<T*>(window->control(name));
-    }
-
-    std::optional<int> exitCode;
-    std::unique_ptr<MainWindow> window;
-};
 
 bool kindMatches(app::ControlKind kind, QObject* object)
 {
@@ -184,7 +147,7 @@ private Q_SLOTS:
 
 void MainWindowTest::firstStartShowsTheDesignedWindow()
 {
-    const std::filesystem::path home = freshHome();
+    const std::filesystem::path home = test::freshWindowHome();
     StartedWindow started;
     MainWindow& window = *started.window;
     app::ControlState& controls = started.controls();
@@ -265,7 +228,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
 
 void MainWindowTest::bothFrontEndsHoldTheSameControls()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     app::ControlState& desktop = started.controls();
     // The headless front end's controls on a first start, as tessaro-cli
@@ -289,7 +252,7 @@ void MainWindowTest::bothFrontEndsHoldTheSameControls()
 
 void MainWindowTest::statesRoundTripThroughARestart()
 {
-    const std::filesystem::path home = freshHome();
+    const std::filesystem::path home = test::freshWindowHome();
     std::string machineId;
     const std::vector<app::ReportRow> rules{
         {1, {"1", "奶粉", "", "10", "99", "什么值得买 白菜哦", "京东", "电脑端提醒"}},
@@ -334,7 +297,7 @@ void MainWindowTest::statesRoundTripThroughARestart()
 
 void MainWindowTest::storedMachineIdIsReused()
 {
-    const std::filesystem::path home = freshHome();
+    const std::filesystem::path home = test::freshWindowHome();
     std::ofstream(home / "Config.data", std::ios::binary)
         << util::toGb18030("[Set]\r\n编辑框识别id=stored-machine-42\r\n");
     StartedWindow started;
@@ -345,7 +308,7 @@ void MainWindowTest::storedMachineIdIsReused()
 
 void MainWindowTest::searchFromTheWindowFillsTheTable()
 {
-    const std::filesystem::path home = freshHome();
+    const std::filesystem::path home = test::freshWindowHome();
     std::string caFile;
     test::DealSiteServer sites{[&caFile](const std::string& file) { caFile = file; }};
     QVERIFY(sites.running());
@@ -417,7 +380,7 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
 
 void MainWindowTest::emptyKeywordAsksForOne()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     started.controls().setText(app::KeywordBox, "");
     started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
@@ -433,7 +396,7 @@ void MainWindowTest::emptyKeywordAsksForOne()
 
 void MainWindowTest::workerReachesControlsThroughTheUiThread()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     app::ControlState& controls = started.controls();
     auto* edit = started.widget<QLineEdit>(app::MonitorWordsBox);
@@ -471,7 +434,7 @@ void MainWindowTest::workerReachesControlsThroughTheUiThread()
 
 void MainWindowTest::closedStateReleasesAWaitingWorker()
 {
-    freshHome();
+    test::freshWindowHome();
     QWidget window;
     auto* edit = new QLineEdit(QStringLiteral("text"), &window);
     edit->setObjectName(q(app::KeywordBox));
@@ -532,7 +495,7 @@ void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
 
 void MainWindowTest::linkLabelsOfCardsShowHoverAndPress()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     display::ui::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
@@ -563,7 +526,7 @@ void MainWindowTest::linkLabelsOfCardsShowHoverAndPress()
 
 void MainWindowTest::windowKeepsItsDesignedSize()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     MainWindow& window = *started.window;
     const QSize designed(app::ShownWidth, app::ClientHeight);
@@ -580,11 +543,10 @@ void MainWindowTest::windowKeepsItsDesignedSize()
 
 void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
 {
-    const std::filesystem::path home = freshHome();
-    test::LoopbackServer service;
+    const std::filesystem::path home = test::freshWindowHome();
+    test::ServiceFake service;
     QVERIFY(service.running());
-    service.reply("/corvella/xip.php", 200, "<diz>d</diz><zlj>" + service.url("/zlj") + "</zlj>", "text/plain");
-    service.reply("/zlj", 200, "<url>https://u.test/converted</url><tkl>P</tkl>", "text/plain");
+    service.setConversionReply("<url>https://u.test/converted</url><tkl>P</tkl>");
     std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl() << "\n";
 
     ShopBrowser browser;
@@ -629,7 +591,7 @@ void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
 
 void MainWindowTest::couponTextsShowWholeOrElidedWithATooltip()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     display::ui::ResultPresenter& presenter = *started.window->presenter();
     const QString whole = QStringLiteral("领券满300减50");
@@ -657,7 +619,7 @@ void MainWindowTest::couponTextsShowWholeOrElidedWithATooltip()
 
 void MainWindowTest::scrollBarShowsNoThumbWhileEveryCardIsInView()
 {
-    freshHome();
+    test::freshWindowHome();
     StartedWindow started;
     display::ui::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
@@ -720,8 +682,8 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
 
 void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
 {
-    const std::filesystem::path home = freshHome();
-    test::DealFeedService service;
+    const std::filesystem::path home = test::freshWindowHome();
+    test::ServiceFake service;
     test::FeedEntry deal;
     deal.biaoti = "%E8%8B%B9%E6%9E%9C+15"; // 苹果 15
     deal.yuanlianjie = "https://deal.test/p/1";

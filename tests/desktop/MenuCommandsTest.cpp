@@ -9,7 +9,7 @@
 #include "display/ui/ResultPresenter.h"
 
 #include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -71,23 +71,16 @@ private Q_SLOTS:
     {
         feedback = std::make_unique<test::LoopbackServer>();
         QVERIFY(feedback->running());
-        const std::filesystem::path home = test::makeTempDir("tessaro-menus");
+        const std::filesystem::path home = test::freshWindowHome("tessaro-menus");
         std::ofstream(home / "Settings.ini")
             << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"
             << "HelpDocumentAddress=https://help.example.com/tessaro\nFeedbackHost=" << feedback->baseUrl() << "\n";
-        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("TESSARO_SETTINGS");
-        qunsetenv("TESSARO_AUTOSTART");
         places = app::AutostartPlaces{home / "config" / "autostart", home / "etc-xdg-autostart"};
         MainWindow::Options options;
-        options.uptime = [] { return std::int64_t{3'600'000}; };
-        options.exitProgram = [](int) {};
-        options.trayAvailable = false;
         options.autostartProgram = "/usr/bin/tessaro";
         options.autostartPlaces = places;
         options.processorId = "BFEBFBFF-000906EA-00000000-00000000";
-        window = std::make_unique<MainWindow>(std::move(options));
-        window->startUp();
+        window = test::startWindow(std::move(options));
         opened.clear();
         window->dispatcher().setAddressOpener([this](const QUrl& url) { opened << url.toString(); });
     }

@@ -9,7 +9,7 @@
 #include "monitor/MonitorList.h"
 
 #include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -43,20 +43,12 @@ class MonitorListTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        services = std::make_unique<PushServices>();
+        services = std::make_unique<BindingServices>();
         QVERIFY(services->jishida.running() && services->wxPusher.running());
-        const std::filesystem::path home = test::makeTempDir("tessaro-monitor");
+        const std::filesystem::path home = test::freshWindowHome("tessaro-monitor");
         std::ofstream(home / "Settings.ini") << "[Settings]\nJishidaBaseAddress=" << services->jishida.baseUrl()
                                              << "\nWxPusherBaseAddress=" << services->wxPusher.baseUrl() << "\n";
-        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("TESSARO_SETTINGS");
-        qunsetenv("TESSARO_AUTOSTART");
-        MainWindow::Options options;
-        options.uptime = [] { return std::int64_t{3'600'000}; };
-        options.exitProgram = [](int) {};
-        options.trayAvailable = false;
-        window = std::make_unique<MainWindow>(std::move(options));
-        window->startUp();
+        window = test::startWindow();
         list = widget<desktop::ReportList>(app::MonitorReportList);
         QVERIFY(list);
     }
@@ -167,7 +159,8 @@ private Q_SLOTS:
     }
 
 private:
-    struct PushServices {
+    // The push services the add button's binding test reaches.
+    struct BindingServices {
         test::LoopbackServer jishida;
         test::LoopbackServer wxPusher;
     };
@@ -201,7 +194,7 @@ private:
         return {list->columnViewportPosition(column) + list->columnWidth(column) / 2, rowRect.center().y()};
     }
 
-    std::unique_ptr<PushServices> services;
+    std::unique_ptr<BindingServices> services;
     std::unique_ptr<MainWindow> window;
     desktop::ReportList* list = nullptr;
 };

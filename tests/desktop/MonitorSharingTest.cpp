@@ -1,6 +1,6 @@
 // The monitor list's popup menu items for sharing rules: copy one, copy all
-// and paste through the clipboard, and the upload to a loopback copy of the
-// maker's service while the window keeps answering.
+// and paste through the clipboard, and the upload to a loopback copy of our
+// service while the window keeps answering.
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -8,8 +8,8 @@
 #include "desktop/ReportList.h"
 #include "monitor/MonitorEntry.h"
 
-#include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
+#include "support/ServiceFake.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,22 +46,12 @@ class MonitorSharingTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        maker = std::make_unique<test::LoopbackServer>();
-        QVERIFY(maker->running());
-        maker->reply("/corvella/xip.php", 200,
-                     "<diz>" + maker->url("/feed") + "</diz><zlj></zlj><scjk>" + maker->url("/upload") + "</scjk>");
-        const std::filesystem::path home = test::makeTempDir("tessaro-sharing");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << maker->baseUrl()
+        service = std::make_unique<test::ServiceFake>();
+        QVERIFY(service->running());
+        const std::filesystem::path home = test::freshWindowHome("tessaro-sharing");
+        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service->baseUrl()
                                              << "\nBackupHost=http://127.0.0.1:1\n";
-        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("TESSARO_SETTINGS");
-        qunsetenv("TESSARO_AUTOSTART");
-        MainWindow::Options options;
-        options.uptime = [] { return std::int64_t{3'600'000}; };
-        options.exitProgram = [](int) {};
-        options.trayAvailable = false;
-        window = std::make_unique<MainWindow>(std::move(options));
-        window->startUp();
+        window = test::startWindow();
         list = qobject_cast<desktop::ReportList*>(window->control(app::MonitorReportList));
         QVERIFY(list);
     }
@@ -69,7 +59,7 @@ private Q_SLOTS:
     void cleanup()
     {
         window.reset();
-        maker.reset();
+        service.reset();
     }
 
     void copyAndPasteThroughTheClipboard()
@@ -113,13 +103,13 @@ private Q_SLOTS:
         std::mutex mutex;
         std::string body;
         std::string machineIdDuringUpload;
-        maker->route("/upload", [&](const httplib::Request& request, httplib::Response& response) {
+        service->onUpload([&](const std::string& uploaded) {
             const std::string machineId = window->controls().text(app::MachineIdBox);
             std::lock_guard lock(mutex);
-            body = request.body;
+            body = uploaded;
             machineIdDuringUpload = machineId;
-            response.set_content("<>已收到1条<>", "text/plain; charset=utf-8");
         });
+        service->setUploadReply("<>已收到1条<>");
         window->controls().setText(app::MachineIdBox, "MID-1");
         window->controls().appendRow(app::MonitorReportList, rule("1", "a b", "WxPusher|UID_1"));
 
@@ -143,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(window->messageBoxes().shown().size(), std::size_t{1});
         QCOMPARE(lastBox().buttons, app::MessageBoxButtons::YesNo);
         QCOMPARE(lastBox().title, std::string("您当前无有效监控内容，如果上传则将清空云端监控，是否清空？"));
-        QCOMPARE(maker->requestCount(), std::size_t{0});
+        QCOMPARE(service->requestCount(), std::size_t{0});
     }
 
 private:
@@ -163,7 +153,7 @@ private:
     void answerNextBox() { window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok); }
     const desktop::MessageBoxes::Shown& lastBox() const { return window->messageBoxes().shown().back(); }
 
-    std::unique_ptr<test::LoopbackServer> maker;
+    std::unique_ptr<test::ServiceFake> service;
     std::unique_ptr<MainWindow> window;
     desktop::ReportList* list = nullptr;
 };

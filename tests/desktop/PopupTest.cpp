@@ -11,6 +11,7 @@
 
 #include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -325,18 +326,14 @@ void PopupTest::realSoundWithoutAnAudioDeviceNeitherFailsNorHangs()
 
 void PopupTest::workerAlertReachesTheHiddenMainWindow()
 {
-    qputenv("TESSARO_HOME", QByteArray::fromStdString(test::makeTempDir("tessaro-popup-home").string()));
-    qunsetenv("TESSARO_SETTINGS");
-    qunsetenv("TESSARO_AUTOSTART");
+    test::freshWindowHome("tessaro-popup-home");
     std::vector<fs::path> played;
     desktop::MainWindow::Options options;
-    options.uptime = [] { return std::int64_t{3'600'000}; };
-    options.exitProgram = [](int) {};
     options.trayAvailable = true;
     options.autostart = false;
     options.playAlertSound = [&played](const fs::path& file) { played.push_back(file); };
-    desktop::MainWindow window(std::move(options));
-    window.startUp();
+    const std::unique_ptr<desktop::MainWindow> started = test::startWindow(std::move(options));
+    desktop::MainWindow& window = *started;
     QVERIFY(!window.popupOpen());
     window.hide();
 

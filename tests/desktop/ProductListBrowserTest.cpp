@@ -9,7 +9,8 @@
 #include "desktop/ProductListBrowser.h"
 
 #include "support/LoopbackServer.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
+#include "support/desktop/WebEngineProcesses.h"
 
 #include <QApplication>
 #include <QTest>
@@ -21,29 +22,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace tessaro;
 using desktop::MainWindow;
 
 namespace {
-
-// The web engine's helper processes among this process's children.
-int webEngineProcesses()
-{
-    int count = 0;
-    const std::string parent = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state, ppid;
-        if (!(stat >> pid >> name >> state >> ppid))
-            continue;
-        if (ppid == parent && name.find("QtWebEngine") != std::string::npos)
-            ++count;
-    }
-    return count;
-}
 
 const char* const StartPage = "<html><body>"
                               "<a id='bt' href='cmd:bt=https://x.test/'>x</a>"
@@ -93,17 +77,9 @@ private Q_SLOTS:
         server_->reply("/start", 200, StartPage);
         server_->reply("/other", 200, "<html><body>other</body></html>");
 
-        const std::filesystem::path home = test::makeTempDir("tessaro-product-list");
+        const std::filesystem::path home = test::freshWindowHome("tessaro-product-list");
         std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << server_->baseUrl() << "\n";
-        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("TESSARO_SETTINGS");
-        qunsetenv("TESSARO_AUTOSTART");
-
-        MainWindow::Options options;
-        options.uptime = [] { return std::int64_t{3'600'000}; };
-        options.exitProgram = [](int) {};
-        options.trayAvailable = false;
-        window_ = std::make_unique<MainWindow>(std::move(options));
+        window_ = std::make_unique<MainWindow>(test::quietWindowOptions());
         window_->dispatcher().setAddressOpener([this](const QUrl& url) { opened_.push_back(url.toString()); });
         window_->startUp();
     }
@@ -125,7 +101,7 @@ private Q_SLOTS:
         for (QWidget* widget : QApplication::allWidgets())
             QVERIFY(!qobject_cast<QWebEngineView*>(widget));
         QTest::qWait(200);
-        QCOMPARE(webEngineProcesses(), 0);
+        QCOMPARE(test::webEngineProcesses(), 0);
         QVERIFY(window_->messageBoxes().shown().empty());
     }
 

@@ -5,7 +5,7 @@
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QTest>
 
@@ -21,16 +21,8 @@ namespace {
 // A window started long after the system, without a tray, in `home`.
 std::unique_ptr<MainWindow> startIn(const std::filesystem::path& home)
 {
-    qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-    qunsetenv("TESSARO_SETTINGS");
-    qunsetenv("TESSARO_AUTOSTART");
-    MainWindow::Options options;
-    options.uptime = [] { return std::int64_t{3'600'000}; };
-    options.exitProgram = [](int) {};
-    options.trayAvailable = false;
-    auto window = std::make_unique<MainWindow>(std::move(options));
-    window->startUp();
-    return window;
+    test::useWindowHome(home);
+    return test::startWindow();
 }
 
 } // namespace
@@ -41,13 +33,13 @@ class StartNoticeTest : public QObject {
 private Q_SLOTS:
     void cleanStartGreets()
     {
-        const auto window = startIn(test::makeTempDir("tessaro-notice"));
+        const auto window = startIn(test::freshWindowHome("tessaro-notice"));
         QCOMPARE(window->controls().text(app::MainStatusBar), std::string("欢迎使用"));
     }
 
     void unusableSettingAndUnreadableConfigAreNamed()
     {
-        const std::filesystem::path home = test::makeTempDir("tessaro-notice");
+        const std::filesystem::path home = test::freshWindowHome("tessaro-notice");
         std::ofstream(home / "Settings.ini") << "[Settings]\nMeidebiHost=ftp://127.0.0.1:21\n";
         std::ofstream(home / "Config.data") << "garbage";
         const auto window = startIn(home);

@@ -9,7 +9,7 @@
 #include "desktop/SuggestionList.h"
 
 #include "support/SuggestionService.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -191,10 +191,7 @@ private Q_SLOTS:
 
     void aSearchStartHidesTheListAndItsPendingReply()
     {
-        const std::filesystem::path home = test::makeTempDir("tessaro-suggest");
-        qputenv("TESSARO_HOME", QByteArray::fromStdString(home.string()));
-        qunsetenv("TESSARO_SETTINGS");
-        qunsetenv("TESSARO_AUTOSTART");
+        const std::filesystem::path home = test::freshWindowHome("tessaro-suggest");
         test::SuggestionService service;
         service.answer("慢", test::suggestionReply({"慢1"}), 500ms);
         std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"
@@ -202,10 +199,8 @@ private Q_SLOTS:
         std::atomic<std::int64_t> now = StartTime;
         MainWindow::Options options;
         options.uptime = [&now] { return now.load(); };
-        options.exitProgram = [](int) {};
-        options.trayAvailable = false;
-        MainWindow window(std::move(options));
-        window.startUp();
+        const std::unique_ptr<MainWindow> started = test::startWindow(std::move(options));
+        MainWindow& window = *started;
         // No site ticked: the start hides the list, then refuses with a box
         // and reaches no site.
         for (const char* site : {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox, app::MeidebiBox,

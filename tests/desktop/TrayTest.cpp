@@ -3,7 +3,7 @@
 #include "desktop/MainWindow.h"
 #include "desktop/TrayController.h"
 
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,21 +33,16 @@ struct FakeClock {
 
 void useFreshHome()
 {
-    qputenv("TESSARO_HOME", QByteArray::fromStdString(test::makeTempDir("tessaro-tray").string()));
-    qunsetenv("TESSARO_SETTINGS");
-    qunsetenv("TESSARO_AUTOSTART");
+    test::freshWindowHome("tessaro-tray");
 }
 
 std::unique_ptr<MainWindow> startWindow(std::int64_t uptime, bool trayAvailable, bool autostart = false)
 {
     MainWindow::Options options;
     options.uptime = [uptime] { return uptime; };
-    options.exitProgram = [](int) {};
     options.trayAvailable = trayAvailable;
     options.autostart = autostart;
-    auto window = std::make_unique<MainWindow>(std::move(options));
-    window->startUp();
-    return window;
+    return test::startWindow(std::move(options));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// What the links of a card do, against a loopback copy of the maker's
+// What the links of a card do, against a loopback copy of our
 // service and a hidden browser that knows where each link leads.
 #include "app/MainWindowControls.h"
 #include "links/DealLinkActions.h"
@@ -11,7 +11,7 @@
 #include "service/ServiceClient.h"
 #include "util/text/UrlCoding.h"
 
-#include "support/LoopbackServer.h"
+#include "support/ServiceFake.h"
 
 #include <gtest/gtest.h>
 
@@ -74,18 +74,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service.running());
-        service.reply("/corvella/xip.php", 200, "<diz>" + service.url("/deals") + "</diz><zlj>" + service.url("/zlj")
-                                                    + "</zlj><scjk></scjk>",
-                      "text/plain");
-        service.route("/zlj", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(queriesMutex);
-            std::string query;
-            const std::size_t mark = request.target.find('?');
-            if (mark != std::string::npos)
-                query = request.target.substr(mark + 1);
-            queries.push_back(query);
-            response.set_content(conversionReply, "text/plain; charset=utf-8");
-        });
         browser.targets = {{"https://go.deals.test/1", "https://item.jd.test/100.html"},
                            {"https://coupon.test/1", "https://shop.jd.test/c1"},
                            {"https://coupon.test/3", "https://shop.jd.test/c3"}};
@@ -99,16 +87,9 @@ protected:
                                     + "\nSiteDomainStems=什么值得买=smzdm.test\nShopDomainStems=jd.test\n");
     }
 
-    std::vector<std::string> conversionQueries()
-    {
-        std::lock_guard lock(queriesMutex);
-        return queries;
-    }
+    std::vector<std::string> conversionQueries() const { return service.conversionQueries(); }
 
-    test::LoopbackServer service;
-    std::mutex queriesMutex;
-    std::vector<std::string> queries;
-    std::string conversionReply;
+    test::ServiceFake service;
 
     MapBrowser browser;
     search::ResultTable table;
@@ -123,7 +104,7 @@ protected:
 
 TEST_F(DealLinkActionsTest, CouponLinkOpensTheConvertedLinkOrElseItself)
 {
-    conversionReply = "<url>https://u.test/c1</url><tkl>P</tkl>";
+    service.setConversionReply("<url>https://u.test/c1</url><tkl>P</tkl>");
     actions.openCouponLink(1, 1);
     // The shop page behind the coupon and the coupon itself, and 京东's code.
     ASSERT_EQ(conversionQueries().size(), 1u);
@@ -132,7 +113,7 @@ TEST_F(DealLinkActionsTest, CouponLinkOpensTheConvertedLinkOrElseItself)
                   + util::urlEncode("https://coupon.test/1", true, true) + "&pt=2");
     EXPECT_FALSE(controls.isVisible(LoadingPicture));
 
-    conversionReply = "nothing to convert";
+    service.setConversionReply("nothing to convert");
     actions.openCouponLink(1, 3);
     EXPECT_EQ(ui.openedAddresses(), (std::vector<std::string>{"https://u.test/c1", "https://coupon.test/3"}));
     // One discovery for the first conversion only.
@@ -141,7 +122,7 @@ TEST_F(DealLinkActionsTest, CouponLinkOpensTheConvertedLinkOrElseItself)
 
 TEST_F(DealLinkActionsTest, DirectLinkWithOnlyAPasswordOpensTheDealsOwnLink)
 {
-    conversionReply = "<tkl>P</tkl>";
+    service.setConversionReply("<tkl>P</tkl>");
     actions.openDirectLink(1);
     EXPECT_EQ(ui.openedAddresses(), std::vector<std::string>{"https://go.deals.test/1"});
     ASSERT_EQ(conversionQueries().size(), 1u);
@@ -150,7 +131,7 @@ TEST_F(DealLinkActionsTest, DirectLinkWithOnlyAPasswordOpensTheDealsOwnLink)
                                           + "&pt=2");
     EXPECT_FALSE(controls.isVisible(LoadingPicture));
 
-    conversionReply = "<url>https://u.test/d</url>";
+    service.setConversionReply("<url>https://u.test/d</url>");
     actions.openDirectLink(1);
     EXPECT_EQ(ui.openedAddresses().back(), "https://u.test/d");
 }
@@ -179,7 +160,7 @@ TEST_F(DealLinkActionsTest, ShareTextHoldsTheConvertedLinksLineByLine)
             row[ResultColumn::Description].clear();
         rowGeneration = table.clear();
         ASSERT_TRUE(table.appendRow(row, rowGeneration));
-        conversionReply = c.reply;
+        service.setConversionReply(c.reply);
         actions.copyDealText(1);
         EXPECT_EQ(ui.clipboardText(), c.expected) << c.reply;
     }
@@ -223,7 +204,7 @@ TEST_F(DealLinkActionsTest, ProductListCommands)
     EXPECT_TRUE(conversionQueries().empty());
 
     // Row 1 by its number; both links encoded character by character.
-    conversionReply = "<url>https://u.test/z</url>";
+    service.setConversionReply("<url>https://u.test/z</url>");
     actions.handleProductListCommand("cmd:zdl=1");
     EXPECT_EQ(ui.openedAddresses().back(), "https://u.test/z");
     ASSERT_EQ(conversionQueries().size(), 1u);
@@ -243,7 +224,7 @@ TEST_F(DealLinkActionsTest, ProductListCommands)
 
 TEST_F(DealLinkActionsTest, AnActionWhoseRowWasReplacedWhileItWaitedIsDropped)
 {
-    conversionReply = "<url>https://u.test/old</url>";
+    service.setConversionReply("<url>https://u.test/old</url>");
     // A new search starts while the link is being resolved.
     bool started = false;
     browser.during = [&] {

@@ -1,4 +1,4 @@
-// Monitoring passes against a loopback copy of the maker's service and
+// Monitoring passes against a loopback copy of our service and
 // loopback push services: what is shown, what is sent, and what a second
 // pass, a failed feed or a search during a pass change.
 #include "app/MainWindowControls.h"
@@ -14,7 +14,8 @@
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/ServiceClient.h"
-#include "support/DealFeedService.h"
+#include "support/PushServices.h"
+#include "support/ServiceFake.h"
 #include "support/QuietUiDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ protected:
 
     void addRule(const app::ReportRow& row) { controls.appendRow(app::MonitorReportList, row); }
 
-    test::DealFeedService service;
+    test::ServiceFake service;
     test::PushServices pushes;
     app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
                                                   + "\nBackupHost=http://127.0.0.1:1\n" + pushes.settingsLines());

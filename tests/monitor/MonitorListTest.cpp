@@ -57,11 +57,13 @@ MonitorEntry rule(std::string number, std::string words, std::string pushTarget,
     return entry;
 }
 
-// The three push services. Each records what a binding test sent, decoded
-// (key or uid, then title and text), and answers with the reply the test set.
-class PushServices {
+// The three push services as the binding test of the add button meets them
+// (test::PushServices serves the monitoring pass). Each records what a
+// binding test sent, decoded (key or uid, then title and text), and answers
+// with the reply the test set.
+class BindingServices {
 public:
-    PushServices()
+    BindingServices()
     {
         xizhi.route("/.*", [this](const httplib::Request& request, httplib::Response& response) {
             record(xizhiSent_, request.path + "|" + request.get_param_value("title") + "|"
@@ -169,7 +171,7 @@ protected:
     }
     void press() { addMonitorEntry(controls, ui, settings); }
 
-    PushServices services;
+    BindingServices services;
     app::Settings settings = services.settings();
     app::HeadlessControlState controls;
     std::ostringstream out;

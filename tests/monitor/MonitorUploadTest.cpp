@@ -1,4 +1,4 @@
-// Uploading the phone rules against a loopback copy of the maker's service
+// Uploading the phone rules against a loopback copy of our service
 // that records the discovery requests and every upload body.
 #include "app/MainWindowControls.h"
 #include "monitor/MonitorUpload.h"
@@ -8,11 +8,10 @@
 #include "app/HeadlessControlState.h"
 #include "app/HeadlessUiDispatcher.h"
 
-#include "support/LoopbackServer.h"
+#include "support/ServiceFake.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@ namespace tessaro::monitor {
 namespace {
 
 using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
-using test::LoopbackServer;
 
 MonitorEntry rule(std::string words, std::string pushTarget, bool active = true)
 {
@@ -38,64 +36,16 @@ MonitorEntry rule(std::string words, std::string pushTarget, bool active = true)
     return entry;
 }
 
-// The maker's service: discovery names `/upload` on this server unless told
+// Our service: discovery names `/upload` on this server unless told
 // otherwise; the upload (and the backup server's "/tjxx") records the body
-// and answers with the reply the test set.
-class MakerService {
-public:
-    MakerService()
-    {
-        server.route("/corvella/xip.php", [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            ++discoveries_;
-            response.set_content(discoveryReply_, "text/html");
-        });
-        // Bodies reach route handlers only, not the pre-routing hook.
-        server.route("/(upload|tjxx)", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            uploads_.push_back(request.path + " " + request.get_header_value("Content-Type") + " " + request.body);
-            response.set_content(uploadReply_, "text/html; charset=utf-8");
-        });
-        discoveryReply_ = "<diz>" + server.url("/feed") + "</diz><zlj>" + server.url("/zlj") + "</zlj><scjk>"
-            + server.url("/upload") + "</scjk>";
-    }
-
-    app::Settings settings(int backupPort = 1) const
-    {
-        return app::Settings::parse("[Settings]\nServiceHost=" + server.baseUrl()
-                                    + "\nBackupHost=http://127.0.0.1:" + std::to_string(backupPort)
-                                    + "\nBackupUploadPort=" + std::to_string(backupPort) + "\n");
-    }
-    void setDiscoveryReply(std::string reply)
-    {
-        std::lock_guard lock(mutex_);
-        discoveryReply_ = std::move(reply);
-    }
-    void setUploadReply(std::string reply)
-    {
-        std::lock_guard lock(mutex_);
-        uploadReply_ = std::move(reply);
-    }
-    int discoveries() const
-    {
-        std::lock_guard lock(mutex_);
-        return discoveries_;
-    }
-    std::vector<std::string> uploads() const
-    {
-        std::lock_guard lock(mutex_);
-        return uploads_;
-    }
-
-    LoopbackServer server;
-
-private:
-    mutable std::mutex mutex_;
-    std::string discoveryReply_;
-    std::string uploadReply_ = "ok<>上传成功，共2条<>";
-    int discoveries_ = 0;
-    std::vector<std::string> uploads_;
-};
+// and answers with the reply the test set. The backup server is this one
+// when the settings name its port.
+app::Settings serviceSettings(const test::ServiceFake& service, int backupPort = 1)
+{
+    return app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+                                + "\nBackupHost=http://127.0.0.1:" + std::to_string(backupPort)
+                                + "\nBackupUploadPort=" + std::to_string(backupPort) + "\n");
+}
 
 const std::string Form = "application/x-www-form-urlencoded";
 
@@ -103,7 +53,8 @@ class MonitorUploadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(maker.server.running());
+        ASSERT_TRUE(service.running());
+        service.setUploadReply("ok<>上传成功，共2条<>");
         controls.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123");
     }
     void setRules(const std::vector<MonitorEntry>& entries)
@@ -116,11 +67,11 @@ protected:
         app::HeadlessUiDispatcher::Options options;
         options.answer = answer;
         ui = std::make_unique<app::HeadlessUiDispatcher>(out, options);
-        return uploadMonitorList(controls, *ui, service);
+        return uploadMonitorList(controls, *ui, client);
     }
 
-    MakerService maker;
-    service::ServiceClient service{maker.settings()};
+    test::ServiceFake service{{.upload = "/upload"}};
+    service::ServiceClient client{serviceSettings(service)};
     app::HeadlessControlState controls;
     std::ostringstream out;
     std::unique_ptr<app::HeadlessUiDispatcher> ui;
@@ -132,21 +83,21 @@ TEST_F(MonitorUploadTest, PostsTheTickedPhoneRulesAsTheServiceExpects)
               rule("a-b_c.(d)'*~!", "WxPusher|UID_x")});
     EXPECT_EQ(upload(), UploadOutcome::Uploaded);
 
-    EXPECT_EQ(maker.discoveries(), 1);
+    EXPECT_EQ(service.discoveries(), 1);
     const std::string text = "%E5%A5%B6%E7%B2%89+3%E6%AE%B5%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
                              "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
                              "+%E4%BA%AC%E4%B8%9C%3C%3E%E5%8D%B3%E6%97%B6%E8%BE%BE%7Ck1%0D%0A"
                              "a-b_c.(d)'*%7E%21%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
                              "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
                              "+%E4%BA%AC%E4%B8%9C%3C%3EWxPusher%7CUID_x%0D%0A";
-    EXPECT_EQ(maker.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr=" + text});
+    EXPECT_EQ(service.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr=" + text});
     EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"如需修改监控内容，重新上传即可", "上传成功，共2条",
                                                      app::MessageBoxButtons::Ok, app::MessageBoxAnswer::Ok}}));
 
     // The address is known now: the next upload goes straight to it.
     EXPECT_EQ(upload(), UploadOutcome::Uploaded);
-    EXPECT_EQ(maker.discoveries(), 1);
-    EXPECT_EQ(maker.uploads().size(), 2u);
+    EXPECT_EQ(service.discoveries(), 1);
+    EXPECT_EQ(service.uploads().size(), 2u);
 }
 
 TEST_F(MonitorUploadTest, NothingToUploadAsksBeforeClearingTheServicesRules)
@@ -159,26 +110,26 @@ TEST_F(MonitorUploadTest, NothingToUploadAsksBeforeClearingTheServicesRules)
     EXPECT_EQ(upload(), UploadOutcome::Declined);
     EXPECT_EQ(ui->messageBoxes(), std::vector<Box>{question});
     EXPECT_EQ(upload(app::MessageBoxAnswer::No), UploadOutcome::Declined);
-    EXPECT_EQ(maker.discoveries(), 0);
-    EXPECT_TRUE(maker.uploads().empty());
+    EXPECT_EQ(service.discoveries(), 0);
+    EXPECT_TRUE(service.uploads().empty());
 
     Box yes = question;
     yes.answer = app::MessageBoxAnswer::Yes;
     EXPECT_EQ(upload(app::MessageBoxAnswer::Yes), UploadOutcome::Uploaded);
     EXPECT_EQ(ui->messageBoxes().at(0), yes);
-    EXPECT_EQ(maker.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr="});
+    EXPECT_EQ(service.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr="});
 }
 
 TEST_F(MonitorUploadTest, WithoutADealDataAddressTheBackupServersUploadPortIsUsed)
 {
     // The backup server is this one; its upload port is this server's port.
-    service::ServiceClient backed(maker.settings(maker.server.port()));
-    maker.setDiscoveryReply("<scjk>http://elsewhere.test/upload</scjk>");
+    service::ServiceClient backed(serviceSettings(service, service.server().port()));
+    service.setDiscoveryReply("<scjk>http://elsewhere.test/upload</scjk>");
     setRules({rule("a", "即时达|k")});
     app::HeadlessUiDispatcher backedUi(out, {});
     EXPECT_EQ(uploadMonitorList(controls, backedUi, backed), UploadOutcome::Uploaded);
-    ASSERT_EQ(maker.uploads().size(), 1u);
-    EXPECT_EQ(maker.uploads()[0].rfind("/tjxx ", 0), 0u) << maker.uploads()[0];
+    ASSERT_EQ(service.uploads().size(), 1u);
+    EXPECT_EQ(service.uploads()[0].rfind("/tjxx ", 0), 0u) << service.uploads()[0];
 }
 
 struct FailureCase {
@@ -192,9 +143,9 @@ class UploadFailureTest : public MonitorUploadTest, public testing::WithParamInt
 TEST_P(UploadFailureTest, SaysTryAnotherTime)
 {
     const FailureCase& c = GetParam();
-    maker.setUploadReply(c.uploadReply);
+    service.setUploadReply(c.uploadReply);
     if (!c.reachable)
-        maker.setDiscoveryReply("<diz>x</diz><scjk>http://127.0.0.1:1/upload</scjk>");
+        service.setDiscoveryReply("<diz>x</diz><scjk>http://127.0.0.1:1/upload</scjk>");
     setRules({rule("a", "即时达|k")});
     EXPECT_EQ(upload(), UploadOutcome::Failed);
     EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"请换个时间再试", "上传失败", app::MessageBoxButtons::Ok,

@@ -27,8 +27,17 @@ protected:
         server_.reply("/still", 200, "<html><body>goes nowhere</body></html>");
 
         home_ = test::makeTempDir("tessaro-probe");
+        // A probe that reaches a shop answers at once, so a generous limit
+        // costs a passing run nothing and spares it a busy machine's slow
+        // browser start.
+        setTimeLimit(std::chrono::milliseconds(20000));
+    }
+
+    void setTimeLimit(std::chrono::milliseconds limit)
+    {
         std::ofstream(home_ / "Settings.ini") << "[Settings]\nShopDomainStems=unrelated.c,127.0.0.1:"
-                                              << server_.port() << "/shop\nProbeTimeLimit=1500\n";
+                                              << server_.port() << "/shop\nProbeTimeLimit=" << limit.count()
+                                              << "\n";
     }
 
     // The program finds its own way without a display: no platform, no
@@ -58,6 +67,7 @@ TEST_F(ProbeProgram, PrintsTheShopAddressARedirectChainReaches)
 
 TEST_F(ProbeProgram, PrintsTheLastAddressAfterItsSettingsTimeLimit)
 {
+    setTimeLimit(std::chrono::milliseconds(1500));
     const auto start = std::chrono::steady_clock::now();
     const test::ChildResult result = run({server_.url("/still")});
     EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -6,7 +6,7 @@
 #include "monitor/MonitorAlert.h"
 #include "server/monitor/RuleIndex.h"
 #include "server/monitor/ServerMonitor.h"
-#include "support/DealFeedService.h"
+#include "support/PushServices.h"
 
 #include <gtest/gtest.h>
 

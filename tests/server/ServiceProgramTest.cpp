@@ -4,7 +4,7 @@
 #include "util/http/HttpClient.h"
 
 #include "support/ChildProcess.h"
-#include "support/DealFeedService.h"
+#include "support/PushServices.h"
 #include "support/DealSiteServer.h"
 #include "support/PostgresServer.h"
 #include "support/SixDealSites.h"

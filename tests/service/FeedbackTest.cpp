@@ -1,4 +1,4 @@
-// Feedback to the maker's service: the request as the service reads it and
+// Feedback to our service: the request as the service reads it and
 // the three outcomes of its reply.
 #include "service/Feedback.h"
 

@@ -4,7 +4,7 @@
 #include "app/Settings.h"
 #include "service/ServiceClient.h"
 
-#include "support/LoopbackServer.h"
+#include "support/ServiceFake.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConvertDealLink, SendsBothLinksAndReadsTheReply)
 {
-    test::LoopbackServer service;
+    test::ServiceFake service{{.conversion = "/c"}};
     ASSERT_TRUE(service.running());
-    service.reply("/corvella/xip.php", 200, "<diz>D</diz><zlj>" + service.url("/c") + "</zlj>", "text/plain");
-    service.reply("/c", 200, "<url>https://u.example/1</url><tkl>口令</tkl>", "text/plain; charset=utf-8");
+    service.setConversionReply("<url>https://u.example/1</url><tkl>口令</tkl>");
     service::ServiceClient client(app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\n"));
 
     const ConvertedLink converted = convertDealLink(client, "https://www.site.example/go/7", "https://item.jd.com/7.html", "京东");

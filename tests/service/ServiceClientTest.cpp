@@ -1,4 +1,4 @@
-// The service client against a loopback copy of the maker's service.
+// The service client against a loopback copy of our service.
 #include "service/ServiceClient.h"
 
 #include "app/Settings.h"

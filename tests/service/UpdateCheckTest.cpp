@@ -1,4 +1,4 @@
-// The update check against a loopback copy of the maker's service, which
+// The update check against a loopback copy of our service, which
 // also publishes a signed download.
 #include "app/MainWindowControls.h"
 #include "service/UpdateCheck.h"

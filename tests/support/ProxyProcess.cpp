@@ -74,6 +74,7 @@ ProxyProcess::ProxyProcess(Kind kind, const Options& options)
         reason_ = program + " is not installed (scripts/setup installs it)";
         return;
     }
+    installed_ = true;
     port_ = freePort();
     if (dir_.empty() || port_ <= 0) {
         reason_ = "no temporary directory or free port for " + program;

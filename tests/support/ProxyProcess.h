@@ -13,7 +13,7 @@ namespace tessaro::test {
 // and stopped when the object goes: tinyproxy as an HTTP proxy (forwarding
 // and CONNECT, optionally with basic credentials) or microsocks as a SOCKS5
 // proxy. When the program is missing or does not come up, running() is false
-// and unavailableReason() says why, for GTEST_SKIP.
+// and unavailableReason() says why.
 class ProxyProcess {
 public:
     enum class Kind { Http, Socks5 };
@@ -29,6 +29,8 @@ public:
     ProxyProcess(const ProxyProcess&) = delete;
     ProxyProcess& operator=(const ProxyProcess&) = delete;
 
+    // Whether the proxy program is on this machine at all.
+    bool installed() const { return installed_; }
     bool running() const { return process_ && port_ > 0; }
     const std::string& unavailableReason() const { return reason_; }
     int port() const { return port_; }
@@ -44,6 +46,17 @@ private:
     std::unique_ptr<ChildProcess> process_;  // null when not running
     int port_ = -1;
     std::string reason_;
+    bool installed_ = false;
 };
+
+// In a GoogleTest test: skips it when the proxy program is not installed,
+// saying which program, and fails it when the program is there but the
+// proxy did not come up.
+#define TESSARO_REQUIRE_PROXY(proxy)                                   \
+    do {                                                               \
+        if (!(proxy).installed())                                      \
+            GTEST_SKIP() << (proxy).unavailableReason();               \
+        ASSERT_TRUE((proxy).running()) << (proxy).unavailableReason(); \
+    } while (false)
 
 } // namespace tessaro::test

@@ -16,7 +16,7 @@
 
 #include "support/DealSiteServer.h"
 #include "support/SixDealSites.h"
-#include "support/TestEnvironment.h"
+#include "support/desktop/StartedWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -72,9 +73,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY]\n");
         return 2;
     }
-    const std::filesystem::path home = tessaro::test::makeTempDir("tessaro-screenshot");
-    setenv("TESSARO_HOME", home.c_str(), 1);
-    unsetenv("TESSARO_SETTINGS");
+    const std::filesystem::path home = tessaro::test::freshWindowHome("tessaro-screenshot");
 
     QApplication application(argc, argv);
     tessaro::desktop::installQtTranslations(application);
@@ -97,12 +96,8 @@ int main(int argc, char* argv[])
     }
     std::ofstream(home / "Settings.ini") << settings;
 
-    tessaro::desktop::MainWindow::Options options;
-    options.trayAvailable = false;
-    options.autostart = false;
-    options.exitProgram = [](int) {};
-    tessaro::desktop::MainWindow window(options);
-    window.startUp();
+    const std::unique_ptr<tessaro::desktop::MainWindow> started = tessaro::test::startWindow();
+    tessaro::desktop::MainWindow& window = *started;
     window.show();
     window.resize(1600, 1000);
     window.resize(500, 400);

@@ -185,14 +185,10 @@ protected:
     LoopbackServer secure{authority.serverFiles()};
 };
 
-#define REQUIRE_PROXY(proxy) \
-    if (!(proxy).running())  \
-    GTEST_SKIP() << (proxy).unavailableReason()
-
 TEST_F(ConnectionReuseThroughProxy, AProxyKeepsItsConnectionsApart)
 {
     ProxyProcess proxy(ProxyProcess::Kind::Http);
-    REQUIRE_PROXY(proxy);
+    TESSARO_REQUIRE_PROXY(proxy);
     PageOptions viaProxy;
     viaProxy.proxy = proxy.address();
 
@@ -219,7 +215,7 @@ TEST_F(ConnectionReuseThroughProxy, AProxyKeepsItsConnectionsApart)
 TEST_F(ConnectionReuseThroughProxy, ProxyCredentialsKeepTheirConnectionsApart)
 {
     ProxyProcess proxy(ProxyProcess::Kind::Http, {.user = "buyer", .password = "s3cret", .connectPorts = {}});
-    REQUIRE_PROXY(proxy);
+    TESSARO_REQUIRE_PROXY(proxy);
     PageOptions withCredentials;
     withCredentials.proxy = proxy.address();
     withCredentials.proxyUser = "buyer";

@@ -38,14 +38,10 @@ protected:
     LoopbackServer secure{authority.serverFiles()};
 };
 
-#define REQUIRE_PROXY(proxy) \
-    if (!(proxy).running())  \
-    GTEST_SKIP() << (proxy).unavailableReason()
-
 TEST_F(ThroughProxy, FetchPageAndFetchDataUseAnHttpProxy)
 {
     ProxyProcess proxy(ProxyProcess::Kind::Http);
-    REQUIRE_PROXY(proxy);
+    TESSARO_REQUIRE_PROXY(proxy);
 
     PageOptions page;
     page.proxy = proxy.address();
@@ -65,7 +61,7 @@ TEST_F(ThroughProxy, FetchPageAndFetchDataUseAnHttpProxy)
 TEST_F(ThroughProxy, ProxyCredentialsAreSentWhenTheProxyAsks)
 {
     ProxyProcess proxy(ProxyProcess::Kind::Http, {.user = "buyer", .password = "s3cret", .connectPorts = {}});
-    REQUIRE_PROXY(proxy);
+    TESSARO_REQUIRE_PROXY(proxy);
 
     PageOptions anonymous;
     anonymous.proxy = proxy.address();
@@ -92,7 +88,7 @@ TEST_F(ThroughProxy, ProxyCredentialsAreSentWhenTheProxyAsks)
 TEST_F(ThroughProxy, FetchBasicUsesAnHttpProxy)
 {
     ProxyProcess proxy(ProxyProcess::Kind::Http);
-    REQUIRE_PROXY(proxy);
+    TESSARO_REQUIRE_PROXY(proxy);
 
     BasicOptions options;
     options.proxy = proxy.address();
@@ -108,7 +104,7 @@ TEST_F(ThroughProxy, FetchBasicUsesASocksProxy)
     std::string address;
     {
         ProxyProcess proxy(ProxyProcess::Kind::Socks5);
-        REQUIRE_PROXY(proxy);
+        TESSARO_REQUIRE_PROXY(proxy);
         address = proxy.address();
 
         BasicOptions options;

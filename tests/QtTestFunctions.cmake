@@ -1,0 +1,36 @@
+# Read by CTest when it starts (see tessaro_add_qt_test): registers each test
+# function of one Qt Test executable as a case of its own. The list of
+# functions is asked of the executable with -functions and kept beside it
+# until the executable changes.
+if(NOT EXISTS "${tessaro_qt_test_executable}")
+  add_test(${tessaro_qt_test_name}_NOT_BUILT ${tessaro_qt_test_name}_NOT_BUILT)
+  return()
+endif()
+
+if(NOT EXISTS "${tessaro_qt_test_list}" OR NOT "${tessaro_qt_test_list}" IS_NEWER_THAN "${tessaro_qt_test_executable}")
+  execute_process(
+    COMMAND "${tessaro_cmake}" -E env ${tessaro_qt_test_environment} "${tessaro_qt_test_executable}" -functions
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE listing_errors
+    RESULT_VARIABLE listing_result
+    TIMEOUT 60)
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" functions "${listing}")
+  if(NOT listing_result EQUAL 0 OR NOT functions)
+    # Run the executable whole, so that whatever broke the listing shows as
+    # a failure of its own.
+    file(REMOVE "${tessaro_qt_test_list}")
+    add_test(${tessaro_qt_test_name} "${tessaro_qt_test_executable}")
+    set(${tessaro_qt_test_name}_CASES ${tessaro_qt_test_name})
+    return()
+  endif()
+  string(REPLACE "()" "" functions "${functions}")
+  string(REPLACE ";" "\n" functions "${functions}")
+  file(WRITE "${tessaro_qt_test_list}" "${functions}\n")
+endif()
+
+file(STRINGS "${tessaro_qt_test_list}" functions)
+set(${tessaro_qt_test_name}_CASES "")
+foreach(function IN LISTS functions)
+  add_test("${tessaro_qt_test_name}.${function}" "${tessaro_qt_test_executable}" "${function}")
+  list(APPEND ${tessaro_qt_test_name}_CASES "${tessaro_qt_test_name}.${function}")
+endforeach()
