@@ -111,6 +111,7 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         // gets one, kept in Config.data from now on.
         if (controls.text(monitor::MachineIdBox).empty())
             controls.setText(monitor::MachineIdBox, app::makeMachineId());
+        start.useService();
         service::ServiceClient service(settings);
         if (monitor::uploadMonitorList(controls, ui, service) != monitor::UploadOutcome::Uploaded)
             status = ExitNotDone;

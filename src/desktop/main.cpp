@@ -3,6 +3,7 @@
 #include "desktop/MainWindow.h"
 #include "desktop/ProductListBrowser.h"
 #include "desktop/QtTranslations.h"
+#include "server/embed/EmbeddedServiceLauncher.h"
 
 #include <QApplication>
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[])
     // The window ends the program itself when it is closed, also while it
     // waits hidden in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // With no ServiceHost the program runs its own service, started off the
+    // UI thread; it outlives the window and stops when the program ends.
+    const auto service = tessaro::server::EmbeddedServiceLauncher::startInBackground(tessaro::app::Settings::load());
     tessaro::desktop::MainWindow window;
     window.startUp();
     return QApplication::exec();

@@ -7,6 +7,8 @@
 #include "monitor/DealMatching.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
+#include "monitor/MonitorList.h"
+#include "monitor/MonitorUpload.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/LinkConversion.h"
@@ -74,12 +76,25 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
             return {};
     }
 
+    shareLocalRules(stop);
     if (deps_.service.dealDataAddress().empty())
         deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
     const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), {}, stop);
     if (stop.stop_requested())
         return {};
     return matchDealFeed(util::utf8ToText(reply.body), stop);
+}
+
+void MonitorCycle::shareLocalRules(std::stop_token stop)
+{
+    // A service of the program's own gathers deals only for words it knows.
+    std::string text = localRulesText(monitorEntries(deps_.controls));
+    if (rulesShared_ && text == sharedRules_)
+        return;
+    if (deps_.service.shareLocalRules(text, stop)) {
+        sharedRules_ = std::move(text);
+        rulesShared_ = true;
+    }
 }
 
 MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop)
