@@ -63,7 +63,11 @@ TEST_F(ServiceClientTest, TakesTheAddressesTheServiceNames)
 TEST_F(ServiceClientTest, WithoutServiceHostDiscoveryWaitsForTheEmbeddedService)
 {
     service.reply("/corvella/xip.php", 200, "<diz>A</diz><zlj>B</zlj><scjk>C</scjk>", "text/plain");
-    service.reply("/corvella/scjk.php", 200, "<>ok<>", "text/plain");
+    std::string shared;
+    service.route("/corvella/scjk.php", [&shared](const httplib::Request& request, httplib::Response& response) {
+        shared = request.body;
+        response.set_content("<>ok<>", "text/plain");
+    });
     app::expectEmbeddedService();
     ServiceClient c(app::Settings::parse("[Settings]\nBackupHost=http://127.0.0.1:7\n"));
     EXPECT_FALSE(c.usesEmbeddedService());
@@ -77,7 +81,7 @@ TEST_F(ServiceClientTest, WithoutServiceHostDiscoveryWaitsForTheEmbeddedService)
     EXPECT_TRUE(c.usesEmbeddedService());
     EXPECT_TRUE(c.shareLocalRules("r1\r\n"));
     EXPECT_EQ(service.lastRequest().target, "/corvella/scjk.php");
-    EXPECT_EQ(service.lastRequest().body, "id=local-monitor-list&jknr=r1%0D%0A");
+    EXPECT_EQ(shared, "id=local-monitor-list&jknr=r1%0D%0A");
     // A client with ServiceHost set never shares.
     EXPECT_FALSE(client().shareLocalRules("r1\r\n"));
     app::abandonEmbeddedService();
