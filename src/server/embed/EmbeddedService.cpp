@@ -19,6 +19,9 @@ constexpr const char* LoopbackHost = "127.0.0.1";
 constexpr int EmbeddedThreads = 8;
 // A stop waits for idle kept-alive connections this long at most.
 constexpr int EmbeddedKeepAliveSeconds = 1;
+// Every start writes to the log, and a command may run every minute: past
+// this size the log is moved aside once and begun anew.
+constexpr std::uintmax_t LogRotateBytes = 1 << 20;
 
 bool answers(int port)
 {
@@ -63,7 +66,11 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     // A port file left by an owner that ended without removing it.
     removePortFile(dataDirectory_);
 
-    logFile_.open(dataDirectory_ / "service.log", std::ios::app);
+    const std::filesystem::path logPath = dataDirectory_ / "service.log";
+    std::error_code ec;
+    if (std::filesystem::file_size(logPath, ec) > LogRotateBytes && !ec)
+        std::filesystem::rename(logPath, dataDirectory_ / "service.log.1", ec);
+    logFile_.open(logPath, std::ios::app);
     log_ = std::make_unique<ServiceLog>(logFile_);
     auto opened = openServiceStore("", dataDirectory_);
     if (!opened) {
