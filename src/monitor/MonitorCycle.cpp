@@ -88,6 +88,9 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
 void MonitorCycle::shareLocalRules(std::stop_token stop)
 {
     // A service of the program's own gathers deals only for words it knows.
+    // Any other service is never told: the rules are read only for this.
+    if (!deps_.service.usesEmbeddedService())
+        return;
     std::string text = localRulesText(monitorEntries(deps_.controls));
     if (rulesShared_ && text == sharedRules_)
         return;
