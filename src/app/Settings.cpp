@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/DataDirectory.h"
+#include "app/EmbeddedServiceAddress.h"
 #include "app/IniDocument.h"
 #include "util/text/AsciiText.h"
 
@@ -106,6 +107,13 @@ std::filesystem::path Settings::settingsFilePath()
     return dataDirectory() / "Settings.ini";
 }
 
+bool followsEmbeddedService(const Settings& settings)
+{
+    const std::string set = settings.value("ServiceHost");
+    const std::string_view given = util::trim(set, util::SpaceAndTab);
+    return given.empty() || given == findDefault("ServiceHost")->value;
+}
+
 Settings Settings::load()
 {
     return loadFile(settingsFilePath());
@@ -143,8 +151,16 @@ SiteAddress Settings::address(std::string_view key) const
     if (!entry || entry->scheme.empty())
         return {};
     const std::string set = value(key);
-    const std::string_view given = util::trim(set, util::SpaceAndTab).empty() ? entry->value : std::string_view(set);
-    return SiteAddress::parse(given, entry->scheme).value_or(SiteAddress{});
+    const std::string_view given = util::trim(set, util::SpaceAndTab);
+    const bool unset = given.empty();
+    if ((unset || given == entry->value) && (key == "ServiceHost" || key == "FeedbackHost")) {
+        // Left unset (or at the placeholder), the service this process
+        // started (or found running) for its data directory stands in for
+        // the maker's, feedback included.
+        if (const std::string embedded = embeddedServiceRoot(); !embedded.empty())
+            return SiteAddress::parse(embedded, "http").value_or(SiteAddress{});
+    }
+    return SiteAddress::parse(unset ? entry->value : std::string_view(set), entry->scheme).value_or(SiteAddress{});
 }
 
 std::vector<std::string> Settings::unusableHostSettings() const

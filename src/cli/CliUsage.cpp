@@ -241,6 +241,8 @@ std::string monitorHelp()
            "gives ServiceHost, BackupHost, the push services' addresses and token,\n"
            "SiteDomainStems, ShopDomainStems and TlsCaFile. Links of sites without a rule of\n"
            "their own are resolved by tessaro-probe ($TESSARO_PROBE, else beside tessaro-cli).\n"
+           "Without ServiceHost the data directory's own service is used: started in this\n"
+           "process, or the one another process on the same data directory runs.\n"
            "\n"
            "Exit status:\n"
            "  0    --once: the pass ran (also when the feed could not be read)\n"
@@ -293,7 +295,8 @@ std::string convertHelp()
                        "  --                end of options (for a link that starts with '-')\n"
                        "\n")
         + LinkSettingsHelp
-        + "The service is found through ServiceHost (and BackupHost) of Settings.ini.\n"
+        + "The service is found through ServiceHost (and BackupHost) of Settings.ini;\n"
+          "without ServiceHost the data directory's own service answers.\n"
           "\n"
           "Exit status:\n"
           "  0    the two lines were printed (also when the service could not be reached)\n"

@@ -10,7 +10,10 @@
 namespace tessaro::cli {
 
 HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream& err)
-    : settings_(app::Settings::load()), exclusions_(app::storedExclusions(display::mainWindowWithCardTemplate()))
+    : settings_(app::Settings::load())
+    , exclusions_(app::storedExclusions(display::mainWindowWithCardTemplate()))
+    , command_(command)
+    , err_(err)
 {
     // The extra certificate authority applies to every request the command makes.
     util::prepareHttpClient(settings_.tlsCaFile());
@@ -24,6 +27,16 @@ HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream
     }
     for (const std::string& notice : notices)
         err << "tessaro-cli " << command << ": " << notice << '\n';
+}
+
+void HeadlessStart::useService()
+{
+    if (service_)
+        return;
+    std::string failure;
+    service_ = server::EmbeddedServiceLauncher::startNow(settings_, failure);
+    if (!failure.empty())
+        err_ << "tessaro-cli " << command_ << ": " << failure << '\n';
 }
 
 app::HeadlessControlState& HeadlessStart::controls()

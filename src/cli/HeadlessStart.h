@@ -2,6 +2,9 @@
 
 #include "app/HeadlessControlState.h"
 #include "app/Settings.h"
+#include "server/embed/EmbeddedServiceLauncher.h"
+
+#include <memory>
 
 #include <optional>
 #include <ostream>
@@ -28,6 +31,12 @@ public:
 
     const app::Settings& settings() const { return settings_; }
 
+    /// For a command that talks to the service: with ServiceHost unset, the
+    /// data directory's own service is started (or the running one found)
+    /// and used until the command ends. A failure is told on `err`; the
+    /// command then goes on with the configured addresses.
+    void useService();
+
     /// The window's controls as Config.data holds them (the choices of a first
     /// start without one). Only with Reads::SettingsAndControls.
     app::HeadlessControlState& controls();
@@ -40,6 +49,9 @@ private:
     app::Settings settings_;
     std::string exclusions_;
     std::optional<app::HeadlessControlState> controls_;
+    std::string command_;
+    std::ostream& err_;
+    std::unique_ptr<server::EmbeddedServiceLauncher> service_;
 };
 
 } // namespace tessaro::cli

@@ -31,7 +31,8 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
     if (const auto status = answerWithoutRunning("convert", parsed, convertHelp, out, err))
         return *status;
 
-    const HeadlessStart start("convert", HeadlessStart::Reads::Settings, err);
+    HeadlessStart start("convert", HeadlessStart::Reads::Settings, err);
+    start.useService();
     const app::Settings& settings = start.settings();
     CommandLineProbe probe(settings, err, "convert");
     const links::DirectLinkResolver resolver(settings, &probe);

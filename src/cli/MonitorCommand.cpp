@@ -85,6 +85,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     // Installed first, so that Ctrl+C from here on ends in exit code 130.
     InterruptWatcher interrupt;
     HeadlessStart start("monitor", HeadlessStart::Reads::SettingsAndControls, err);
+    start.useService();
     const app::Settings& settings = start.settings();
     app::HeadlessControlState& controls = start.controls();
 

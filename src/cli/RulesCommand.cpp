@@ -123,6 +123,7 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         // gets one, kept in Config.data from now on.
         if (controls.text(app::MachineIdBox).empty())
             controls.setText(app::MachineIdBox, app::makeMachineId());
+        start.useService();
         service::ServiceClient service(settings);
         if (monitor::uploadMonitorList(controls, ui, service) != monitor::UploadOutcome::Uploaded)
             status = ExitNotDone;

@@ -7,6 +7,7 @@
 #include "desktop/TerminationSignals.h"
 
 #include "app/DataDirectory.h"
+#include "server/embed/EmbeddedServiceLauncher.h"
 #include "service/ProgramStarter.h"
 
 #include <QApplication>
@@ -29,6 +30,9 @@ int main(int argc, char* argv[])
     tessaro::desktop::SingleInstance instance(tessaro::app::dataDirectory());
     if (!instance.isFirst())
         return 0;
+    // With no ServiceHost the program runs its own service, started off the
+    // UI thread; it outlives the window and stops when the program ends.
+    const auto service = tessaro::server::EmbeddedServiceLauncher::startInBackground(tessaro::app::Settings::load());
     tessaro::desktop::MainWindow::Options options;
     // A verified new version takes the data directory over from this one.
     options.startProgram = [&instance](const std::filesystem::path& program) {

@@ -9,6 +9,8 @@
 #include "monitor/DealMatching.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
+#include "monitor/MonitorList.h"
+#include "monitor/MonitorUpload.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/LinkConversion.h"
@@ -92,12 +94,28 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
             return {};
     }
 
+    shareLocalRules(stop);
     if (deps_.service.dealDataAddress().empty())
         deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
     const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), {}, stop);
     if (stop.stop_requested())
         return {};
     return matchDealFeed(util::utf8ToText(reply.body), stop);
+}
+
+void MonitorCycle::shareLocalRules(std::stop_token stop)
+{
+    // A service of the program's own gathers deals only for words it knows.
+    // Any other service is never told: the rules are read only for this.
+    if (!deps_.service.usesEmbeddedService())
+        return;
+    std::string text = localRulesText(monitorEntries(deps_.controls));
+    if (rulesShared_ && text == sharedRules_)
+        return;
+    if (deps_.service.shareLocalRules(text, stop)) {
+        sharedRules_ = std::move(text);
+        rulesShared_ = true;
+    }
 }
 
 MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop)

@@ -83,7 +83,8 @@ public:
     MonitorCycle(const MonitorCycle&) = delete;
     MonitorCycle& operator=(const MonitorCycle&) = delete;
 
-    /// One pass: the start-up grace, discovery when no deal data address is
+    /// One pass: the start-up grace, the program's own rules shared with an
+    /// embedded service when they changed, discovery when no deal data address is
     /// known (the backup host's fallbacks), the feed fetched and matched.
     /// A feed that cannot be fetched or read changes nothing, lastSeenLink
     /// included, so its deals are not alerted twice. `stop` (the program
@@ -116,8 +117,13 @@ private:
                std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
 
     void keepLastSeenLink(const std::string& link) const;
+    // Tells an embedded service the rules when they differ from what it was
+    // last told; pass thread only.
+    void shareLocalRules(std::stop_token stop);
 
     Dependencies deps_;
+    std::string sharedRules_; // pass thread only
+    bool rulesShared_ = false;
     mutable std::mutex mutex_;
     std::string lastSeenLink_;
     std::string popupTitleText_;

@@ -22,6 +22,18 @@ std::string monitorUploadText(const std::vector<MonitorEntry>& entries)
     return text;
 }
 
+std::string localRulesText(const std::vector<MonitorEntry>& entries)
+{
+    std::string text;
+    for (const MonitorEntry& entry : entries) {
+        if (!entry.active)
+            continue;
+        text += monitorLine(entry);
+        text += "\r\n";
+    }
+    return text;
+}
+
 std::string monitorUploadBody(std::string_view machineId, std::string_view uploadText)
 {
     return "id=" + std::string(machineId) + "&jknr=" + util::urlEncode(uploadText, true, true);

@@ -29,6 +29,11 @@ inline constexpr std::string_view UploadFailedTitle = "上传失败";
 /// order.
 std::string monitorUploadText(const std::vector<MonitorEntry>& entries);
 
+/// The rules the program's own embedded service gathers deals for: the
+/// MonitorLine of every ticked rule, desktop-only rules included, each
+/// followed by CR LF, in list order.
+std::string localRulesText(const std::vector<MonitorEntry>& entries);
+
 /// The form body: "id=" + machineId as it is + "&jknr=" + the upload text
 /// URL-encoded from UTF-8 (letters, digits and - . _ ' ( ) * as they are, a
 /// blank as "+", other bytes as "%XX").

@@ -1,9 +1,11 @@
 #include "service/ServiceClient.h"
 
+#include "app/EmbeddedServiceAddress.h"
 #include "service/ServiceEndpoints.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 #include "util/text/TextCutting.h"
+#include "util/text/UrlCoding.h"
 
 namespace tessaro::service {
 
@@ -28,6 +30,7 @@ std::string replyText(const util::DataReply& reply)
 
 ServiceClient::ServiceClient(const app::Settings& settings)
     : serviceRoot_(settings.serviceHost().root())
+    , followsEmbedded_(app::followsEmbeddedService(settings))
     , backupRoot_(settings.backupHost().root())
     , backupUploadRoot_(settings.backupHost().withPort(settings.backupUploadPort()).root())
     , addresses_(std::make_shared<const ServiceAddresses>())
@@ -45,7 +48,7 @@ ServiceAddresses ServiceClient::fallbackAddresses(FallbackSet set) const
 
 void ServiceClient::discoverService(FallbackSet fallback, std::stop_token stop)
 {
-    const util::DataReply reply = util::fetchData(serviceRoot_ + std::string(E::discovery), {}, stop);
+    const util::DataReply reply = util::fetchData(serviceRoot(stop) + std::string(E::discovery), {}, stop);
     const std::string text = replyText(reply);
     ServiceAddresses found;
     found.dealDataAddress = cutTag(text, E::dealDataTag);
@@ -69,6 +72,34 @@ std::string ServiceClient::convertLink(std::string_view query, std::stop_token s
         return {};
     const util::DataReply reply = util::fetchData(address + "?" + std::string(query), {}, stop);
     return replyText(reply);
+}
+
+std::string ServiceClient::serviceRoot(std::stop_token stop) const
+{
+    if (followsEmbedded_) {
+        if (std::string embedded = app::awaitEmbeddedService(stop); !embedded.empty())
+            return embedded;
+    }
+    return serviceRoot_;
+}
+
+bool ServiceClient::usesEmbeddedService() const
+{
+    return followsEmbedded_ && !app::embeddedServiceRoot().empty();
+}
+
+bool ServiceClient::shareLocalRules(std::string_view ruleText, std::stop_token stop)
+{
+    if (!followsEmbedded_)
+        return false;
+    const std::string root = app::awaitEmbeddedService(stop);
+    if (root.empty())
+        return false;
+    util::DataOptions options;
+    options.methodCode = util::Post;
+    options.bodyText = "id=" + std::string(LocalRulesId) + "&jknr=" + util::urlEncode(ruleText, true, true);
+    const util::DataReply reply = util::fetchData(root + std::string(E::monitorUploadFallback), options, stop);
+    return replyText(reply).find("<>") != std::string::npos;
 }
 
 ServiceAddresses ServiceClient::addresses() const

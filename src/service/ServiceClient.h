@@ -11,6 +11,10 @@
 
 namespace tessaro::service {
 
+/// The id the program's own monitor rules are kept under in the embedded
+/// service: no machine id has this form.
+inline constexpr std::string_view LocalRulesId = "local-monitor-list";
+
 /// The addresses of the maker's service for this run, their discovery, and
 /// the link-conversion exchange. One client serves the whole program; any
 /// thread may use it at any time. The addresses start empty, are filled by
@@ -40,6 +44,17 @@ public:
     /// query. Empty when the service cannot be reached.
     std::string convertLink(std::string_view query, std::stop_token stop = {});
 
+    /// Whether this client talks to the companion service the process runs
+    /// for its data directory (ServiceHost unset and such a service started).
+    bool usesEmbeddedService() const;
+
+    /// Tells the embedded service the program's own monitor rules (`ruleText`,
+    /// one rule line each, desktop-only rules included), so that it gathers
+    /// deals for their words. They are kept under their own id, apart from
+    /// what "上传云端" uploads. Does nothing without an embedded service;
+    /// false when the service did not confirm.
+    bool shareLocalRules(std::string_view ruleText, std::stop_token stop = {});
+
     /// All three addresses as one consistent snapshot.
     ServiceAddresses addresses() const;
     std::string dealDataAddress() const { return addresses().dealDataAddress; }
@@ -51,9 +66,13 @@ public:
 
 private:
     std::shared_ptr<const ServiceAddresses> snapshot() const;
+    // The root discovery asks: the embedded service's once it answers (a
+    // start under way is waited for), else ServiceHost's.
+    std::string serviceRoot(std::stop_token stop) const;
     void replaceAddresses(ServiceAddresses next);
 
     std::string serviceRoot_;
+    bool followsEmbedded_ = false; // ServiceHost is unset
     std::string backupRoot_;
     std::string backupUploadRoot_;
 

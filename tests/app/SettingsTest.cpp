@@ -1,3 +1,4 @@
+#include "app/EmbeddedServiceAddress.h"
 #include "app/Settings.h"
 #include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
@@ -95,6 +96,30 @@ TEST(Settings, FileOverridesDefaultsAndSkipsWhatItCannotRead)
     EXPECT_EQ(settings.tlsCaFile(), "/tmp/ca.pem");
     // Keys the file does not set keep their defaults.
     EXPECT_EQ(settings.suggestionHost(), Settings().suggestionHost());
+}
+
+// The service a process runs for its data directory stands in for
+// ServiceHost and FeedbackHost only where the file leaves them unset.
+TEST(Settings, UnsetServiceHostFollowsTheEmbeddedService)
+{
+    const Settings unset = Settings::parse("[Settings]\nServiceHost=  \n");
+    const Settings set = Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:41000\n");
+    EXPECT_TRUE(followsEmbeddedService(unset));
+    EXPECT_TRUE(followsEmbeddedService(Settings()));
+    EXPECT_FALSE(followsEmbeddedService(set));
+
+    expectEmbeddedService();
+    // While the start is under way, the defaults.
+    EXPECT_EQ(unset.serviceHost().root(), "https://service.tessaro.invalid");
+    publishEmbeddedService("http://127.0.0.1:40001");
+    EXPECT_EQ(awaitEmbeddedService(), "http://127.0.0.1:40001");
+    EXPECT_EQ(unset.serviceHost().root(), "http://127.0.0.1:40001");
+    EXPECT_EQ(unset.feedbackHost().root(), "http://127.0.0.1:40001");
+    EXPECT_EQ(unset.backupHost().root(), "https://backup.tessaro.invalid");
+    EXPECT_EQ(set.serviceHost().root(), "http://127.0.0.1:41000");
+    abandonEmbeddedService();
+    EXPECT_EQ(unset.serviceHost().root(), "https://service.tessaro.invalid");
+    EXPECT_EQ(awaitEmbeddedService(), "");
 }
 
 TEST(Settings, ProbeTimeLimitIsAPositiveNumberOfMilliseconds)

@@ -1,6 +1,7 @@
 // The service client against a loopback copy of our service.
 #include "service/ServiceClient.h"
 
+#include "app/EmbeddedServiceAddress.h"
 #include "app/Settings.h"
 
 #include "support/LoopbackServer.h"
@@ -55,6 +56,35 @@ TEST_F(ServiceClientTest, TakesTheAddressesTheServiceNames)
     EXPECT_EQ(c.addresses(), (ServiceAddresses{"A", "B", "C"}));
     ASSERT_EQ(service.requestCount(), 1u);
     EXPECT_EQ(service.lastRequest().method, "GET");
+}
+
+// The desktop program starts its own service beside the window: a discovery
+// made meanwhile waits for its address instead of asking the placeholder.
+TEST_F(ServiceClientTest, WithoutServiceHostDiscoveryWaitsForTheEmbeddedService)
+{
+    service.reply("/corvella/xip.php", 200, "<diz>A</diz><zlj>B</zlj><scjk>C</scjk>", "text/plain");
+    std::string shared;
+    service.route("/corvella/scjk.php", [&shared](const httplib::Request& request, httplib::Response& response) {
+        shared = request.body;
+        response.set_content("<>ok<>", "text/plain");
+    });
+    app::expectEmbeddedService();
+    ServiceClient c(app::Settings::parse("[Settings]\nBackupHost=http://127.0.0.1:7\n"));
+    EXPECT_FALSE(c.usesEmbeddedService());
+    std::jthread starter([root = service.baseUrl()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        app::publishEmbeddedService(root);
+    });
+
+    c.discoverService(FallbackSet::BackupHost);
+    EXPECT_EQ(c.addresses(), (ServiceAddresses{"A", "B", "C"}));
+    EXPECT_TRUE(c.usesEmbeddedService());
+    EXPECT_TRUE(c.shareLocalRules("r1\r\n"));
+    EXPECT_EQ(service.lastRequest().target, "/corvella/scjk.php");
+    EXPECT_EQ(shared, "id=local-monitor-list&jknr=r1%0D%0A");
+    // A client with ServiceHost set never shares.
+    EXPECT_FALSE(client().shareLocalRules("r1\r\n"));
+    app::abandonEmbeddedService();
 }
 
 TEST_F(ServiceClientTest, KeepsEmptyAddressesBesideADealDataAddress)

@@ -1,0 +1,140 @@
+#include "server/embed/EmbeddedService.h"
+
+#include "server/ServiceConfig.h"
+#include "server/ServiceLog.h"
+#include "server/embed/PortFile.h"
+#include "server/http/ServiceServer.h"
+#include "server/store/StoreLocation.h"
+
+#include <algorithm>
+#include <httplib.h>
+
+namespace tessaro::server {
+
+namespace {
+
+constexpr const char* LoopbackHost = "127.0.0.1";
+// One program's requests: a few threads are plenty, and every thread of the
+// pool is made when the listener starts.
+constexpr int EmbeddedThreads = 8;
+// A stop waits for idle kept-alive connections this long at most.
+constexpr int EmbeddedKeepAliveSeconds = 1;
+// Every start writes to the log, and a command may run every minute: past
+// this size the log is moved aside once and begun anew.
+constexpr std::uintmax_t LogRotateBytes = 1 << 20;
+
+bool answers(int port)
+{
+    httplib::Client client(LoopbackHost, port);
+    client.set_connection_timeout(std::chrono::seconds(1));
+    client.set_read_timeout(std::chrono::seconds(2));
+    const httplib::Result result = client.Get("/healthz");
+    return result && result->status == 200;
+}
+
+} // namespace
+
+std::variant<std::unique_ptr<EmbeddedService>, std::string> EmbeddedService::start(const Options& options)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDirectory, ec);
+    std::unique_ptr<EmbeddedService> service(new EmbeddedService());
+    service->dataDirectory_ = options.dataDirectory;
+
+    const auto deadline = std::chrono::steady_clock::now() + options.ownerWait;
+    for (;;) {
+        if (std::optional<DataDirectoryLock> lock = DataDirectoryLock::tryTake(options.dataDirectory)) {
+            service->lock_ = std::move(lock);
+            if (std::optional<std::string> failure = service->serve(options))
+                return *failure;
+            return service;
+        }
+        // Another process owns the service; its port file may be a moment
+        // late, or left from an earlier owner until the new one replaces it.
+        if (const std::optional<int> port = readPortFile(options.dataDirectory); port && answers(*port)) {
+            service->port_ = *port;
+            return service;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::string("the service of the data directory, run by another process, does not answer");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::optional<std::string> EmbeddedService::serve(const Options& options)
+{
+    // A port file left by an owner that ended without removing it.
+    removePortFile(dataDirectory_);
+
+    const std::filesystem::path logPath = dataDirectory_ / "service.log";
+    std::error_code ec;
+    if (std::filesystem::file_size(logPath, ec) > LogRotateBytes && !ec)
+        std::filesystem::rename(logPath, dataDirectory_ / "service.log.1", ec);
+    logFile_.open(logPath, std::ios::app);
+    log_ = std::make_unique<ServiceLog>(logFile_);
+    auto opened = openServiceStore("", dataDirectory_);
+    if (!opened) {
+        log_->error(opened.error());
+        return "the service's store cannot be opened: " + opened.error();
+    }
+    store_ = std::move(opened).value();
+
+    ServiceServer::Options serverOptions;
+    serverOptions.config = ServiceConfig::loadFile(options.settingsFile);
+    serverOptions.config.threads = std::min(serverOptions.config.threads, EmbeddedThreads);
+    serverOptions.config.keepAliveSeconds =
+        std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
+    serverOptions.dataDirectory = dataDirectory_;
+    server_ = std::make_unique<ServiceServer>(*store_, *log_, std::move(serverOptions));
+    port_ = server_->bind(LoopbackHost, 0);
+    if (port_ == 0) {
+        log_->error("cannot listen on the loopback address");
+        return std::string("the service cannot listen on the loopback address");
+    }
+    startBackgroundWork();
+    listener_ = std::thread([this] {
+        if (!server_->serve())
+            log_->error("the listener failed");
+    });
+    if (!writePortFile(dataDirectory_, port_))
+        log_->warning("the port file cannot be written; other processes cannot share this service");
+    log_->info("listening on " + root());
+    return std::nullopt;
+}
+
+EmbeddedService::~EmbeddedService()
+{
+    if (!ownsService())
+        return;
+    // Only the port file that names this service is removed.
+    if (readPortFile(dataDirectory_) == port_)
+        removePortFile(dataDirectory_);
+    stopBackgroundWork();
+    if (server_)
+        server_->stop();
+    if (listener_.joinable())
+        listener_.join();
+    if (log_)
+        log_->info("stopped");
+}
+
+std::string EmbeddedService::root() const
+{
+    return std::string("http://") + LoopbackHost + ":" + std::to_string(port_);
+}
+
+void EmbeddedService::startBackgroundWork()
+{
+    // The listener answers discovery, the feed, conversion, uploads, the
+    // update check and feedback on its own. The scrape scheduler (which
+    // fills the feed for the words of the stored rules) and the server-side
+    // monitoring (which pushes for uploaded rules) start here, and their
+    // hooks (ServiceHooks) are given to the listener, once they exist.
+}
+
+void EmbeddedService::stopBackgroundWork()
+{
+    // Stops what startBackgroundWork() started, before the listener stops.
+}
+
+} // namespace tessaro::server

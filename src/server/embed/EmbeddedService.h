@@ -1,0 +1,75 @@
+#pragma once
+
+#include "server/embed/DataDirectoryLock.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+namespace tessaro::server {
+
+class ServiceLog;
+class ServiceServer;
+class ServiceStore;
+
+/// The companion service run inside the program (the desktop or
+/// tessaro-cli) for one data directory. The first process to take the data
+/// directory's lock owns it: it opens "service.db" there, serves on a free
+/// loopback port, writes that port to "service.port" and runs the service's
+/// background work until it is destroyed. Any other process on the same
+/// data directory uses the owner's service through the port file and never
+/// starts a second one.
+class EmbeddedService {
+public:
+    struct Options {
+        std::filesystem::path dataDirectory;
+        /// The service's own keys (ServiceConfig) are read from here.
+        std::filesystem::path settingsFile;
+        /// How long a process that did not win the lock waits for the
+        /// owner's port file to name a service that answers.
+        std::chrono::milliseconds ownerWait = std::chrono::seconds(10);
+    };
+
+    /// Owns or finds the data directory's service. A failure is the reason,
+    /// for the user.
+    static std::variant<std::unique_ptr<EmbeddedService>, std::string> start(const Options& options);
+
+    /// Stops an owned service: the port file goes first, so no newcomer
+    /// finds it, then the background work and the listener (requests in
+    /// flight are finished), and the lock last.
+    ~EmbeddedService();
+    EmbeddedService(const EmbeddedService&) = delete;
+    EmbeddedService& operator=(const EmbeddedService&) = delete;
+
+    /// "http://127.0.0.1:PORT".
+    std::string root() const;
+    int port() const { return port_; }
+    /// Whether this process runs the service (false: another process does).
+    bool ownsService() const { return lock_.has_value(); }
+
+private:
+    EmbeddedService() = default;
+    std::optional<std::string> serve(const Options& options);
+    // The work that runs beside the listener in the owner: where the scrape
+    // scheduler and the server-side monitoring are started, and the hooks
+    // the listener calls into them are set.
+    void startBackgroundWork();
+    void stopBackgroundWork();
+
+    std::filesystem::path dataDirectory_;
+    std::optional<DataDirectoryLock> lock_;
+    int port_ = 0;
+    // The owner's parts, in the order they are made.
+    std::ofstream logFile_;
+    std::unique_ptr<ServiceLog> log_;
+    std::unique_ptr<ServiceStore> store_;
+    std::unique_ptr<ServiceServer> server_;
+    std::thread listener_;
+};
+
+} // namespace tessaro::server

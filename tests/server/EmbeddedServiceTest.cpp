@@ -1,0 +1,109 @@
+// The service embedded in the program: one owner per data directory, found
+// by every other user through the port file.
+#include "server/embed/DataDirectoryLock.h"
+#include "server/embed/EmbeddedService.h"
+#include "server/embed/PortFile.h"
+#include "support/TestEnvironment.h"
+#include "util/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace tessaro::test {
+namespace {
+
+using server::EmbeddedService;
+
+std::unique_ptr<EmbeddedService> startOn(const std::filesystem::path& home,
+                                         std::chrono::milliseconds ownerWait = std::chrono::seconds(10))
+{
+    EmbeddedService::Options options;
+    options.dataDirectory = home;
+    options.settingsFile = home / "Settings.ini";
+    options.ownerWait = ownerWait;
+    auto started = EmbeddedService::start(options);
+    if (auto* failure = std::get_if<std::string>(&started)) {
+        ADD_FAILURE() << *failure;
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<EmbeddedService>>(started));
+}
+
+bool healthy(const EmbeddedService& service)
+{
+    return util::fetchData(service.root() + "/healthz").statusCode == 200;
+}
+
+TEST(EmbeddedServiceTest, TheFirstOwnsAndTheNextUsesItsPort)
+{
+    const std::filesystem::path home = makeTempDir("embedded-owner");
+    auto owner = startOn(home);
+    ASSERT_TRUE(owner);
+    EXPECT_TRUE(owner->ownsService());
+    EXPECT_TRUE(healthy(*owner));
+    EXPECT_TRUE(std::filesystem::exists(home / "service.db"));
+    EXPECT_EQ(server::readPortFile(home), owner->port());
+    EXPECT_EQ(std::filesystem::status(server::portFilePath(home)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    auto user = startOn(home);
+    ASSERT_TRUE(user);
+    EXPECT_FALSE(user->ownsService());
+    EXPECT_EQ(user->port(), owner->port());
+    // A user ending leaves the owner's service and port file alone.
+    user.reset();
+    EXPECT_EQ(server::readPortFile(home), owner->port());
+    EXPECT_TRUE(healthy(*owner));
+
+    owner.reset();
+    EXPECT_FALSE(std::filesystem::exists(server::portFilePath(home)));
+    auto next = startOn(home);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->ownsService());
+}
+
+TEST(EmbeddedServiceTest, APortFileLeftByAnEndedOwnerIsReplaced)
+{
+    const std::filesystem::path home = makeTempDir("embedded-stale");
+    ASSERT_TRUE(server::writePortFile(home, 1));
+    auto owner = startOn(home);
+    ASSERT_TRUE(owner);
+    EXPECT_TRUE(owner->ownsService());
+    EXPECT_NE(owner->port(), 1);
+    EXPECT_EQ(server::readPortFile(home), owner->port());
+}
+
+TEST(EmbeddedServiceTest, AnOwnerThatNeverAnswersIsAFailure)
+{
+    const std::filesystem::path home = makeTempDir("embedded-silent");
+    // Another holder of the lock that names a port nobody listens on.
+    const auto lock = server::DataDirectoryLock::tryTake(home);
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(server::writePortFile(home, 1));
+    EmbeddedService::Options options;
+    options.dataDirectory = home;
+    options.ownerWait = std::chrono::milliseconds(300);
+    const auto started = EmbeddedService::start(options);
+    ASSERT_TRUE(std::holds_alternative<std::string>(started));
+    EXPECT_NE(std::get<std::string>(started).find("does not answer"), std::string::npos);
+}
+
+TEST(PortFileTest, ReadsOnlyAPort)
+{
+    const std::filesystem::path home = makeTempDir("port-file");
+    EXPECT_FALSE(server::readPortFile(home));
+    for (const char* text : {"", "abc\n", "0\n", "65536\n", "123456\n", "12 34\n", "-5\n"}) {
+        std::ofstream(server::portFilePath(home)) << text;
+        EXPECT_FALSE(server::readPortFile(home)) << text;
+    }
+    ASSERT_TRUE(server::writePortFile(home, 54321));
+    EXPECT_EQ(server::readPortFile(home), 54321);
+}
+
+} // namespace
+} // namespace tessaro::test
