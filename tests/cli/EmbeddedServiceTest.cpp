@@ -8,7 +8,8 @@
 #include "server/store/StoreLocation.h"
 #include "service/ServiceClient.h"
 #include "support/ChildProcess.h"
-#include "support/DealFeedService.h"
+#include "support/PushServices.h"
+#include "support/ServiceFake.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

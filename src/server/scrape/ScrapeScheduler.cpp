@@ -1,5 +1,6 @@
 #include "server/scrape/ScrapeScheduler.h"
 
+#include "app/MainWindowControls.h"
 #include "app/HeadlessControlState.h"
 #include "search/SearchCriteria.h"
 #include "search/ShopPlatform.h"
@@ -292,8 +293,8 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
     }
 
     app::HeadlessControlState controls;
-    controls.setText(search::KeywordBox, keyword);
-    controls.setChecked(search::PriceSwitch, false);
+    controls.setText(app::KeywordBox, keyword);
+    controls.setChecked(app::PriceSwitch, false);
     for (const search::ShopPlatformInfo& platform : search::shopPlatformTable)
         controls.setChecked(platform.checkBoxName, true);
 
