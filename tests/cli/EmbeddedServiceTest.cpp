@@ -159,9 +159,11 @@ TEST_F(EmbeddedServiceTest, ASecondProcessUsesTheRunningService)
     }
     ASSERT_TRUE(port) << first.output();
 
-    const ChildResult second = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    // Only one program monitors a data directory; another command that needs
+    // the service reaches the one the monitor runs.
+    const ChildResult second = runChild(TESSARO_CLI_PATH, {"rules", "upload"}, environment());
     EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(second.out, "alert: 找到1条相关记录 | 苹果 15\n");
+    EXPECT_EQ(storedLines(MachineId).size(), 1u);
     // The first process's service still runs and still owns the data directory.
     EXPECT_EQ(server::readPortFile(home), port);
     EXPECT_FALSE(first.hasEnded());

@@ -53,8 +53,14 @@ public:
     explicit Service(std::vector<std::string> args)
     {
         const auto dataDir = std::find(args.begin(), args.end(), "--data-dir");
-        if (dataDir != args.end() && dataDir + 1 != args.end())
-            std::ofstream(std::filesystem::path(*(dataDir + 1)) / "Settings.ini") << loopbackSiteSettings();
+        if (dataDir != args.end() && dataDir + 1 != args.end()) {
+            // Added to what the test wrote there (push services), not in its place.
+            const std::filesystem::path file = std::filesystem::path(*(dataDir + 1)) / "Settings.ini";
+            std::string sites = loopbackSiteSettings();
+            if (std::filesystem::exists(file) && sites.starts_with("[Settings]\n"))
+                sites.erase(0, std::string_view("[Settings]\n").size());
+            std::ofstream(file, std::ios::app) << sites;
+        }
         args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
         child_ = std::make_unique<ChildProcess>(Program, args);
         const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
