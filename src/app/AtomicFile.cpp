@@ -17,20 +17,8 @@ namespace tessaro::app {
 namespace {
 
 using util::FileDescriptor;
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
+using util::syncDirectory;
+using util::writeAll;
 
 // Opens a new file beside the target under a name no other file has.
 FileDescriptor createTemporary(const std::filesystem::path& target, std::filesystem::path& tempPath, unsigned mode)
@@ -51,15 +39,6 @@ FileDescriptor createTemporary(const std::filesystem::path& target, std::filesys
     }
     tempPath.clear();
     return FileDescriptor();
-}
-
-// Makes the rename itself durable; a failure here no longer endangers the
-// file, so it is not reported.
-void syncDirectory(const std::filesystem::path& dir)
-{
-    FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
 }
 
 } // namespace

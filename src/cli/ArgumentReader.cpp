@@ -48,15 +48,15 @@ ArgumentsRead readArguments(std::span<const std::string_view> args, const Argume
 
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const auto spec = std::find_if(table.options.begin(), table.options.end(),
-                                       [name](const OptionSpec& option) { return option.name == name; });
+        const auto option = std::find_if(table.options.begin(), table.options.end(),
+                                         [name](const CommandOption& candidate) { return candidate.name == name; });
         // A flag is known by its exact name only: "--once=1" is no flag.
-        if (spec == table.options.end() || (!spec->takesValue && equals != std::string_view::npos)) {
+        if (option == table.options.end() || (!option->takesValue && equals != std::string_view::npos)) {
             refuseUnknown(arg);
             continue;
         }
         std::string_view value;
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (equals != std::string_view::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -67,7 +67,7 @@ ArgumentsRead readArguments(std::span<const std::string_view> args, const Argume
                 continue;
             }
         }
-        read.fail(spec->handle(value));
+        read.fail(option->handle(value));
     }
     return read;
 }

@@ -15,7 +15,7 @@ using ValueHandler = std::function<std::string(std::string_view value)>;
 /// One option of a command, as "--name" alone or, when it takes a value, as
 /// "--name VALUE" or "--name=VALUE". A flag's handler is called with an empty
 /// value.
-struct OptionSpec {
+struct CommandOption {
     std::string_view name;
     bool takesValue = false;
     ValueHandler handle;
@@ -27,7 +27,7 @@ struct ArgumentTable {
     /// The command as typed after tessaro-cli ("search"); refusals of a token
     /// end in " (see tessaro-cli search --help)".
     std::string_view command;
-    std::vector<OptionSpec> options;
+    std::vector<CommandOption> options;
     /// Takes each operand in order. Without one, an operand is refused as an
     /// unknown one.
     ValueHandler operand;

@@ -41,7 +41,7 @@ std::optional<int> parseRowNumber(std::string_view text)
 
 // The options of add fill the rule editor; each notes that it was given, so
 // that another subcommand can refuse it.
-std::vector<OptionSpec> editorOptions(RuleEditorOptions& editor, bool& wordsGiven,
+std::vector<CommandOption> editorOptions(RuleEditorOptions& editor, bool& wordsGiven,
                                       std::vector<std::string_view>& seen)
 {
     const auto text = [](std::string& box, bool* given = nullptr) -> ValueHandler {
@@ -63,7 +63,7 @@ std::vector<OptionSpec> editorOptions(RuleEditorOptions& editor, bool& wordsGive
         editor.maxPrice = std::string(value.substr(dash + 1));
         return {};
     };
-    std::vector<OptionSpec> options{
+    std::vector<CommandOption> options{
         {"--words", true, text(editor.words, &wordsGiven)},
         {"--filter", true, text(editor.filter)},
         {"--price", true, price},
@@ -71,7 +71,7 @@ std::vector<OptionSpec> editorOptions(RuleEditorOptions& editor, bool& wordsGive
         {"--platform", true, appendPlatform(editor.platforms)},
         {"--push", true, text(editor.push)},
     };
-    for (OptionSpec& option : options) {
+    for (CommandOption& option : options) {
         option.handle = [name = option.name, handle = std::move(option.handle), &seen](std::string_view value) {
             seen.push_back(name);
             return handle(value);

@@ -2,6 +2,7 @@
 
 #include "service/UpdateSignature.h"
 #include "util/http/HttpClient.h"
+#include "util/process/FileDescriptor.h"
 #include "util/text/AsciiText.h"
 
 #include <cerrno>
@@ -61,30 +62,6 @@ std::optional<util::Bytes> readWholeFile(const std::filesystem::path& path)
     return bytes;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Flushes the folder so that a rename in it survives a crash.
-void syncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 UpdateDownloadResult failedWith(int code)
 {
     return {.outcome = UpdateFetchOutcome::FetchFailed, .failureCode = code};
@@ -123,7 +100,7 @@ UpdateDownloadResult downloadVerifiedUpdate(const std::string& address, const st
     const int fd = ::mkostemp(pending.data(), O_CLOEXEC);
     if (fd < 0)
         return failedWith(errno != 0 ? errno : EIO);
-    const bool written = writeAll(fd, fetched.body) && ::fsync(fd) == 0;
+    const bool written = util::writeAll(fd, fetched.body) && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
     std::error_code ignored;
@@ -144,7 +121,7 @@ UpdateDownloadResult downloadVerifiedUpdate(const std::string& address, const st
         std::filesystem::remove(pending, ignored);
         return failedWith(error != 0 ? error : EIO);
     }
-    syncFolder(folder);
+    util::syncDirectory(folder);
     return {.outcome = UpdateFetchOutcome::Verified, .failureCode = 0};
 }
 

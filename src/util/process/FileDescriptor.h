@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <string_view>
+
 namespace tessaro::util {
 
 /// Owns one open file descriptor and closes it once: when the owner goes,
@@ -40,5 +43,13 @@ struct FileDescriptor::Pipe {
     FileDescriptor readEnd;
     FileDescriptor writeEnd;
 };
+
+/// Writes all of `bytes` to `fd`, going on after interrupted and partial
+/// writes; false on the first failure (errno tells why).
+bool writeAll(int fd, std::string_view bytes);
+
+/// Flushes a folder to the disk, so that a rename in it survives a crash. A
+/// failure is not reported: the files themselves are whole either way.
+void syncDirectory(const std::filesystem::path& dir);
 
 } // namespace tessaro::util
