@@ -28,7 +28,7 @@ struct SettingDefault {
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
 constexpr std::array<SettingDefault, 24> Defaults{{
-    // The maker's service is deployed separately; these reserved names fail
+    // A standalone Tessaro service is configured here; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
     {"BackupHost", "https://backup.tessaro.invalid", "https"},     // placeholder
@@ -156,7 +156,7 @@ SiteAddress Settings::address(std::string_view key) const
     if ((unset || given == entry->value) && (key == "ServiceHost" || key == "FeedbackHost")) {
         // Left unset (or at the placeholder), the service this process
         // started (or found running) for its data directory stands in for
-        // the maker's, feedback included.
+        // a standalone one, feedback included.
         if (const std::string embedded = embeddedServiceRoot(); !embedded.empty())
             return SiteAddress::parse(embedded, "http").value_or(SiteAddress{});
     }

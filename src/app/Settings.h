@@ -49,7 +49,7 @@ public:
     /// settings table; address() gives an empty address for each.
     std::vector<std::string> unusableHostSettings() const;
 
-    // The maker's service.
+    // The Tessaro service.
     SiteAddress serviceHost() const { return address("ServiceHost"); }
     SiteAddress backupHost() const { return address("BackupHost"); }
     SiteAddress feedbackHost() const { return address("FeedbackHost"); }

@@ -12,11 +12,11 @@ std::string programUsage()
            "\n"
            "Commands:\n"
            "  search    search the deal sites for a keyword and print the results as JSON\n"
-           "  monitor   watch the maker's deal feed with the saved monitor rules: cards on\n"
+           "  monitor   watch the Tessaro deal feed with the saved monitor rules: cards on\n"
            "            standard error, desktop alerts on standard output, pushes sent\n"
            "  rules     list, add, delete, copy, paste and upload the monitor rules\n"
            "  resolve   follow a deal link to the shop page it leads to and print that address\n"
-           "  convert   pass a deal link through the maker's link-conversion service and print\n"
+           "  convert   pass a deal link through the Tessaro link-conversion service and print\n"
            "            the converted link and the shop password\n"
            "\n"
            "Run 'tessaro-cli COMMAND --help' for the options of a command.\n";
@@ -95,7 +95,7 @@ const char* const RulesFilesHelp =
     "$XDG_DATA_HOME/tessaro), and every subcommand but list and copy writes it back\n"
     "atomically. Message boxes of the window are printed on standard error as\n"
     "'TITLE: TEXT'; a question takes its answer from --yes or --no (No when neither\n"
-    "is given). Push services and the maker's service come from Settings.ini there\n"
+    "is given). Push services and the Tessaro service come from Settings.ini there\n"
     "(or the file $TESSARO_SETTINGS names).\n";
 
 const char* const RulesExitHelp =
@@ -118,7 +118,7 @@ std::string rulesOverview()
                        "  delete N             delete rule N\n"
                        "  copy [N]             print rule N, or every rule, as shared text\n"
                        "  paste                add or update the rules of shared text on standard input\n"
-                       "  upload [--yes|--no]  upload the ticked phone rules to the maker's service\n"
+                       "  upload [--yes|--no]  upload the ticked phone rules to the Tessaro service\n"
                        "\n"
                        "Run 'tessaro-cli rules SUBCOMMAND --help' for the details of one.\n"
                        "\n")
@@ -202,7 +202,7 @@ std::string rulesHelp(RulesAction action)
     case RulesAction::Upload:
         usage = "Usage: tessaro-cli rules upload [--yes|--no]\n"
                 "\n"
-                "Uploads every ticked rule that pushes to a phone to the maker's service, which\n"
+                "Uploads every ticked rule that pushes to a phone to the Tessaro service, which\n"
                 "then monitors them without Tessaro running. With no such rule it asks whether\n"
                 "to clear the rules the service holds: only --yes does.\n";
         break;
@@ -215,7 +215,7 @@ std::string monitorHelp()
     return "Usage: tessaro-cli monitor [--once]\n"
            "\n"
            "Runs the monitoring cycle of the window's 开始监控 box without a window: each pass\n"
-           "fetches the maker's deal feed, takes the deals that are new since the previous\n"
+           "fetches the Tessaro deal feed, takes the deals that are new since the previous\n"
            "pass and tests them against every ticked rule of the monitor list.\n"
            "\n"
            "The rules (the monitor list) and the interval in minutes (频率/分) come from\n"
@@ -226,7 +226,7 @@ std::string monitorHelp()
            "  - a matching deal is shown once: one line on standard error,\n"
            "      card N at row R: TITLE | PRICE | PLATFORM\n"
            "  - a rule with a push target (息知, 即时达, WxPusher) sends its message through\n"
-           "    that service, its links converted by the maker's service\n"
+           "    that service, its links converted by the Tessaro service\n"
            "  - a pass with matches of desktop rules (电脑端提醒) writes one line on standard\n"
            "    output:\n"
            "      alert: 找到N条相关记录 | TITLE OF THE LAST MATCH\n"
@@ -281,7 +281,7 @@ std::string convertHelp()
                        "\n"
                        "Does what clicking a card's direct link does, without opening a browser: LINK\n"
                        "is resolved to its shop address (a 什么值得买 link through its page's script),\n"
-                       "both are sent to the maker's link-conversion service, and two lines are printed\n"
+                       "both are sent to the Tessaro link-conversion service, and two lines are printed\n"
                        "on standard output:\n"
                        "  1. the converted link, or LINK itself when the service gave none (a note\n"
                        "     then goes to standard error)\n"

@@ -12,7 +12,7 @@ namespace tessaro::cli {
 int runResolveCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 /// `tessaro-cli convert LINK [--platform TEXT]`: resolves the link as a
-/// card's direct-link action does, passes both through the maker's
+/// card's direct-link action does, passes both through the Tessaro
 /// link-conversion service and writes two lines to `out`: the link to open
 /// (the converted link, or LINK itself when the service gave none) and the
 /// shop password (empty when none). Returns the exit status.

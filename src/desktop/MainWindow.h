@@ -151,7 +151,7 @@ public:
     display::ui::ResultPresenter* presenter() { return presenter_.get(); }
     /// What the links of a card do. Null before startUp().
     links::DealLinkActions* linkActions() { return linkActions_.get(); }
-    /// The maker's service as this run knows it.
+    /// The Tessaro service as this run knows it.
     service::ServiceClient& serviceClient() { return *service_; }
     /// The hidden browser 超文本浏览框取目标链接, which the link rules
     /// resolve through from any thread; its web engine is made when it first

@@ -78,7 +78,7 @@ std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::str
     auto box = std::make_unique<QMessageBox>(iconOf(text, title, buttons), fromUtf8(title), fromProgramText(text),
                                              standardButtons(buttons), owner);
     box->setObjectName(QStringLiteral("messageBox"));
-    // Texts may come from the maker's service or a page: shown as they are,
+    // Texts may come from the Tessaro service or a page: shown as they are,
     // never read as markup.
     box->setTextFormat(Qt::PlainText);
     return box;

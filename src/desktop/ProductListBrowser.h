@@ -14,7 +14,7 @@ class QWidget;
 
 namespace tessaro::desktop {
 
-/// The browser 超文本浏览框商品列表: shows the start page the maker's service
+/// The browser 超文本浏览框商品列表: shows the start page the Tessaro service
 /// names over the card area. Links on that page are commands ("cmd:bt=…",
 /// "cmd:zdl=…"): every address the browser is about to navigate to is handed
 /// on, and the navigation is never vetoed; a command address then loads
@@ -22,7 +22,7 @@ namespace tessaro::desktop {
 ///
 /// Qt WebEngine is not touched until the first load(): the profile, the
 /// page and the web view inside the placeholder are made then, so a start
-/// without a start page starts no web engine. The page is the maker's, but
+/// without a start page starts no web engine. The page is our service's, but
 /// what it links to is not, so it loads in the same closed room as the
 /// hidden browser's pages, and it opens no windows.
 class ProductListBrowser final : public QObject {

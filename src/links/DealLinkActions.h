@@ -23,7 +23,7 @@ namespace tessaro::links {
 class DirectLinkResolver;
 
 /// What a card's links do: a coupon or the direct link is followed to the
-/// shop page, converted through the maker's service and opened in the
+/// shop page, converted through the Tessaro service and opened in the
 /// user's web browser; the title opens the deal page; 复制文案 puts the
 /// card's share text on the clipboard; a page in 超文本浏览框商品列表 asks for
 /// links by command addresses. Card k shows row k − 1 of the result table.

@@ -6,7 +6,7 @@
 
 namespace tessaro::monitor {
 
-/// One deal of the maker's deal feed, read from element i of the feed's
+/// One deal of the Tessaro deal feed, read from element i of the feed's
 /// parallel arrays. A member the feed lacks for the deal is empty text.
 struct FeedDeal {
     std::string title;       ///< "biaoti", percent-decoded

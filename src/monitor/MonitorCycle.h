@@ -33,7 +33,7 @@ class DirectLinkResolver;
 
 namespace tessaro::monitor {
 
-/// The monitoring pass: fetches the maker's deal feed, takes the deals that
+/// The monitoring pass: fetches the Tessaro deal feed, takes the deals that
 /// are new since the previous pass, tests each against every rule of the
 /// monitor list, shows each matching deal once as a result row and card, and
 /// alerts: a push message per phone rule, one desktop popup per pass for the

@@ -11,7 +11,7 @@
 
 namespace tessaro::monitor {
 
-// Uploading the phone rules to the maker's service, which then monitors them
+// Uploading the phone rules to the Tessaro service, which then monitors them
 // without the program running: item "上传云端" of the monitor list's popup
 // menu.
 

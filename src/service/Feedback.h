@@ -8,7 +8,7 @@
 
 namespace tessaro::service {
 
-// Feedback to the maker: item "反馈建议" of both popup menus.
+// Feedback to the Tessaro service: item "反馈建议" of both popup menus.
 
 inline constexpr std::string_view FeedbackPrompt = "输入你需要反馈的问题";
 

@@ -34,7 +34,7 @@ struct ConvertedLink {
 /// The converted link and the password cut from a conversion reply.
 ConvertedLink readConversionReply(std::string_view reply);
 
-/// Converts a deal's link through the maker's service: the query of the
+/// Converts a deal's link through the Tessaro service: the query of the
 /// resolved and the source link, the service's reply read. An unreachable
 /// service gives both parts empty.
 ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink,

@@ -4,7 +4,7 @@
 
 namespace tessaro::service {
 
-/// The three addresses of the maker's service that discovery finds, each a
+/// The three addresses of the Tessaro service that discovery finds, each a
 /// full URL as the service sent it (or a fallback); empty until found.
 struct ServiceAddresses {
     std::string dealDataAddress;

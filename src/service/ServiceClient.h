@@ -15,7 +15,7 @@ namespace tessaro::service {
 /// service: no machine id has this form.
 inline constexpr std::string_view LocalRulesId = "local-monitor-list";
 
-/// The addresses of the maker's service for this run, their discovery, and
+/// The addresses of the Tessaro service for this run, their discovery, and
 /// the link-conversion exchange. One client serves the whole program; any
 /// thread may use it at any time. The addresses start empty, are filled by
 /// the first discovery and kept until the program ends (never saved); a

@@ -4,7 +4,7 @@
 
 namespace tessaro::service {
 
-/// Every path of the maker's web service the program uses, in one place.
+/// Every path of the Tessaro web service the program uses, in one place.
 /// The host each path goes with is named beside it; the discovered addresses
 /// (deal data, link conversion, monitor upload) are full URLs the service
 /// sends and appear here only as their fallbacks.

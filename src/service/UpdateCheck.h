@@ -19,7 +19,7 @@ namespace tessaro::service {
 /// there is something to show, or the user from a menu.
 enum class UpdateCheckMode : int { Menu = 0, StartUp = 1 };
 
-/// The update check: asks the maker's service for the newest version, shows
+/// The update check: asks the Tessaro service for the newest version, shows
 /// its message and start page, offers a newer version and downloads, checks
 /// and starts it, or opens its page in the web browser.
 ///
