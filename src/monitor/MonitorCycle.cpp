@@ -7,6 +7,7 @@
 #include "links/DirectLinkResolver.h"
 #include "monitor/DealFeed.h"
 #include "monitor/DealMatching.h"
+#include "monitor/FeedDealCard.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorList.h"
@@ -229,7 +230,8 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     card.title = deal.title;
     card.description = deal.description;
     card.priceText = deal.priceText;
-    card.platformText = std::string(platform);
+    // The card speaks to the user; the row keeps the class for conversion.
+    card.platformText = feedDealCardPlatform(deal);
     card.couponText = {cells[search::ResultColumn::CouponText1], cells[search::ResultColumn::CouponText1 + 1],
                        cells[search::ResultColumn::CouponText1 + 2], cells[search::ResultColumn::CouponText1 + 3]};
     card.pictureBytes = std::move(picture);

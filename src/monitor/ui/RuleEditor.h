@@ -65,6 +65,10 @@ private:
     std::function<void()> listChanged_;
 
     void tellListChanged() const;
+    // The add button: adds or updates the editor's rule, then shows it.
+    void addEntry();
+    // Selects row `index` of the monitor list and scrolls it into view.
+    void showRow(int index);
 };
 
 } // namespace tessaro::monitor::ui
