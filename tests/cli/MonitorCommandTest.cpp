@@ -103,8 +103,8 @@ TEST_F(MonitorCommandTest, OncePrintsCardsAndTheAlertAndSendsEveryPush)
     const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
-    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("card 2 at row 1: 苹果 耳机 | 99 | 淘宝\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东 白菜哦\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("card 2 at row 1: 苹果 耳机 | 99 | 天猫 白菜哦\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("card 3"), std::string::npos) << result.err;
     EXPECT_EQ(pushes.received(), expectedPushes());
     EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
