@@ -41,8 +41,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -235,10 +235,11 @@ void MainWindow::showOnlyTheShownWidth()
     // screen too low for the design the card area gives up the difference
     // (before the card list reads its height), and the window is placed on
     // the screen's free area.
-    const QRect available = options_.screenArea ? options_.screenArea()
-                            : QGuiApplication::primaryScreen()
-                                ? QGuiApplication::primaryScreen()->availableGeometry()
-                                : QRect(0, 0, app::ShownWidth, app::ClientHeight + WindowFit::FrameAllowance);
+    QRect available(0, 0, app::ShownWidth, app::ClientHeight + WindowFit::FrameAllowance);
+    if (options_.screenArea)
+        available = options_.screenArea();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry();
     const int height = WindowFit::clientHeight(available);
     WindowFit::placeControls(*this, height);
     setFixedSize(app::ShownWidth, height);
