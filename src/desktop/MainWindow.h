@@ -50,6 +50,7 @@ class LinkProbe;
 
 namespace tessaro::monitor {
 class MonitorCycle;
+class PushHold;
 class MonitorLoop;
 } // namespace tessaro::monitor
 
@@ -265,6 +266,7 @@ private:
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
     std::unique_ptr<monitor::ui::RuleEditor> ruleEditor_;
+    std::unique_ptr<monitor::PushHold> pushHold_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
 
