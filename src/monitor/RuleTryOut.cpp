@@ -1,5 +1,7 @@
 #include "monitor/RuleTryOut.h"
 
+#include "app/MainWindowControls.h"
+#include "app/UiDispatcher.h"
 #include "monitor/DealFeed.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoints.h"
@@ -64,6 +66,56 @@ RuleTryOut tryRuleOnPastDeals(service::ServiceClient& service, const app::Report
         return failed;
     }
     return tryRule(rule, *deals);
+}
+
+namespace {
+
+constexpr std::string_view TryOutTitle = "试一试";
+
+std::string dealLine(const FeedDeal& deal)
+{
+    std::string line = deal.title;
+    if (!deal.priceText.empty())
+        line.append("  ").append(deal.priceText);
+    return line;
+}
+
+} // namespace
+
+std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed)
+{
+    std::string text = "过去 " + std::to_string(days) + " 天的 " + std::to_string(tried.dealsTried) + " 条优惠信息中：\n\n";
+    text += "会提醒 " + std::to_string(tried.taken.size()) + " 条";
+    text += tried.taken.empty() ? "。\n" : "：\n";
+    for (std::size_t i = 0; i < tried.taken.size() && i < maxListed; ++i)
+        text += "  " + dealLine(tried.taken[i]) + "\n";
+    if (tried.taken.size() > maxListed)
+        text += "  ……另有 " + std::to_string(tried.taken.size() - maxListed) + " 条\n";
+    text += "\n含关键词但未通过 " + std::to_string(tried.failed.size()) + " 条";
+    text += tried.failed.empty() ? "。\n" : "：\n";
+    for (std::size_t i = 0; i < tried.failed.size() && i < maxListed; ++i)
+        text += "  [" + std::string(ruleTestName(tried.failed[i].test)) + "] " + dealLine(tried.failed[i].deal) + "\n";
+    if (tried.failed.size() > maxListed)
+        text += "  ……另有 " + std::to_string(tried.failed.size() - maxListed) + " 条\n";
+    return text;
+}
+
+void tryMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service)
+{
+    const int selected = controls.selectedRow(app::MonitorReportList);
+    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
+    if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) {
+        ui.messageBox("请先在监控列表中选中一条规则。", TryOutTitle, app::MessageBoxButtons::Ok);
+        return;
+    }
+    const app::ReportRow rule = rows[static_cast<std::size_t>(selected)];
+    RuleTryOut tried;
+    ui.runWhileHandlingEvents([&] { tried = tryRuleOnPastDeals(service, rule, WindowTryOutDays); });
+    if (!tried.fetched) {
+        ui.messageBox("没有取到过去的优惠信息，请稍后再试。", TryOutTitle, app::MessageBoxButtons::Ok);
+        return;
+    }
+    ui.messageBox(tryOutText(tried, WindowTryOutDays), TryOutTitle, app::MessageBoxButtons::Ok);
 }
 
 } // namespace tessaro::monitor

@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+namespace tessaro::app {
+class ControlState;
+class UiDispatcher;
+} // namespace tessaro::app
+
 namespace tessaro::service {
 class ServiceClient;
 }
@@ -46,5 +51,18 @@ std::string pastDealsAddress(std::string_view dealDataAddress, int days);
 /// tries the rule on them.
 RuleTryOut tryRuleOnPastDeals(service::ServiceClient& service, const app::ReportRow& rule, int days,
                               std::stop_token stop = {});
+
+/// The days of past deals the window's "试一试" tries a rule on.
+inline constexpr int WindowTryOutDays = 7;
+
+/// A try-out as the window's message box tells it: the deals the rule
+/// would have alerted on and those that failed a test, each list cut after
+/// `maxListed` deals.
+std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed = 20);
+
+/// "试一试" of the monitor list's popup menu: tries the selected rule on the
+/// deals of the last WindowTryOutDays days, the window answering meanwhile,
+/// and shows what came of it in a message box. UI thread.
+void tryMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service);
 
 } // namespace tessaro::monitor
