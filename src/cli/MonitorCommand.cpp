@@ -13,6 +13,7 @@
 #include "cli/ProgressPrinter.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -98,6 +99,8 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     service::ServiceClient client(settings);
     CommandLineProbe probe(settings, err, "monitor");
     const links::DirectLinkResolver resolver(settings, &probe);
+    monitor::PushHold pushHold(monitor::PushLimits::fromSettings(settings),
+                               app::dataDirectory() / monitor::HeldPushesFile);
     monitor::MonitorCycle cycle({
         .controls = controls,
         .ui = ui,
@@ -110,6 +113,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
         // No window start-up to let settle: the first pass runs at once.
         .startTime = std::nullopt,
         .lastSeenFile = app::dataDirectory() / monitor::LastSeenLinkFile,
+        .pushHold = &pushHold,
     });
 
     const std::stop_token interrupted = interrupt.interrupted();

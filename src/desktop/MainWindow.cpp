@@ -27,6 +27,7 @@
 #include "links/DealLinkActions.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
 #include "monitor/ui/RuleEditor.h"
 #include "notify/ui/PopupNotifier.h"
@@ -468,6 +469,8 @@ void MainWindow::startMonitoringIfTicked()
     // StartTime and the grace it sets are read on one clock.
     if (!options_.monitorClock)
         clock.now = options_.uptime;
+    pushHold_ = std::make_unique<monitor::PushHold>(monitor::PushLimits::fromSettings(settings_),
+                                                    configPath_.parent_path() / monitor::HeldPushesFile);
     monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Dependencies{
         .controls = *controls_,
         .ui = *dispatcher_,
@@ -479,6 +482,7 @@ void MainWindow::startMonitoringIfTicked()
         .clock = clock,
         .startTime = startTime_,
         .lastSeenFile = configPath_.parent_path() / monitor::LastSeenLinkFile,
+        .pushHold = pushHold_.get(),
     });
     monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
     if (auto* box = widget<QCheckBox>(*this, app::StartMonitoringBox)) {

@@ -53,6 +53,7 @@ class LinkProbe;
 
 namespace tessaro::monitor {
 class MonitorCycle;
+class PushHold;
 class MonitorLoop;
 } // namespace tessaro::monitor
 
@@ -293,6 +294,7 @@ private:
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
     std::unique_ptr<monitor::ui::RuleEditor> ruleEditor_;
+    std::unique_ptr<monitor::PushHold> pushHold_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
     std::optional<app::DataDirectoryLock> monitorLock_;

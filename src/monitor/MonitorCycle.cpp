@@ -11,6 +11,7 @@
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorList.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorUpload.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -96,6 +97,8 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     }
 
     shareLocalRules(stop);
+    if (deps_.pushHold)
+        sendDueDigests(*deps_.pushHold, deps_.settings, stop);
     if (deps_.service.dealDataAddress().empty())
         deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
     const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), {}, stop);
@@ -175,8 +178,8 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
                 continue;
             }
             if (isPushChannel(rule.pushTarget)) {
-                alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop);
-                ++report.alertsSent;
+                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop))
+                    ++report.alertsSent;
             }
         }
     }
@@ -241,7 +244,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     return true;
 }
 
-void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
+bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                          std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop)
 {
     const auto convert = [&](const std::string& link) {
@@ -255,7 +258,10 @@ void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
         return alertLinkReplacement(converted.link, converted.password);
     };
     const Alert message = composeAlert(words, deal, convert);
+    if (deps_.pushHold && !deps_.pushHold->admit(pushTarget, message))
+        return false;
     sendAlert(deps_.settings, pushTarget, message.title, message.body, stop);
+    return true;
 }
 
 std::string MonitorCycle::lastSeenLink() const

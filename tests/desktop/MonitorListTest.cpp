@@ -150,7 +150,7 @@ private Q_SLOTS:
         for (const QAction* action : menu->actions())
             items << action->text();
         QCOMPARE(items, (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
-                                     q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助")}));
+                                     q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助"), q("试一试")}));
 
         menu->actions().at(4)->trigger();
         menu->close();

@@ -7,6 +7,7 @@
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorSharing.h"
 #include "monitor/MonitorUpload.h"
+#include "monitor/RuleTryOut.h"
 #include "monitor/ui/WxPusherQrPicture.h"
 
 #include <QKeyEvent>
@@ -117,6 +118,11 @@ void RuleEditor::pasteEntries()
 {
     pasteMonitorEntries(controls_, ui_);
     tellListChanged();
+}
+
+void RuleEditor::tryEntry()
+{
+    tryMonitorEntry(controls_, ui_, service_);
 }
 
 void RuleEditor::deleteEntry()

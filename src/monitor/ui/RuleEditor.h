@@ -51,6 +51,7 @@ public:
     void copyAllEntries();
     void pasteEntries();
     void deleteEntry();
+    void tryEntry();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
