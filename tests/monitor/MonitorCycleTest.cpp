@@ -334,7 +334,7 @@ TEST_F(MonitorCycleTest, StartUpGraceIsTheWhole5000Milliseconds)
 // A hidden browser that counts the links it is asked to follow.
 class CountingBrowser final : public links::HiddenBrowser {
 public:
-    std::string resolve(const std::string& link) override
+    std::string resolve(const std::string& link, std::stop_token) override
     {
         asked.push_back(link);
         return "https://shop.test/item";
