@@ -22,4 +22,16 @@ QWebEnginePage* LockedDownPage::createWindow(WebWindowType)
     return nullptr;
 }
 
+void LockedDownPage::javaScriptAlert(const QUrl&, const QString&) {}
+
+bool LockedDownPage::javaScriptConfirm(const QUrl&, const QString&)
+{
+    return false;
+}
+
+bool LockedDownPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
+{
+    return false;
+}
+
 } // namespace tessaro::probe
