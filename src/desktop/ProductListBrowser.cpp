@@ -29,8 +29,8 @@ QByteArray commandScheme()
 
 // How long after the user's click or Enter key a link navigation is taken
 // for theirs: the engine reports it a moment later, on a busy machine later
-// still.
-constexpr std::chrono::milliseconds UserActionReach{2000};
+// still. As long as the engine itself lets a click's activation last.
+constexpr std::chrono::milliseconds UserActionReach{5000};
 
 // A command goes to the browser's handler when the user clicked its link in
 // the main frame; any other way to a command address (a script setting the

@@ -9,7 +9,8 @@ namespace tessaro::probe {
 /// proxy) and for devices or other permissions are refused at once, without
 /// asking the user, the page never opens a window, and its scripts show no
 /// dialog (an alert is dropped, a confirm is declined and a prompt
-/// cancelled), so a page cannot put a box of its own before the user.
+/// cancelled; a page's wish to be kept before it is left is overruled), so a
+/// page cannot put a box of its own before the user.
 /// Subclasses decide where it may navigate.
 class LockedDownPage : public QWebEnginePage {
     Q_OBJECT

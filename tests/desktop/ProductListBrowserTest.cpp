@@ -239,6 +239,19 @@ private Q_SLOTS:
         QCOMPARE(confirmed, QStringLiteral("no"));
         QCOMPARE(prompted, QStringLiteral("cancelled"));
         QVERIFY(window_->messageBoxes().shown().empty());
+
+        // A page the user has clicked on that asks to keep them (before
+        // unload) is left all the same when the program loads a page, and
+        // asks nobody.
+        desktop::ProductListBrowser* browser = window_->productListBrowser();
+        QCOMPARE(browser->page()->url().path(), QStringLiteral("/other"));
+        clickAt({5, 5});
+        runScript(QStringLiteral("window.addEventListener('beforeunload', function (e) {"
+                                 " e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });"));
+        QTest::qWait(300);
+        browser->load(server_->url("/start"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->url().path(), QStringLiteral("/start"), 10000);
+        QCOMPARE(boxes, 0);
     }
 };
 
