@@ -104,7 +104,7 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), {}, stop);
     if (stop.stop_requested())
         return {};
-    return matchDealFeed(util::utf8ToText(reply.body), stop);
+    return matchDealFeed(util::utf8ToText(reply.body), stop, graceStop);
 }
 
 void MonitorCycle::shareLocalRules(std::stop_token stop)
@@ -122,7 +122,8 @@ void MonitorCycle::shareLocalRules(std::stop_token stop)
     }
 }
 
-MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop)
+MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop,
+                                                     std::stop_token linkStop)
 {
     PassReport report;
     // The pass's rows belong to the search generation it began in: once a
@@ -140,6 +141,12 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
     std::vector<RuleView> rules; // views into rows
     std::optional<std::uint64_t> rulesVersion;
     ResolvedLinks resolvedLinks;
+    // A link resolution may wait half a minute for a browser: unticking the
+    // box ends it, as the program's end does, and the pass goes on without
+    // resolving more.
+    std::stop_source resolutionStop;
+    std::stop_callback onStop(stop, [&resolutionStop] { resolutionStop.request_stop(); });
+    std::stop_callback onLinkStop(linkStop, [&resolutionStop] { resolutionStop.request_stop(); });
     const std::size_t taken = std::min(feed->size(), MaxDealsPerPass);
     for (std::size_t i = 0; i < taken; ++i) {
         if (stop.stop_requested())
@@ -178,7 +185,8 @@ MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std
                 continue;
             }
             if (isPushChannel(rule.pushTarget)) {
-                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop))
+                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop,
+                          resolutionStop.get_token()))
                     ++report.alertsSent;
             }
         }
@@ -245,12 +253,13 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
 }
 
 bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-                         std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop)
+                         std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop,
+                         std::stop_token resolutionStop)
 {
     const auto convert = [&](const std::string& link) {
         auto known = resolvedLinks.find(link);
         if (known == resolvedLinks.end())
-            known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, stop)).first;
+            known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, resolutionStop)).first;
         const std::string& resolved = known->second;
         const service::ConvertedLink converted =
             service::convertDealLink(deps_.service, link, resolved, platform,
