@@ -81,6 +81,7 @@ std::string findProgram(const std::string& program)
 struct LoadFigures {
     double requestsPerSecond = 0;
     std::string latency;     // wrk's average latency text
+    std::string transfer;    // wrk's bytes per second text
     long failures = 0;       // answers other than 2xx/3xx, and socket errors
     bool ran = false;
 };
@@ -109,6 +110,8 @@ LoadFigures runLoad(const std::string& wrk, const std::string& url, const Option
     figures.requestsPerSecond = std::stod(found[1].str());
     if (std::regex_search(result.out, found, std::regex("Latency\\s+(\\S+)")))
         figures.latency = found[1].str();
+    if (std::regex_search(result.out, found, std::regex("Transfer/sec:\\s*(\\S+)")))
+        figures.transfer = found[1].str();
     if (std::regex_search(result.out, found, std::regex("Non-2xx or 3xx responses:\\s*([0-9]+)")))
         figures.failures += std::stol(found[1].str());
     if (std::regex_search(result.out, found, std::regex("Socket errors:([^\\n]*)")))
@@ -237,7 +240,7 @@ int run(const Options& options)
     std::cout << "Deal feed over loopback: " << options.clients << " kept-alive clients, wrk -t2, "
               << options.seconds << " s per run, " << std::min(options.deals, 300) << " deals, " << feed->size()
               << " bytes a feed\n";
-    std::cout << "round  tessaro-service req/s (latency)  nginx static req/s (latency)\n";
+    std::cout << "round  tessaro-service req/s (latency, bytes/s)   nginx static req/s (latency, bytes/s)\n";
     std::vector<double> ours;
     std::vector<double> theirs;
     long failures = 0;
@@ -251,8 +254,9 @@ int run(const Options& options)
         ours.push_back(ourRun.requestsPerSecond);
         theirs.push_back(staticRun.requestsPerSecond);
         failures += ourRun.failures + staticRun.failures;
-        std::printf("%5d  %12.0f (%s)  %16.0f (%s)\n", round, ourRun.requestsPerSecond, ourRun.latency.c_str(),
-                    staticRun.requestsPerSecond, staticRun.latency.c_str());
+        std::printf("%5d  %12.0f (%s, %s)  %16.0f (%s, %s)\n", round, ourRun.requestsPerSecond,
+                    ourRun.latency.c_str(), ourRun.transfer.c_str(), staticRun.requestsPerSecond,
+                    staticRun.latency.c_str(), staticRun.transfer.c_str());
     }
     const double ratio = median(ours) / median(theirs);
     std::printf("median  %11.0f  %23.0f\n", median(ours), median(theirs));
