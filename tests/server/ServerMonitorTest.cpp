@@ -111,6 +111,14 @@ public:
     {
         return store_.finishKeyword(keyword, owner, now, nextDue);
     }
+    StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) override
+    {
+        return store_.renewKeyword(keyword, owner, until);
+    }
+    StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) override
+    {
+        return store_.removeKeywords(keywords);
+    }
     StoreResult<std::vector<KeywordState>> keywords() override { return store_.keywords(); }
     StoreResult<StoreCounts> counts() override { return store_.counts(); }
 

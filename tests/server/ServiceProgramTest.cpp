@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/PushServices.h"
 #include "support/DealSiteServer.h"
+#include "support/Gate.h"
 #include "support/PostgresServer.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
@@ -159,6 +160,56 @@ TEST(ServiceProgram, StopsCleanlyAndKeepsWhatItAcknowledged)
     EXPECT_EQ(report["sites"].size(), 6u);
     for (const auto& site : report["sites"])
         EXPECT_GT(site["lastSuccess"], 0) << site["site"];
+}
+
+// SIGTERM while a scrape waits for a deal page and a feed request waits for
+// that scrape: the page is the last one asked for, the feed is answered, and
+// the service exits 0.
+TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBoundary)
+{
+    tessaro::test::Gate dealPage;
+    tessaro::test::DealSiteServer sites{util::setExtraCaFile};
+    tessaro::test::SixDealSites six{sites, {}, [&dealPage](const std::string&) { dealPage.hold(); }};
+    const std::filesystem::path data = tessaro::test::makeTempDir("tessaro-service-sigterm");
+    const std::filesystem::path settings = data / "held-sites.ini";
+    std::ofstream(settings) << six.settingsText() << "SiteSpacing=0.02\n";
+    const auto dealPages = [&sites] {
+        std::size_t count = 0;
+        for (const auto& request : sites.tls().requests())
+            count += request.target.starts_with("/p/") ? 1 : 0;
+        return count;
+    };
+
+    Service service({"--data-dir", data.string(), "--settings", settings.string()});
+    ASSERT_GT(service.port(), 0) << service.child().output();
+    EXPECT_EQ(service.upload(uploadBody("m1", "diapers")), 200);
+    ASSERT_TRUE(dealPage.waitUntilHeld()) << service.child().output();
+
+    // The first feed after the new word waits for its scrape.
+    std::string feedBody;
+    int feedStatus = 0;
+    std::jthread feed([&] {
+        httplib::Client client("127.0.0.1", service.port());
+        client.set_read_timeout(std::chrono::seconds(60));
+        if (const auto reply = client.Get("/corvella/hqxsj.php")) {
+            feedStatus = reply->status;
+            feedBody = reply->body;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    service.child().sendSignal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(service.child().hasEnded()) << "the page in flight is waited for";
+    const std::size_t asked = dealPages();
+    dealPage.open();
+
+    const ChildResult ended = service.child().wait(std::chrono::seconds(20));
+    feed.join();
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_NE(ended.err.find("(stopped)"), std::string::npos) << ended.err;
+    EXPECT_EQ(dealPages(), asked);
+    EXPECT_EQ(feedStatus, 200);
+    EXPECT_NE(feedBody.find("</json>"), std::string::npos) << feedBody;
 }
 
 TEST(ServiceProgram, ServesFromPostgres)
