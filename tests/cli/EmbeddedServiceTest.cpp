@@ -233,10 +233,12 @@ TEST_F(FreshDataDirectoryTest, ANewRuleAlertsAndPushesOnTheDealsTheSitesListForI
     EXPECT_GE(listingSites.size(), 3u);
     ASSERT_FALSE(listed.empty());
 
-    std::smatch alert;
-    ASSERT_TRUE(std::regex_search(pass.out, alert, std::regex("alert: 找到([0-9]+)条相关记录 \\| ")))
-        << pass.out << pass.err;
-    EXPECT_EQ(std::stoul(alert[1]), listed.size()) << pass.out;
+    // A card for each: the pass took every one of them.
+    const std::regex card("card [0-9]+ at row [0-9]+: [^\n]*纸尿裤");
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(std::sregex_iterator(pass.err.begin(), pass.err.end(), card),
+                                                     std::sregex_iterator())),
+              listed.size())
+        << pass.err;
 
     // One push per deal, sent by the program's pass alone.
     const std::vector<ReceivedPush> received = pushes.received();
