@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -201,7 +202,13 @@ protected:
     }
 
     DealSiteServer sites{util::setExtraCaFile};
-    SixDealSites six{sites, {}};
+    // The first deal page is slow to come, so that the word's first scrape
+    // takes longer than a request of the program waits for a silent server.
+    std::atomic<bool> slowPageServed{false};
+    SixDealSites six{sites, {}, [this](const std::string&) {
+                         if (!slowPageServed.exchange(true))
+                             std::this_thread::sleep_for(std::chrono::seconds(17));
+                     }};
     PushServices pushes;
     std::filesystem::path home;
     std::filesystem::path probe;
