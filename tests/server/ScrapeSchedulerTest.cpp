@@ -139,6 +139,40 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     scheduler.stop();
 }
 
+TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesDeals)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
+    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
+        current->learnRules(rules);
+    };
+    RunningService service({}, hooks);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "", "0.02"));
+    options.firstScrapeWait = 1500ms;
+    ScrapeScheduler scheduler(service.store(), log, std::move(options));
+    current = &scheduler;
+    holdDealPages = true;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+
+    util::DataOptions upload{.methodCode = util::Post};
+    upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
+    ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
+    // 什么值得买 is held at a deal page past the wait.
+    const auto feed = monitor::DealFeed::fromReply(
+        util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body));
+    ASSERT_TRUE(feed);
+    std::set<std::string> siteNames;
+    for (std::size_t i = 0; i < feed->size(); ++i)
+        siteNames.insert(feed->deal(i).siteText);
+    EXPECT_EQ(siteNames, (std::set<std::string>{"白菜哦", "没得比", "慢慢买", "值值值", "聚超值"}));
+
+    holdDealPages = false;
+    dealPageGate.open();
+    scheduler.stop();
+}
+
 TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 {
     ScrapeScheduler* current = nullptr;

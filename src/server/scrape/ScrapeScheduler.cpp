@@ -283,16 +283,23 @@ void ScrapeScheduler::run(std::stop_token stop)
 
 void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token stop)
 {
-    std::array<std::vector<monitor::FeedDeal>, search::SiteCount> found;
+    std::size_t found = 0;
+    int fresh = 0;
     {
-        std::mutex doneLock;
+        std::mutex doneLock; // guards running, found and fresh
         std::condition_variable done;
         std::size_t running = search::siteTable.size();
         std::vector<std::jthread> sites;
         for (const search::SiteInfo& site : search::siteTable) {
             sites.emplace_back([&, id = site.id] {
-                found[static_cast<std::size_t>(id)] = scrapeSite(id, keyword, stop);
+                // Each site's deals are kept as soon as it is done: a feed
+                // that stops waiting for one slow site holds the others'.
+                std::vector<monitor::FeedDeal> deals = scrapeSite(id, keyword, stop);
+                const std::size_t count = deals.size();
+                const int added = keepDeals(keyword, std::move(deals));
                 std::lock_guard lock(doneLock);
+                found += count;
+                fresh += added;
                 --running;
                 done.notify_one();
             });
@@ -311,25 +318,8 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
         }
     }
 
-    // A site lists its newest deal first; the store counts a later deal of a
-    // batch as the newer one.
-    std::vector<monitor::FeedDeal> deals;
-    for (auto& siteDeals : found)
-        deals.insert(deals.end(), std::make_move_iterator(siteDeals.rbegin()), std::make_move_iterator(siteDeals.rend()));
-
-    const StoreTime at = now();
-    int fresh = 0;
-    if (!deals.empty()) {
-        auto added = store_.addDeals(deals, at);
-        if (added) {
-            fresh = added.value();
-            if (fresh > 0)
-                feed_->markChanged();
-        } else {
-            log_.error("cannot keep the deals for \"" + keyword + "\": " + added.error());
-        }
-    }
     // Stopped half way, the keyword is handed back due, for whoever runs next.
+    const StoreTime at = now();
     const bool stopped = stop.stop_requested();
     const StoreTime nextDue = stopped ? at : at + options_.config.keywordInterval.count();
     auto finished = store_.finishKeyword(keyword, owner_, at, nextDue);
@@ -337,9 +327,26 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
         log_.error("cannot hand back \"" + keyword + "\": " + finished.error());
     else if (!finished.value())
         log_.warning("\"" + keyword + "\" was no longer held when its scrape ended (its lease ran out, or no rule uses it)");
-    log_.info("scraped \"" + keyword + "\": " + std::to_string(deals.size()) + " deals, " + std::to_string(fresh)
-              + " new" + (stopped ? " (stopped)" : ""));
+    log_.info("scraped \"" + keyword + "\": " + std::to_string(found) + " deals, " + std::to_string(fresh) + " new"
+              + (stopped ? " (stopped)" : ""));
     wake_.notify_all();
+}
+
+int ScrapeScheduler::keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals)
+{
+    if (deals.empty())
+        return 0;
+    // A site lists its newest deal first; the store counts a later deal of a
+    // batch as the newer one.
+    std::reverse(deals.begin(), deals.end());
+    auto added = store_.addDeals(deals, now());
+    if (!added) {
+        log_.error("cannot keep the deals for \"" + keyword + "\": " + added.error());
+        return 0;
+    }
+    if (added.value() > 0)
+        feed_->markChanged();
+    return added.value();
 }
 
 std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, const std::string& keyword,
