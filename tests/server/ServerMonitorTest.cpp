@@ -6,6 +6,7 @@
 #include "monitor/MonitorAlert.h"
 #include "server/monitor/RuleIndex.h"
 #include "server/monitor/ServerMonitor.h"
+#include "service/ServiceClient.h"
 #include "support/PushServices.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,8 @@ TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARes
                                                  rule("牙膏", "", "电脑端提醒", false),
                                                  rule("", "", "息知|XZ_KEY_ALL")}));
     ASSERT_TRUE(store.replaceRules("machine-2", {rule("洗衣液 大瓶", "", "WxPusher|UID_TWO")}));
+    // A program's own monitor list: that program pushes for it itself.
+    ASSERT_TRUE(store.replaceRules(service::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
     ASSERT_TRUE(store.addDeals({deal("云南白药牙膏", "天猫旗舰店", "1"), deal("旧款牙膏", "京东自营", "2"),
                                 deal("大瓶洗衣液", "京东自营", "3"), deal("洗衣液", "京东自营", "4")},
                                1000));
