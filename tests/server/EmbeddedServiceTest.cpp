@@ -119,7 +119,9 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
     const auto upload = [&](std::string_view machine) {
         util::DataOptions options{.methodCode = util::Post};
         options.bodyText = "id=" + std::string(machine) + "&jknr="
-            + util::urlEncode("纸尿裤<><><><><><>息知|XZ_EMBEDDED\r\n", true, true);
+            + util::urlEncode("纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
+                              "<>息知|XZ_EMBEDDED\r\n",
+                              true, true);
         return util::fetchData(owner->root() + "/corvella/scjk.php", options).statusCode;
     };
     ASSERT_EQ(upload("123451234512345"), 200);
