@@ -6,6 +6,7 @@
 #include "app/MainWindowControls.h"
 #include "app/Settings.h"
 #include "desktop/MainWindow.h"
+#include "links/HiddenBrowser.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorLoop.h"
 #include "search/ResultTable.h"
@@ -29,6 +30,17 @@
 
 using namespace tessaro;
 
+namespace {
+
+// Answers at once with the link it was given: the loopback sites' links go
+// nowhere a browser could follow.
+class EchoBrowser final : public links::HiddenBrowser {
+public:
+    std::string resolve(const std::string& link) override { return link; }
+};
+
+} // namespace
+
 class OwnServiceMonitoringTest : public QObject {
     Q_OBJECT
 
@@ -45,7 +57,9 @@ private Q_SLOTS:
         // As the program's start does, before the window.
         const auto service = server::EmbeddedServiceLauncher::startInBackground(app::Settings::load());
         QVERIFY(service);
+        EchoBrowser browser;
         desktop::MainWindow::Options options;
+        options.hiddenBrowser = &browser;
         options.playAlertSound = [](const std::filesystem::path&) {};
         options.popupArea = [] { return QRect(0, 0, 1920, 1040); };
         test::StartedWindow started(std::move(options));
