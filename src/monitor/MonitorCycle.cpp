@@ -101,7 +101,10 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
         sendDueDigests(*deps_.pushHold, deps_.settings, stop);
     if (deps_.service.dealDataAddress().empty())
         deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
-    const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), {}, stop);
+    util::DataOptions feedOptions;
+    if (deps_.service.usesEmbeddedService())
+        feedOptions.timeoutSeconds = service::EmbeddedFeedTimeoutSeconds;
+    const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), feedOptions, stop);
     if (stop.stop_requested())
         return {};
     return matchDealFeed(util::utf8ToText(reply.body), stop, graceStop);
