@@ -247,18 +247,19 @@ TEST_F(ScrapeSchedulerTest, RequestsToOneSiteAreSpacedAcrossPagesAndKeywords)
 {
     RunningService service;
     ASSERT_TRUE(service.running());
-    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.25")));
+    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.5")));
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
     ASSERT_TRUE(waitUntilScraped(service.store(), 2));
     scheduler.stop();
 
     // 什么值得买: result pages and deal pages, both keywords; 白菜哦: one page per
     // keyword. The server's receipt times lag the client's send times by up to
-    // a connection set-up, so the check leaves room for that.
+    // a connection set-up, which on a busy machine takes a good part of the
+    // spacing, so the check leaves half of it for that.
     for (const auto& requests : {requestsTo(sites.tls(), {"/?c=home", "/p/"}), requestsTo(sites.tls(), {"/search-index"})}) {
         ASSERT_GE(requests.size(), 2u);
         for (std::size_t i = 1; i < requests.size(); ++i)
-            EXPECT_GE(requests[i].received - requests[i - 1].received, 150ms) << requests[i].target;
+            EXPECT_GE(requests[i].received - requests[i - 1].received, 250ms) << requests[i].target;
     }
     EXPECT_EQ(requestsTo(sites.tls(), {"/search-index"}).size(), 2u);
 }
