@@ -18,6 +18,7 @@ std::string programUsage()
            "  resolve   follow a deal link to the shop page it leads to and print that address\n"
            "  convert   pass a deal link through the Tessaro link-conversion service and print\n"
            "            the converted link and the shop password\n"
+           "  history   print the prices the service has seen for the item of a deal link\n"
            "\n"
            "Run 'tessaro-cli COMMAND --help' for the options of a command.\n";
 }
@@ -316,6 +317,30 @@ std::string convertHelp()
           "\n"
           "Example:\n"
           "  tessaro-cli convert --platform 京东 'https://www.zhizhizhi.com/go/12345'\n";
+}
+
+std::string historyHelp()
+{
+    return "Usage: tessaro-cli history LINK\n"
+           "\n"
+           "Prints the prices the Tessaro service has seen for the item of LINK over the\n"
+           "last year: the item (the shop's own item where the link names one, as\n"
+           "jd:123, tb:123 or pdd:123, else the link), one line per price, oldest first,\n"
+           "  YYYY-MM-DD HH:MM  PRICE  SITE\n"
+           "in local time, and the lowest price of the last 90 days (none when there is\n"
+           "none).\n"
+           "\n"
+           "Options:\n"
+           "  --help   show this help\n"
+           "  --       end of options (for a link that starts with '-')\n"
+           "\n"
+           "The service is found through ServiceHost (and BackupHost) of Settings.ini;\n"
+           "without ServiceHost the data directory's own service answers.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    the history was printed\n"
+           "  1    the service could not be reached or gave no history\n"
+           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n";
 }
 
 } // namespace tessaro::cli
