@@ -2,7 +2,7 @@
 # --help` for the description and, with COMMANDS, `PROGRAM COMMAND --help`
 # for each command the overview lists, so the page never says anything the
 # program does not. The page declares its encoding (the help has Chinese
-# text) so that man converts it for a reader without a UTF-8 locale, and is
+# text) so that man converts it for the reader's locale, and is
 # written compressed, without a name or date in the gzip header.
 #
 #   cmake -DPROGRAM=path/to/tessaro-cli -DNAME=tessaro-cli -DSUMMARY="…" -DCOMMANDS=ON
@@ -43,6 +43,10 @@ string(TOUPPER "${NAME}" title)
 string(REPLACE "-" "\\-" name_roff "${NAME}")
 as_roff(overview_roff "${overview}")
 set(page ".\\\" -*- coding: UTF-8 -*-\n")
+# On a terminal without UTF-8 (an ASCII device) the Chinese characters have
+# no glyphs; the ASCII names beside them remain, without a troff warning for
+# every character that cannot be drawn.
+string(APPEND page [=[.if !'\*[.T]'utf8' .warn (\n[.warn] - (\n[.warn] % 2))]=] "\n")
 string(APPEND page ".TH ${title} 1 \"\" \"${NAME} ${VERSION}\" \"User Commands\"\n")
 string(APPEND page ".SH NAME\n${name_roff} \\- ${SUMMARY}\n")
 if(COMMANDS)
