@@ -25,6 +25,10 @@ int main(int argc, char* argv[])
         std::cout << programUsage();
         return ExitDone;
     }
+    if (command == "--version") {
+        std::cout << "tessaro-cli " TESSARO_VERSION "\n";
+        return ExitDone;
+    }
     if (command == "search")
         return runSearchCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "rules")
