@@ -47,7 +47,10 @@ PriceChartDialog::PriceChartDialog(const service::PriceHistory& history, const s
     auto* time = new QDateTimeAxis;
     time->setFormat(QStringLiteral("MM-dd"));
     auto* price = new QValueAxis;
-    price->setLabelFormat(QStringLiteral("¥%.0f"));
+    // The label format is read as Latin-1 printf text: the sign goes into
+    // the title instead.
+    price->setLabelFormat(QStringLiteral("%.0f"));
+    price->setTitleText(QStringLiteral("价格（元）"));
     chart_->addAxis(time, Qt::AlignBottom);
     chart_->addAxis(price, Qt::AlignLeft);
 
@@ -85,6 +88,10 @@ PriceChartDialog::PriceChartDialog(const service::PriceHistory& history, const s
         const qint64 first = history.points.front().time;
         const qint64 last = std::max<qint64>(history.points.back().time, first + 24LL * 60 * 60 * 1000);
         time->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+        // A tick a day at most, so that no two ticks show the same date.
+        constexpr qint64 Day = 24LL * 60 * 60 * 1000;
+        const qint64 days = std::max<qint64>(1, (last - first + Day - 1) / Day);
+        time->setTickCount(static_cast<int>(std::min<qint64>(days, 6) + 1));
     }
 
     auto* view = new QChartView(chart_, this);
