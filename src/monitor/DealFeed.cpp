@@ -58,6 +58,7 @@ FeedDeal DealFeed::deal(std::size_t i) const
     deal.description = util::urlDecode(m.text("neirong", i));
     deal.updateText = m.text("gxshijian", i);
     deal.pictureUrl = m.text("tupian", i);
+    deal.historicLow = m.text("shidi", i) == "1";
     return deal;
 }
 

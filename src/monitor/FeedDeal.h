@@ -19,6 +19,10 @@ struct FeedDeal {
     std::string description; ///< "neirong", percent-decoded
     std::string updateText;  ///< "gxshijian" as the feed gives it ("+" for blanks)
     std::string pictureUrl;  ///< "tupian"
+    /// "shidi" is "1": the price is the lowest the service saw for the item
+    /// in 90 days. A member of the project's own service only; a feed
+    /// without it marks no deal.
+    bool historicLow = false;
 
     friend bool operator==(const FeedDeal&, const FeedDeal&) = default;
 };

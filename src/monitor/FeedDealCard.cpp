@@ -22,4 +22,12 @@ std::string feedDealCardPlatform(const FeedDeal& deal)
     return text;
 }
 
+std::string feedDealCardPrice(const FeedDeal& deal)
+{
+    if (!deal.historicLow)
+        return deal.priceText;
+    return deal.priceText.empty() ? std::string(HistoricLowMark)
+                                  : deal.priceText + "  " + std::string(HistoricLowMark);
+}
+
 } // namespace tessaro::monitor

@@ -3,6 +3,7 @@
 #include "monitor/FeedDeal.h"
 
 #include <string>
+#include <string_view>
 
 namespace tessaro::monitor {
 
@@ -13,5 +14,12 @@ namespace tessaro::monitor {
 /// follows after a blank. The row keeps the class, which link conversion
 /// reads.
 std::string feedDealCardPlatform(const FeedDeal& deal);
+
+/// The mark beside the price of a deal at its lowest price in 90 days.
+inline constexpr std::string_view HistoricLowMark = "史低";
+
+/// The price text a monitored deal's card shows: the feed's, followed by
+/// HistoricLowMark when the service marked the price as the item's lowest.
+std::string feedDealCardPrice(const FeedDeal& deal);
 
 } // namespace tessaro::monitor

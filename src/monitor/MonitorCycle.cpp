@@ -243,7 +243,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     card.updateTime = cells[search::ResultColumn::UpdateTime];
     card.title = deal.title;
     card.description = deal.description;
-    card.priceText = deal.priceText;
+    card.priceText = feedDealCardPrice(deal);
     // The card speaks to the user; the row keeps the class for conversion.
     card.platformText = feedDealCardPlatform(deal);
     card.couponText = {cells[search::ResultColumn::CouponText1], cells[search::ResultColumn::CouponText1 + 1],

@@ -2,6 +2,8 @@
 // search card shows them, never the class the matching works with.
 #include "monitor/FeedDealCard.h"
 
+#include "monitor/DealFeed.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
         CardPlatformCase{"NoSite", "京东", "", "京东"},
         CardPlatformCase{"SiteTrimmed", "京东", " 聚超值 ", "京东 聚超值"}),
     [](const testing::TestParamInfo<CardPlatformCase>& info) { return std::string(info.param.name); });
+
+TEST(CardPrice, WearsTheHistoricLowMarkTheServiceGave)
+{
+    const std::optional<DealFeed> feed = DealFeed::fromReply(
+        R"(<json>{"biaoti":["a","b","c"],"jiage":["89","99",""],"shidi":["1","","1"]}</json>)");
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feedDealCardPrice(feed->deal(0)), "89  史低");
+    EXPECT_EQ(feedDealCardPrice(feed->deal(1)), "99");
+    EXPECT_EQ(feedDealCardPrice(feed->deal(2)), "史低");
+    // A feed without the member marks nothing.
+    const std::optional<DealFeed> plain = DealFeed::fromReply(R"(<json>{"biaoti":["a"],"jiage":["89"]}</json>)");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->deal(0).historicLow);
+}
 
 } // namespace
 } // namespace tessaro::monitor
