@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,11 @@ public:
         /// data directory), so a restart alerts on no deal twice; empty: kept
         /// in memory only.
         std::filesystem::path lastSeenFile = {};
+        /// Told, on the pass thread, what went wrong in a pass beyond what
+        /// the window shows: a feed that could not be fetched or read, a push
+        /// that got no reply. One line of program text that names no push
+        /// key; it may quote outside text. Empty: no one is told.
+        std::function<void(const std::string&)> notice = {};
     };
 
     /// How a pass went.
@@ -117,6 +123,10 @@ private:
                std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
 
     void keepLastSeenLink(const std::string& link) const;
+    void tell(const std::string& notice) const;
+    // matchDealFeed with `fetched` (how the reply came, or empty) added to
+    // the notice of a feed that cannot be read.
+    PassReport matchFeed(std::string_view reply, std::stop_token stop, std::string_view fetched);
     // Tells an embedded service the rules when they differ from what it was
     // last told; pass thread only.
     void shareLocalRules(std::stop_token stop);
