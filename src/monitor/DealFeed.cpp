@@ -136,13 +136,20 @@ std::optional<DealFeed> DealFeed::fromReply(std::string_view reply, Fault* fault
     if (part.empty())
         return fail(Fault::NoJsonPart);
     FeedParse feedParse(keptDeals);
-    const Json kept = feedParse.parse(part);
-    if (!kept.is_object())
+    std::string keptJson;
+    try {
+        const Json kept = feedParse.parse(part);
+        if (!kept.is_object())
+            return fail(Fault::NotJsonObject);
+        keptJson = kept.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (...) {
+        // As JsonDoc treats a parse that throws (out of memory): no feed.
         return fail(Fault::NotJsonObject);
+    }
     // The kept deals are few: read through JsonDoc, as every other reply is,
     // so a member's text is what the rest of the program would read there.
     auto members = std::make_unique<Members>();
-    if (!members->json.parse(kept.dump(-1, ' ', false, Json::error_handler_t::replace)))
+    if (!members->json.parse(keptJson))
         return fail(Fault::NotJsonObject);
     return DealFeed(std::move(members), feedParse.count());
 }
