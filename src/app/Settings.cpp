@@ -27,7 +27,7 @@ struct SettingDefault {
 
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
-constexpr std::array<SettingDefault, 24> Defaults{{
+constexpr std::array<SettingDefault, 26> Defaults{{
     // A standalone Tessaro service is configured here; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
@@ -44,6 +44,11 @@ constexpr std::array<SettingDefault, 24> Defaults{{
     // The subscription code of that application: a picture file; none shows
     // a drawn stand-in.
     {"WxPusherQrPicture", "", ""},
+    // Phone pushes: a daily window of local time in which they are held
+    // ("23:00-07:00"; empty: none), and how many one push target gets in an
+    // hour of the clock; what is held goes out as one digest afterwards.
+    {"QuietHours", "", ""},
+    {"MaxPushesPerHour", "20", ""},
     {"HelpDocumentAddress", "https://help.tessaro.invalid/", ""}, // placeholder
     {"SiteDomainStems",
      "白菜哦=baicaio.com,慢慢买=manmanbuy.com,值值值=zhizhizhi.com,聚超值=juchaozhi.c,什么值得买=smzdm",

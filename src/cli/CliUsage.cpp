@@ -14,7 +14,7 @@ std::string programUsage()
            "  search    search the deal sites for a keyword and print the results as JSON\n"
            "  monitor   watch the Tessaro deal feed with the saved monitor rules: cards on\n"
            "            standard error, desktop alerts on standard output, pushes sent\n"
-           "  rules     list, add, delete, copy, paste and upload the monitor rules\n"
+           "  rules     list, add, delete, copy, paste, upload and try the monitor rules\n"
            "  resolve   follow a deal link to the shop page it leads to and print that address\n"
            "  convert   pass a deal link through the Tessaro link-conversion service and print\n"
            "            the converted link and the shop password\n"
@@ -101,8 +101,8 @@ const char* const RulesFilesHelp =
 const char* const RulesExitHelp =
     "Exit status:\n"
     "  0    done\n"
-    "  1    not done: the add was refused, the upload failed or was declined, or\n"
-    "       Config.data could not be written\n"
+    "  1    not done: the add was refused, the upload failed or was declined, the\n"
+    "       service gave no past deals to try, or Config.data could not be written\n"
     "  2    bad usage: an unknown subcommand or option, a number that names no rule\n";
 
 std::string rulesOverview()
@@ -119,6 +119,7 @@ std::string rulesOverview()
                        "  copy [N]             print rule N, or every rule, as shared text\n"
                        "  paste                add or update the rules of shared text on standard input\n"
                        "  upload [--yes|--no]  upload the ticked phone rules to the Tessaro service\n"
+                       "  try N [--days D]     try rule N on the deals of the last D days (default 7)\n"
                        "\n"
                        "Run 'tessaro-cli rules SUBCOMMAND --help' for the details of one.\n"
                        "\n")
@@ -205,6 +206,17 @@ std::string rulesHelp(RulesAction action)
                 "Uploads every ticked rule that pushes to a phone to the Tessaro service, which\n"
                 "then monitors them without Tessaro running. With no such rule it asks whether\n"
                 "to clear the rules the service holds: only --yes does.\n";
+        break;
+    case RulesAction::Try:
+        usage = "Usage: tessaro-cli rules try N [--days D]\n"
+                "\n"
+                "Tries rule N on the deals the Tessaro service first saw within the last D days\n"
+                "(1 to 90, default 7), with the monitoring pass's own matching, as if the rule\n"
+                "were ticked: prints the deals it would have alerted on, then the deals that hold\n"
+                "its words but failed, each with the first test that failed (过滤词, 最低价,\n"
+                "最高价, 平台, 网站). Config.data is not written.\n"
+                "\n"
+                "  --days D  the days of past deals to try the rule on, 1 to 90 (default 7)\n";
         break;
     }
     return usage + "\nOptions:\n  --help    show this help\n\n" + RulesFilesHelp + "\n" + RulesExitHelp;

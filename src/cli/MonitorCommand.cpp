@@ -13,6 +13,7 @@
 #include "cli/ProgressPrinter.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -100,6 +101,8 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     service::ServiceClient client(settings);
     CommandLineProbe probe(settings, err, "monitor");
     const links::DirectLinkResolver resolver(settings, &probe);
+    monitor::PushHold pushHold(monitor::PushLimits::fromSettings(settings),
+                               app::dataDirectory() / monitor::HeldPushesFile);
     monitor::MonitorCycle cycle({
         .controls = controls,
         .ui = ui,
@@ -112,6 +115,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
         // No window start-up to let settle: the first pass runs at once.
         .startTime = std::nullopt,
         .lastSeenFile = app::dataDirectory() / monitor::LastSeenLinkFile,
+        .pushHold = &pushHold,
         // What the window passes over in silence: a feed not read, a push
         // not answered.
         .notice = [&progress](const std::string& text) { progress.notice("tessaro-cli monitor: ", text); },

@@ -14,6 +14,7 @@
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorSharing.h"
 #include "monitor/MonitorUpload.h"
+#include "monitor/RuleTryOut.h"
 #include "service/ServiceClient.h"
 #include "util/text/Charset.h"
 #include "util/text/TerminalText.h"
@@ -56,6 +57,32 @@ bool selectRule(app::ControlState& controls, int number, std::ostream& err)
     return true;
 }
 
+// The deal's texts come from the service's feed: printed without control
+// characters.
+std::string dealLine(const monitor::FeedDeal& deal)
+{
+    std::string line = deal.title;
+    if (!deal.priceText.empty())
+        line.append("  ").append(deal.priceText);
+    line.append("  ").append(deal.directLink.empty() ? deal.dealLink : deal.directLink);
+    return util::terminalText(line);
+}
+
+void printTryOut(std::ostream& out, int number, const app::ReportRow& rule, int days,
+                 const monitor::RuleTryOut& tried)
+{
+    const monitor::RuleView view = monitor::RuleView::of(rule);
+    out << "rule " << number << " (" << util::terminalText(view.words) << ") on " << tried.dealsTried << " deals of the last " << days
+        << (days == 1 ? " day" : " days") << (view.active ? "" : ", tried as if ticked") << "\n";
+    out << "would alert on " << tried.taken.size() << ":\n";
+    for (const monitor::FeedDeal& deal : tried.taken)
+        out << "  " << dealLine(deal) << "\n";
+    out << "held its words but failed " << tried.failed.size() << ":\n";
+    for (const monitor::RuleTryOut::Failed& failed : tried.failed)
+        out << "  [" << monitor::ruleTestName(failed.test) << "] " << dealLine(failed.deal) << "\n";
+    out << std::flush;
+}
+
 } // namespace
 
 int runRulesCommand(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
@@ -68,7 +95,8 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
 
     // The window keeps the rules it loaded and writes them at its saves: a
     // change made here beside it would be lost without a word.
-    const bool changesRules = options.action != RulesAction::List && options.action != RulesAction::Copy;
+    const bool changesRules = options.action != RulesAction::List && options.action != RulesAction::Copy
+        && options.action != RulesAction::Try;
     if (changesRules && app::DataDirectoryLock::heldElsewhere(app::dataDirectory(), app::DataDirectoryLock::WindowRole)) {
         err << "tessaro-cli rules: the Tessaro window is running on " << app::dataDirectory().string()
             << "; change the rules there, or close it first (a change made here would be lost at its next save)\n";
@@ -144,6 +172,20 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         if (monitor::uploadMonitorList(controls, ui, service) != monitor::UploadOutcome::Uploaded)
             status = ExitNotDone;
         break;
+    }
+    case RulesAction::Try: {
+        if (!selectRule(controls, *options.row, err))
+            return ExitUsage;
+        start.useService();
+        service::ServiceClient service(settings);
+        const app::ReportRow rule = controls.rows(app::MonitorReportList)[static_cast<std::size_t>(*options.row - 1)];
+        const monitor::RuleTryOut tried = monitor::tryRuleOnPastDeals(service, rule, options.days);
+        if (!tried.fetched) {
+            err << Command << "cannot try rule " << *options.row << ": " << tried.problem << "\n";
+            return ExitNotDone;
+        }
+        printTryOut(out, *options.row, rule, options.days, tried);
+        return ExitDone;
     }
     case RulesAction::None:
         return ExitUsage;

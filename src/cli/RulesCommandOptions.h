@@ -10,7 +10,7 @@
 namespace tessaro::cli {
 
 /// The subcommands of `tessaro-cli rules`.
-enum class RulesAction { None, List, Add, Delete, Copy, Paste, Upload };
+enum class RulesAction { None, List, Add, Delete, Copy, Paste, Upload, Try };
 
 /// What `rules add` puts into the rule editor. An edit box whose option is
 /// left out is emptied; empty lists of sites or platforms leave those boxes
@@ -34,7 +34,8 @@ struct RulesCommandOptions {
     bool help = false;
     bool yes = false;          ///< the answer to a question: Yes with --yes, otherwise No
     RuleEditorOptions editor;  ///< add
-    std::optional<int> row;    ///< delete and copy: the rule's 1-based number
+    std::optional<int> row;    ///< delete, copy and try: the rule's 1-based number
+    int days = 7;              ///< try: how many days of past deals
 
     friend bool operator==(const RulesCommandOptions&, const RulesCommandOptions&) = default;
 };

@@ -18,13 +18,14 @@ struct ActionName {
     std::string_view name;
 };
 
-constexpr std::array<ActionName, 6> ActionNames{{
+constexpr std::array<ActionName, 7> ActionNames{{
     {RulesAction::List, "list"},
     {RulesAction::Add, "add"},
     {RulesAction::Delete, "delete"},
     {RulesAction::Copy, "copy"},
     {RulesAction::Paste, "paste"},
     {RulesAction::Upload, "upload"},
+    {RulesAction::Try, "try"},
 }};
 
 // A rule's number as the list shows it: 1, 2, …
@@ -115,17 +116,26 @@ ParsedRulesCommand parseRulesCommand(std::span<const std::string_view> args)
     };
     table.options.push_back({"--yes", false, answer(true)});
     table.options.push_back({"--no", false, answer(false)});
+    bool daysGiven = false;
+    table.options.push_back({"--days", true, [&options, &daysGiven](std::string_view value) -> std::string {
+                                 daysGiven = true;
+                                 const std::optional<int> days = parseRowNumber(value);
+                                 if (!days || *days > 90)
+                                     return "--days takes a whole number from 1 to 90, not '" + std::string(value) + "'";
+                                 options.days = *days;
+                                 return {};
+                             }});
     ArgumentsRead read = readArguments(args, table);
 
     if (operands.empty()) {
-        read.fail("no subcommand given: list, add, delete, copy, paste or upload (see tessaro-cli rules --help)");
+        read.fail("no subcommand given: list, add, delete, copy, paste, upload or try (see tessaro-cli rules --help)");
     } else {
         for (const ActionName& entry : ActionNames)
             if (entry.name == operands.front())
                 options.action = entry.action;
         if (options.action == RulesAction::None)
             read.fail("unknown subcommand '" + std::string(operands.front())
-                      + "': list, add, delete, copy, paste or upload (see tessaro-cli rules --help)");
+                      + "': list, add, delete, copy, paste, upload or try (see tessaro-cli rules --help)");
     }
 
     const std::string_view action = rulesActionName(options.action);
@@ -133,10 +143,13 @@ ParsedRulesCommand parseRulesCommand(std::span<const std::string_view> args)
         operands.empty() ? std::span<const std::string_view>() : std::span(operands).subspan(1);
     if (options.action != RulesAction::None && options.action != RulesAction::Add && !editorOptionsSeen.empty())
         read.fail(std::string(editorOptionsSeen.front()) + " belongs to 'rules add' only");
+    if (options.action != RulesAction::None && options.action != RulesAction::Try && daysGiven)
+        read.fail("--days belongs to 'rules try' only");
 
     switch (options.action) {
     case RulesAction::Delete:
     case RulesAction::Copy:
+    case RulesAction::Try:
         if (rest.size() > 1) {
             read.fail("'rules " + std::string(action) + "' takes one rule number at most");
         } else if (rest.size() == 1) {
@@ -146,6 +159,8 @@ ParsedRulesCommand parseRulesCommand(std::span<const std::string_view> args)
                           + "'");
         } else if (options.action == RulesAction::Delete) {
             read.fail("'rules delete' needs the number of the rule to delete (see tessaro-cli rules delete --help)");
+        } else if (options.action == RulesAction::Try) {
+            read.fail("'rules try' needs the number of the rule to try (see tessaro-cli rules try --help)");
         }
         break;
     case RulesAction::Add:

@@ -18,6 +18,7 @@
 #include "desktop/SuggestionList.h"
 #include "desktop/StatusBar.h"
 #include "desktop/TrayController.h"
+#include "desktop/WindowFit.h"
 #include "desktop/WindowMenus.h"
 #include "display/CardTemplateControls.h"
 #include "display/ui/CardList.h"
@@ -26,6 +27,7 @@
 #include "links/DealLinkActions.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
 #include "monitor/ui/RuleEditor.h"
 #include "notify/ui/PopupNotifier.h"
@@ -34,21 +36,27 @@
 #include "search/ResultTable.h"
 #include "search/UpdateTime.h"
 #include "service/Feedback.h"
+#include "service/ProgramStarter.h"
 #include "service/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tessaro::desktop {
@@ -125,7 +133,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
                     if (productList_)
                         productList_->load(address);
                 },
-            .startProgram = options_.startProgram,
+            .startProgram = [this](const std::filesystem::path& program) { return startNewVersion(program); },
             // After the check has returned, as a close of the window would.
             .endProgram = [this] { QTimer::singleShot(0, this, [this] { shutDown(); }); },
         });
@@ -160,6 +168,7 @@ void MainWindow::startUp()
     connectCardLinks();
     connectHelpMarkAndTimeButton();
     loadControlStates();
+    saveStoredEditsSoon();
     setUpSuggestions();
     setUpStatusBar();
     setUpTray();
@@ -223,8 +232,20 @@ void MainWindow::setCaption()
 void MainWindow::showOnlyTheShownWidth()
 {
     // The auxiliary controls lie beyond it and are never seen; the size is
-    // fixed, so that neither they nor a cut-off search bar ever show.
-    setFixedSize(app::ShownWidth, app::ClientHeight);
+    // fixed, so that neither they nor a cut-off search bar ever show. On a
+    // screen too low for the design the card area gives up the difference
+    // (before the card list reads its height), and the window is placed on
+    // the screen's free area.
+    QRect available(0, 0, app::ShownWidth, app::ClientHeight + WindowFit::FrameAllowance);
+    if (options_.screenArea)
+        available = options_.screenArea();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry();
+    const int height = WindowFit::clientHeight(available);
+    WindowFit::placeControls(*this, height);
+    setFixedSize(app::ShownWidth, height);
+    if (height < app::ClientHeight)
+        move(available.x() + std::max(0, (available.width() - app::ShownWidth) / 2), available.y());
 }
 
 void MainWindow::takeStartTime()
@@ -448,6 +469,8 @@ void MainWindow::startMonitoringIfTicked()
     // StartTime and the grace it sets are read on one clock.
     if (!options_.monitorClock)
         clock.now = options_.uptime;
+    pushHold_ = std::make_unique<monitor::PushHold>(monitor::PushLimits::fromSettings(settings_),
+                                                    configPath_.parent_path() / monitor::HeldPushesFile);
     monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Dependencies{
         .controls = *controls_,
         .ui = *dispatcher_,
@@ -459,19 +482,50 @@ void MainWindow::startMonitoringIfTicked()
         .clock = clock,
         .startTime = startTime_,
         .lastSeenFile = configPath_.parent_path() / monitor::LastSeenLinkFile,
+        .pushHold = pushHold_.get(),
     });
     monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
     if (auto* box = widget<QCheckBox>(*this, app::StartMonitoringBox)) {
         connect(box, &QCheckBox::toggled, this, [this](bool ticked) {
             if (ticked)
-                monitorLoop_->start();
+                startMonitoring();
             else
                 monitorLoop_->wake();
         });
     }
     // As if the user had ticked it.
     if (controls_->isChecked(app::StartMonitoringBox))
+        startMonitoring();
+}
+
+void MainWindow::startMonitoring()
+{
+    if (claimMonitoring()) {
         monitorLoop_->start();
+        return;
+    }
+    // Two programs monitoring one data directory would send every alert
+    // twice: the other one goes on, this window does not start.
+    controls_->setChecked(app::StartMonitoringBox, false);
+    controls_->setText(app::MainStatusBar, std::string(MonitoredElsewhereText));
+}
+
+bool MainWindow::claimMonitoring()
+{
+    if (!monitorLock_)
+        monitorLock_ = app::DataDirectoryLock::tryTake(configPath_.parent_path(), app::DataDirectoryLock::MonitorRole);
+    return monitorLock_.has_value();
+}
+
+bool MainWindow::startNewVersion(const std::filesystem::path& program)
+{
+    const bool held = monitorLock_.has_value();
+    monitorLock_.reset();
+    const bool started =
+        options_.startProgram ? options_.startProgram(program) : service::startProgramDetached(program);
+    if (!started && held)
+        claimMonitoring();
+    return started;
 }
 
 void MainWindow::checkForUpdateAtStart()
@@ -505,8 +559,39 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::saveStoredEditsSoon()
+{
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(options_.saveDelay);
+    connect(saveTimer_, &QTimer::timeout, this, [this] { saveControls(); });
+    // Each edit restarts the wait, so a word typed is one small write. Only
+    // what the user does counts: the loaded states and the program's own
+    // changes emit neither textEdited nor clicked.
+    const auto restart = [this] { saveTimer_->start(); };
+    for (const app::DesignedControl& designed : app::mainWindowControls()) {
+        if (!designed.stored)
+            continue;
+        QObject* object = controls_->object(designed.name);
+        if (auto* box = qobject_cast<QLineEdit*>(object))
+            connect(box, &QLineEdit::textEdited, this, restart);
+        else if (auto* button = qobject_cast<QAbstractButton*>(object); button && button->isCheckable())
+            connect(button, &QAbstractButton::clicked, this, restart);
+        else if (auto* list = qobject_cast<QTreeWidget*>(object))
+            // A rule ticked or unticked in the list.
+            connect(list, &QTreeWidget::itemChanged, this, restart);
+    }
+}
+
+bool MainWindow::savePending() const
+{
+    return saveTimer_ && saveTimer_->isActive();
+}
+
 void MainWindow::saveControls()
 {
+    if (saveTimer_)
+        saveTimer_->stop();
     app::ConfigStore(configPath_).persistControls(*controls_, "写", storedExclusions());
 }
 

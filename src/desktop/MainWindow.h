@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Autostart.h"
+#include "app/DataDirectoryLock.h"
 #include "app/Settings.h"
 #include "display/ui/CardTemplate.h"
 #include "monitor/MonitorClock.h"
@@ -11,7 +12,9 @@
 #include <QWidget>
 
 class QMenu;
+class QTimer;
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,6 +53,7 @@ class LinkProbe;
 
 namespace tessaro::monitor {
 class MonitorCycle;
+class PushHold;
 class MonitorLoop;
 } // namespace tessaro::monitor
 
@@ -116,12 +120,21 @@ public:
         std::optional<std::string> processorId;
         /// The monitoring cycle's clock; the system's when unset.
         std::optional<monitor::MonitorClock> monitorClock;
+        /// The free area of the screen the window must fit (the desktop
+        /// without its panels); the primary screen's when empty.
+        std::function<QRect()> screenArea;
+        /// How long after the last edit of a stored box Config.data is
+        /// written.
+        std::chrono::milliseconds saveDelay{1000};
     };
 
     static constexpr std::string_view Caption = "Tessaro";
     static constexpr std::string_view AppVersion = "1.0";
     /// A start this soon after the system's start waits in the tray.
     static constexpr std::int64_t AutostartUptime = 6000;
+    /// The status bar's text when 开始监控 is ticked while another program
+    /// monitors the same data directory.
+    static constexpr std::string_view MonitoredElsewhereText = "另一个程序正在监控此数据目录，本窗口未开始监控";
 
     /// Builds every control in its designed state, the card template's
     /// included, and reads the settings; startUp() then runs the creation
@@ -198,6 +211,10 @@ public:
     /// Writes Config.data now (the window's boxes and the monitor list).
     void saveControls();
 
+    /// True while a save of the boxes the user edited waits for the typing
+    /// to pause.
+    bool savePending() const;
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -227,6 +244,18 @@ private:
 
     // The test button and the stop command's hold on the hidden browser.
     void wireLinkProbe();
+
+    // What the user types or ticks in a stored control is saved once the
+    // edits pause (saveDelay), not only at the close.
+    void saveStoredEditsSoon();
+    // Monitoring on this data directory: the window takes its monitor lock
+    // when monitoring first starts and keeps it; ticking 开始监控 while
+    // another program holds it unticks the box and says why.
+    void startMonitoring();
+    bool claimMonitoring();
+    // Lets the monitor lock go for a new version of the program, which
+    // takes over; taken again when that fails to start.
+    bool startNewVersion(const std::filesystem::path& program);
 
     void shutDown();
     // Shown, restored, centred and in front.
@@ -265,8 +294,11 @@ private:
     std::unique_ptr<notify::ui::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
     std::unique_ptr<monitor::ui::RuleEditor> ruleEditor_;
+    std::unique_ptr<monitor::PushHold> pushHold_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
+    std::optional<app::DataDirectoryLock> monitorLock_;
+    QTimer* saveTimer_ = nullptr;
 
     std::int64_t startTime_ = 0;
     bool waitsInTray_ = false;

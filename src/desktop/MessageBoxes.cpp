@@ -81,6 +81,16 @@ std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::str
     // Texts may come from the Tessaro service or a page: shown as they are,
     // never read as markup.
     box->setTextFormat(Qt::PlainText);
+    // A title bar may be hidden or cut short, and some boxes say everything
+    // in their title: a notice without text shows its title as the text, and
+    // a question asked in the title shows the question above its text (one
+    // plain text: the informative text would be read as markup).
+    if (!title.empty()) {
+        if (text.empty())
+            box->setText(fromUtf8(title));
+        else if (buttons != app::MessageBoxButtons::Ok)
+            box->setText(fromUtf8(title) + QStringLiteral("\n\n") + fromProgramText(text));
+    }
     return box;
 }
 

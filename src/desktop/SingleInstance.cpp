@@ -39,9 +39,6 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataDir, QObject* pa
         askFirstToShow(name);
         return;
     }
-    // The window monitors this directory: a tessaro-cli monitor beside it
-    // would send every alert again.
-    monitorLock_ = app::DataDirectoryLock::tryTake(dataDir, app::DataDirectoryLock::MonitorRole);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // A name left by a program that was killed: the lock says none runs.
@@ -60,7 +57,6 @@ void SingleInstance::release()
 {
     if (server_)
         server_->close();
-    monitorLock_.reset();
     lock_.reset();
 }
 

@@ -15,7 +15,8 @@ namespace tessaro::desktop {
 /// One window per data directory. The first program takes the data
 /// directory's window lock and listens on a local socket named after the
 /// directory; a second one finds the lock held, asks the first to show its
-/// window, and ends.
+/// window, and ends. The monitor lock is the window's own, taken when it
+/// starts monitoring.
 class SingleInstance final : public QObject {
 public:
     explicit SingleInstance(const std::filesystem::path& dataDir, QObject* parent = nullptr);
@@ -33,7 +34,6 @@ public:
 
 private:
     std::optional<app::DataDirectoryLock> lock_;
-    std::optional<app::DataDirectoryLock> monitorLock_;
     QLocalServer* server_ = nullptr;
     std::function<void()> raise_;
 };

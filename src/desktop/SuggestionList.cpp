@@ -3,11 +3,31 @@
 #include "search/Suggestions.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 
 namespace tessaro::desktop {
+
+namespace {
+
+// A click or Tab into the box asks for suggestions; the focus the box gets
+// back when its window is activated again does not, since the list would
+// then cover the first card although the user only came back.
+bool putThereByTheUser(const QFocusEvent& event)
+{
+    switch (event.reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 SuggestionList::SuggestionList(QLineEdit& keywordBox, QListWidget& list, Options options)
     : keywordBox_(keywordBox), list_(list), options_(std::move(options))
@@ -108,7 +128,7 @@ void SuggestionList::hideList()
 bool SuggestionList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &keywordBox_) {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn && putThereByTheUser(*static_cast<QFocusEvent*>(event)))
             fetchSuggestions();
         else if (event->type() == QEvent::FocusOut)
             QTimer::singleShot(options_.focusLossDelay, this, [this] { hideList(); });

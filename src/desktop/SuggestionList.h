@@ -20,8 +20,9 @@ class QListWidget;
 namespace tessaro::desktop {
 
 /// The suggestion list 列表框提示词 under the keyword box 编辑框搜索词: filled
-/// with the suggestion service's completions of the keyword when the box gets
-/// the focus and whenever its text changes, and hidden again 15 to 16 s after
+/// with the suggestion service's completions of the keyword when the user
+/// puts the focus into the box (a click or Tab, not the activation of the
+/// window) and whenever its text changes, and hidden again 15 to 16 s after
 /// the last refresh that showed it, 100 ms after the box loses the focus, or
 /// by a refresh that found nothing. A left click on a line puts it into the
 /// box, which asks again for the new text.

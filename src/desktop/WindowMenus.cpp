@@ -40,6 +40,11 @@ std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, monitor::ui::RuleEdi
                              {"检查更新", housekeeping.checkForUpdate},
                              {"反馈建议", housekeeping.sendFeedback},
                              {"帮助", housekeeping.openHelpDocument},
+                             // Tries the selected rule on past deals; the
+                             // window answers while the service is asked.
+                             {.caption = "试一试",
+                              .command = [&editor] { editor.tryEntry(); },
+                              .greyedWhileRunning = true},
                          });
 }
 

@@ -3,6 +3,7 @@
 #include "monitor/FeedDeal.h"
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,8 @@ namespace tessaro::monitor {
 /// one at a time, since a pass stops at the first deal it has seen before.
 class DealFeed {
 public:
-    /// The deals a feed keeps unless told otherwise: as many as a pass takes.
-    static constexpr std::size_t KeptDeals = 500;
+    /// Every deal of the feed is kept.
+    static constexpr std::size_t AllDeals = std::numeric_limits<std::size_t>::max();
 
     /// Why a reply holds no feed.
     enum class Fault {
@@ -29,10 +30,10 @@ public:
     /// then says which.
     ///
     /// Only the first `keptDeals` elements of each member's array are kept
-    /// (a pass never reads further), so the parse costs memory for those
-    /// and not for the whole reply; the rest are counted.
+    /// (a monitoring pass reads no further), so the parse costs memory for
+    /// those and not for the whole reply; the rest are counted.
     static std::optional<DealFeed> fromReply(std::string_view reply, Fault* fault = nullptr,
-                                             std::size_t keptDeals = KeptDeals);
+                                             std::size_t keptDeals = AllDeals);
 
     DealFeed(DealFeed&&) noexcept;
     DealFeed& operator=(DealFeed&&) noexcept;

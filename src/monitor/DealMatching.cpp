@@ -104,25 +104,53 @@ double monitorNumber(std::string_view text)
     return search::numberFromText(ascii);
 }
 
-bool matchesRule(const RuleView& rule, const DealFacts& deal)
+RuleTest firstFailingTest(const RuleView& rule, const DealFacts& deal)
 {
     if (!rule.active)
-        return false;
+        return RuleTest::Ticked;
     if (!everyPiece(rule.words, [&](std::string_view word) { return occursIn(deal.title, word); }))
-        return false;
+        return RuleTest::Words;
     if (!everyPiece(rule.excludeWords, [&](std::string_view word) { return !occursIn(deal.title, word); }))
-        return false;
+        return RuleTest::FilterWords;
     if (!rule.minPrice.empty() && deal.price - monitorNumber(rule.minPrice) < -Tolerance)
-        return false;
+        return RuleTest::LowestPrice;
     if (!rule.maxPrice.empty() && deal.price - monitorNumber(rule.maxPrice) > Tolerance)
-        return false;
+        return RuleTest::HighestPrice;
     if (deal.platform == "淘宝|天猫超市") {
         if (!occursIn(rule.shops, "淘") && !occursIn(rule.shops, "猫"))
-            return false;
+            return RuleTest::Platform;
     } else if (!occursIn(rule.shops, deal.platform)) {
-        return false;
+        return RuleTest::Platform;
     }
-    return occursIn(rule.sites, deal.siteText);
+    return occursIn(rule.sites, deal.siteText) ? RuleTest::None : RuleTest::Site;
+}
+
+bool matchesRule(const RuleView& rule, const DealFacts& deal)
+{
+    return firstFailingTest(rule, deal) == RuleTest::None;
+}
+
+std::string_view ruleTestName(RuleTest test)
+{
+    switch (test) {
+    case RuleTest::None:
+        return "";
+    case RuleTest::Ticked:
+        return "未勾选";
+    case RuleTest::Words:
+        return "关键词";
+    case RuleTest::FilterWords:
+        return "过滤词";
+    case RuleTest::LowestPrice:
+        return "最低价";
+    case RuleTest::HighestPrice:
+        return "最高价";
+    case RuleTest::Platform:
+        return "平台";
+    case RuleTest::Site:
+        return "网站";
+    }
+    return "";
 }
 
 } // namespace tessaro::monitor

@@ -54,4 +54,14 @@ double monitorNumber(std::string_view text);
 /// platform ("淘" or "猫" for "淘宝|天猫超市"); its sites hold the site text.
 bool matchesRule(const RuleView& rule, const DealFacts& deal);
 
+/// The tests of matchesRule, in the order it makes them.
+enum class RuleTest { None, Ticked, Words, FilterWords, LowestPrice, HighestPrice, Platform, Site };
+
+/// The first test of matchesRule that the deal fails; None when the rule
+/// takes it. matchesRule is this being None.
+RuleTest firstFailingTest(const RuleView& rule, const DealFacts& deal);
+
+/// A test as a user reads it: "过滤词", "最低价", "最高价", "平台", "网站" …
+std::string_view ruleTestName(RuleTest test);
+
 } // namespace tessaro::monitor

@@ -7,9 +7,11 @@
 #include "links/DirectLinkResolver.h"
 #include "monitor/DealFeed.h"
 #include "monitor/DealMatching.h"
+#include "monitor/FeedDealCard.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorList.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorUpload.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
@@ -95,6 +97,9 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     }
 
     shareLocalRules(stop);
+    if (deps_.pushHold)
+        sendDueDigests(*deps_.pushHold, deps_.settings, stop,
+                       [this](const PushDigest& digest) { tellPushFailed(digest.target); });
     if (deps_.service.dealDataAddress().empty())
         deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
     const std::string address = deps_.service.dealDataAddress();
@@ -123,6 +128,11 @@ void MonitorCycle::tell(const std::string& notice) const
 {
     if (deps_.notice)
         deps_.notice(notice);
+}
+
+void MonitorCycle::tellPushFailed(std::string_view pushTarget) const
+{
+    tell("a push through " + std::string(pushChannel(pushTarget)) + " failed: the push service did not answer");
 }
 
 void MonitorCycle::shareLocalRules(std::stop_token stop)
@@ -210,8 +220,8 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
                 continue;
             }
             if (isPushChannel(rule.pushTarget)) {
-                alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop);
-                ++report.alertsSent;
+                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop))
+                    ++report.alertsSent;
             }
         }
     }
@@ -265,7 +275,8 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     card.title = deal.title;
     card.description = deal.description;
     card.priceText = deal.priceText;
-    card.platformText = std::string(platform);
+    // The card speaks to the user; the row keeps the class for conversion.
+    card.platformText = feedDealCardPlatform(deal);
     card.couponText = {cells[search::ResultColumn::CouponText1], cells[search::ResultColumn::CouponText1 + 1],
                        cells[search::ResultColumn::CouponText1 + 2], cells[search::ResultColumn::CouponText1 + 3]};
     card.pictureBytes = std::move(picture);
@@ -275,7 +286,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     return true;
 }
 
-void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
+bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                          std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop)
 {
     const auto convert = [&](const std::string& link) {
@@ -289,10 +300,12 @@ void MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
         return alertLinkReplacement(converted.link, converted.password);
     };
     const Alert message = composeAlert(words, deal, convert);
+    if (deps_.pushHold && !deps_.pushHold->admit(pushTarget, message))
+        return false;
     if (deliverAlert(deps_.settings, pushTarget, message.title, message.body, stop) == AlertDelivery::Failed
         && !stop.stop_requested())
-        // The channel only: what follows it is the user's key.
-        tell("a push through " + std::string(pushChannel(pushTarget)) + " failed: the push service did not answer");
+        tellPushFailed(pushTarget);
+    return true;
 }
 
 std::string MonitorCycle::lastSeenLink() const

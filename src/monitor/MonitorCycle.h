@@ -34,6 +34,8 @@ class DirectLinkResolver;
 
 namespace tessaro::monitor {
 
+class PushHold;
+
 /// The monitoring pass: fetches the Tessaro deal feed, takes the deals that
 /// are new since the previous pass, tests each against every rule of the
 /// monitor list, shows each matching deal once as a result row and card, and
@@ -67,6 +69,9 @@ public:
         /// data directory), so a restart alerts on no deal twice; empty: kept
         /// in memory only.
         std::filesystem::path lastSeenFile = {};
+        /// Holds the pushes of the quiet hours and those over the hourly
+        /// cap, and gives their digests; none sends every push at once.
+        PushHold* pushHold = nullptr;
         /// Told, on the pass thread, what went wrong in a pass beyond what
         /// the window shows: a feed that could not be fetched or read, a push
         /// that got no reply. One line of program text that names no push
@@ -79,7 +84,7 @@ public:
         bool feedRead = false;  ///< false when the feed could not be fetched or read
         int dealsTaken = 0;     ///< deals before lastSeenLink
         int rowsAdded = 0;      ///< result rows (and cards) added
-        int alertsSent = 0;     ///< push messages sent
+        int alertsSent = 0;     ///< push messages sent (not those held for a digest)
         int desktopTally = 0;   ///< matches of desktop rules
 
         friend bool operator==(const PassReport&, const PassReport&) = default;
@@ -119,11 +124,16 @@ private:
     // Links resolved during one pass, each once however many rules match
     // the deal that holds it.
     using ResolvedLinks = std::map<std::string, std::string, std::less<>>;
-    void alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
+    // Sends the phone alert, unless the push hold keeps it for a digest;
+    // returns whether it was sent.
+    bool alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
                std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
 
     void keepLastSeenLink(const std::string& link) const;
     void tell(const std::string& notice) const;
+    // Tells of a push that got no reply, by its channel alone: what follows
+    // the channel in a target is the user's key.
+    void tellPushFailed(std::string_view pushTarget) const;
     // matchDealFeed with `fetched` (how the reply came, or empty) added to
     // the notice of a feed that cannot be read.
     PassReport matchFeed(std::string_view reply, std::stop_token stop, std::string_view fetched);

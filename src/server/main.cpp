@@ -107,6 +107,8 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     ServerMonitor::Options monitoring;
     monitoring.settings = settings;
     monitoring.config = config;
+    // Not the program's own file: an embedded service shares its data directory.
+    monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
     ServerMonitor monitor(*store, log, server.metrics(), std::move(monitoring));
     monitor.start();
 

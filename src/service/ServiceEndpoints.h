@@ -23,6 +23,15 @@ struct ServiceEndpoints {
     // On FeedbackHost.
     static constexpr std::string_view feedback = "/fk.php";
 
+    // The project's own additions, on the host of the deal data address.
+    /// The deals the service first saw within the last "days" days (1 to
+    /// MaxPastDealDays, default 7), newest first, at most MaxPastDeals, in
+    /// the deal feed's own encoding.
+    static constexpr std::string_view pastDeals = "/v1/deals";
+    static constexpr int MaxPastDealDays = 90;
+    static constexpr int DefaultPastDealDays = 7;
+    static constexpr int MaxPastDeals = 5000;
+
     // Tags of the discovery reply around each address.
     static constexpr std::string_view dealDataTag = "diz";
     static constexpr std::string_view linkConversionTag = "zlj";

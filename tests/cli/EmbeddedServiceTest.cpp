@@ -120,7 +120,7 @@ TEST_F(EmbeddedServiceTest, MonitorOnceReadsTheFeedOfItsOwnService)
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到1条相关记录 | 苹果 15\n");
-    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东 白菜哦\n"), std::string::npos) << result.err;
     ASSERT_EQ(pushes.received().size(), 1u);
     EXPECT_EQ(pushes.received()[0].title, "苹果 有新的优惠信息");
     // The service learnt the words of every ticked rule, desktop-only ones

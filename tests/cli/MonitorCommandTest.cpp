@@ -105,8 +105,8 @@ TEST_F(MonitorCommandTest, OncePrintsCardsAndTheAlertAndSendsEveryPush)
     const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
-    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("card 2 at row 1: 苹果 耳机 | 99 | 淘宝\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东 白菜哦\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("card 2 at row 1: 苹果 耳机 | 99 | 天猫 白菜哦\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("card 3"), std::string::npos) << result.err;
     EXPECT_EQ(pushes.received(), expectedPushes());
     EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
@@ -174,7 +174,7 @@ TEST_F(MonitorCommandTest, OutsideTextReachesTheTerminalWithoutControlCharacters
     const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到1条相关记录 | 苹果]52;c;b3duZWQ= 15[2J\n");
-    EXPECT_NE(result.err.find("card 1 at row 0: 苹果]52;c;b3duZWQ= 15[2J | 9[31m9 | 京东\n"), std::string::npos)
+    EXPECT_NE(result.err.find("card 1 at row 0: 苹果]52;c;b3duZWQ= 15[2J | 9[31m9 | 京东 白菜哦\n"), std::string::npos)
         << result.err;
     EXPECT_EQ(controlCharacters(result.out), "");
     EXPECT_EQ(controlCharacters(result.err), "");

@@ -1,6 +1,8 @@
 // The main window as the user meets it: the designed controls of a first
 // start, the states that survive a restart, a search from the window against
 // loopback deal sites, and the seam through which workers reach the window.
+#include "app/ConfigStore.h"
+#include "app/DataDirectoryLock.h"
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "app/MainWindowControls.h"
@@ -143,6 +145,8 @@ private Q_SLOTS:
     void scrollBarShowsNoThumbWhileEveryCardIsInView();
     void messageBoxesSpeakChineseWithAFittingIcon();
     void monitoringBoxRunsPassesUntilUnticked();
+    void monitoringIsRefusedWhileAnotherProgramMonitors();
+    void whatTheUserTypesIsSavedWithoutAClose();
 };
 
 void MainWindowTest::firstStartShowsTheDesignedWindow()
@@ -654,20 +658,33 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
         app::MessageBoxButtons buttons;
         QMessageBox::Icon icon;
         std::vector<std::string_view> buttonTexts;
+        // What the box itself says: a message that stands only in the title,
+        // or a question asked there, is readable without the title bar.
+        std::string_view boxText;
     };
     const Case cases[] = {
-        {"请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}},
-        {"", "设置失败", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}},
-        {"已经复制到剪辑版", "复制成功", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}},
-        {"新版本说明", "发现新版本，是否下载？", app::MessageBoxButtons::OkCancel, QMessageBox::Question,
-         {"确定", "取消"}},
+        {"请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
+         "请先输入想要搜索的关键词"},
+        {"", "设置失败", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}, "设置失败"},
+        {"", "设置成功", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "设置成功"},
+        {"", "已经取消开机启动", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "已经取消开机启动"},
+        {"", "发送失败，请换个时间再试或其它方式联系我们", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
+         "发送失败，请换个时间再试或其它方式联系我们"},
+        {"已经复制到剪辑版", "复制成功", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"},
+         "已经复制到剪辑版"},
+        {"新版本说明<b>x</b>", "发现新版本，是否下载？", app::MessageBoxButtons::OkCancel, QMessageBox::Question,
+         {"确定", "取消"}, "发现新版本，是否下载？\n\n新版本说明<b>x</b>"},
+        {"", "发现新版本，是否下载？", app::MessageBoxButtons::OkCancel, QMessageBox::Question, {"确定", "取消"},
+         "发现新版本，是否下载？"},
         {"需要设置开机启动本软件吗？", "", app::MessageBoxButtons::YesNoCancel, QMessageBox::Question,
-         {"是", "否", "取消"}},
+         {"是", "否", "取消"}, "需要设置开机启动本软件吗？"},
     };
     for (const Case& c : cases) {
         const auto box = desktop::MessageBoxes::build(c.text, c.title, c.buttons, nullptr);
         QCOMPARE(box->icon(), c.icon);
         QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), q(c.boxText));
+        QVERIFY(box->informativeText().isEmpty());
         const QList<QAbstractButton*> buttons = box->buttons();
         QCOMPARE(static_cast<std::size_t>(buttons.size()), c.buttonTexts.size());
         for (const std::string_view expected : c.buttonTexts) {
@@ -709,11 +726,75 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     QCOMPARE(started.window->resultTable().rowCount(), 1);
     QCOMPARE(started.window->monitorCycle()->popupTitleText(), std::string("找到1条相关记录"));
     QVERIFY(started.window->monitorLoop()->isRunning());
+    // The card names the shop and the site as a search card does; the row
+    // keeps the class that link conversion reads.
+    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    const auto* platform = qobject_cast<display::ui::CardLabel*>(
+        presenter.cardList().cellControl(1, presenter.cardTemplate().标签平台));
+    QVERIFY(platform);
+    QCOMPARE(platform->caption(), q("京东 白菜哦"));
+    QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::PlatformText), std::string("京东"));
 
     // Unticking ends the five-minute wait at once.
     started.widget<QCheckBox>(app::StartMonitoringBox)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
     QCOMPARE(service.feedRequests(), std::size_t{1});
+}
+
+void MainWindowTest::monitoringIsRefusedWhileAnotherProgramMonitors()
+{
+    const std::filesystem::path home = test::freshWindowHome();
+    // A tessaro-cli monitor on the same data directory.
+    std::optional<app::DataDirectoryLock> other =
+        app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole);
+    QVERIFY(other);
+    StartedWindow started;
+    auto* box = started.widget<QCheckBox>(app::StartMonitoringBox);
+    box->click();
+    QVERIFY(!box->isChecked());
+    QVERIFY(!started.window->monitorLoop()->isRunning());
+    QCOMPARE(started.controls().text(app::MainStatusBar), std::string(MainWindow::MonitoredElsewhereText));
+
+    // Once the other program has ended the window monitors, and holds the
+    // directory against a later one.
+    other.reset();
+    box->click();
+    QVERIFY(box->isChecked());
+    QVERIFY(started.window->monitorLoop()->isRunning());
+    QVERIFY(!app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole));
+    box->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
+}
+
+void MainWindowTest::whatTheUserTypesIsSavedWithoutAClose()
+{
+    const std::filesystem::path home = test::freshWindowHome();
+    const std::filesystem::path config = home / "Config.data";
+    MainWindow::Options options;
+    options.saveDelay = std::chrono::milliseconds(200);
+    StartedWindow started(std::move(options));
+    // The program's own changes and the loaded states schedule nothing.
+    started.controls().setText(app::KeywordBox, "奶粉");
+    QVERIFY(!started.window->savePending());
+
+    auto* interval = started.widget<QLineEdit>(app::IntervalBox);
+    interval->selectAll();
+    QTest::keyClicks(interval, QStringLiteral("15"));
+    auto* pushKey = started.widget<QLineEdit>(app::PushKeyBox);
+    QTest::keyClicks(pushKey, QStringLiteral("k9"));
+    started.widget<QCheckBox>(app::ManmanbuyBox)->click();
+    QVERIFY(started.window->savePending());
+    QVERIFY(!std::filesystem::exists(config));
+
+    // Written once the typing pauses, while the window stays open: a kill
+    // from here on loses nothing.
+    QTRY_VERIFY(!started.window->savePending());
+    app::HeadlessControlState saved;
+    QCOMPARE(app::ConfigStore(config).load(saved, ""), app::ConfigStore::LoadResult::Loaded);
+    QCOMPARE(saved.text(app::IntervalBox), std::string("15"));
+    QCOMPARE(saved.text(app::PushKeyBox), std::string("k9"));
+    QVERIFY(!saved.isChecked(app::ManmanbuyBox));
+    QVERIFY(saved.isChecked(app::JuchaozhiBox));
 }
 
 QTEST_MAIN(MainWindowTest)

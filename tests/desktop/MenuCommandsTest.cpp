@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         QMenu* menu = window->monitorListMenu();
         QCOMPARE(itemsOf(*menu), (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
-                                              q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助")}));
+                                              q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助"), q("试一试")}));
         auto* list = window->findChild<QTreeWidget*>(q(app::MonitorReportList));
         QVERIFY(list);
         const QPoint at(10, 10);

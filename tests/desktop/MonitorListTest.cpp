@@ -105,6 +105,35 @@ private Q_SLOTS:
         QCOMPARE(widget<QLineEdit>(app::PushKeyBox)->text(), q("电脑端提醒"));
     }
 
+    void anAddedRuleIsScrolledToAndSelected()
+    {
+        addDesktopRules({"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12"});
+        list->scrollToTop();
+        list->selectRow(0);
+        const auto inView = [this](int row) {
+            return list->viewport()->rect().contains(list->visualItemRect(list->topLevelItem(row)));
+        };
+        QVERIFY(!inView(11));
+
+        // Added at the end, below the view.
+        typeInto(app::MonitorWordsBox, "r13");
+        QTest::mouseClick(widget<QPushButton>(app::AddMonitorButton), Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 13);
+        QCOMPARE(list->selectedRow(), 12);
+        QCOMPARE(list->currentItem(), list->topLevelItem(12));
+        QVERIFY(inView(12));
+        QVERIFY(!inView(0));
+
+        // The same words and target update the rule in place, far above.
+        typeInto(app::MonitorWordsBox, "r1");
+        typeInto(app::ExcludeWordsBox, "旧款");
+        QTest::mouseClick(widget<QPushButton>(app::AddMonitorButton), Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 13);
+        QCOMPARE(list->topLevelItem(0)->text(2), q("旧款"));
+        QCOMPARE(list->selectedRow(), 0);
+        QVERIFY(inView(0));
+    }
+
     void rightClickOpensTheMenuWhoseDeleteActs()
     {
         addDesktopRules({"a", "b"});
@@ -121,7 +150,7 @@ private Q_SLOTS:
         for (const QAction* action : menu->actions())
             items << action->text();
         QCOMPARE(items, (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
-                                     q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助")}));
+                                     q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助"), q("试一试")}));
 
         menu->actions().at(4)->trigger();
         menu->close();

@@ -136,6 +136,30 @@ private Q_SLOTS:
         QCOMPARE(service->requestCount(), std::size_t{0});
     }
 
+    void tryOutShowsWhatTheSelectedRuleWouldAlertOn()
+    {
+        service->setFeed({{.biaoti = "%E6%98%BE%E5%8D%A1+4090", .yuanlianjie = "https://deal.test/1", .jiage = "5",
+                           .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/1"},
+                          {.biaoti = "%E6%98%BE%E5%8D%A1+%E6%97%A7", .yuanlianjie = "https://deal.test/2",
+                           .jiage = "5", .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/2"},
+                          {.biaoti = "%E5%86%85%E5%AD%98", .yuanlianjie = "https://deal.test/3", .jiage = "5",
+                           .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/3"}});
+        window->controls().appendRow(app::MonitorReportList, rule("1", "显卡", "即时达|k"));
+
+        answerNextBox();
+        trigger("试一试");
+        QCOMPARE(lastBox().title, std::string("试一试"));
+        QCOMPARE(lastBox().text, std::string("请先在监控列表中选中一条规则。"));
+
+        list->setCurrentItem(list->topLevelItem(0));
+        answerNextBox();
+        trigger("试一试");
+        QCOMPARE(lastBox().title, std::string("试一试"));
+        QCOMPARE(lastBox().text, std::string("过去 7 天的 3 条优惠信息中：\n\n会提醒 1 条：\n  显卡 4090  5\n\n"
+                                             "含关键词但未通过 1 条：\n  [过滤词] 显卡 旧  5\n"));
+        QVERIFY(action("试一试")->isEnabled());
+    }
+
 private:
     QAction* action(const char* text) const
     {

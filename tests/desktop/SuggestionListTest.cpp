@@ -39,9 +39,9 @@ QStringList linesOf(const QListWidget& list)
     return lines;
 }
 
-void sendFocus(QLineEdit& box, QEvent::Type type)
+void sendFocus(QLineEdit& box, QEvent::Type type, Qt::FocusReason reason = Qt::MouseFocusReason)
 {
-    QFocusEvent event(type, Qt::OtherFocusReason);
+    QFocusEvent event(type, reason);
     QCoreApplication::sendEvent(&box, &event);
 }
 
@@ -109,6 +109,37 @@ private Q_SLOTS:
         sendFocus(*bench.box, QEvent::FocusIn);
         QTRY_VERIFY(bench.list->isVisible());
         QCOMPARE(linesOf(*bench.list).value(0), QStringLiteral("奶粉1"));
+    }
+
+    void onlyAFocusTheUserGaveAsks_data()
+    {
+        QTest::addColumn<Qt::FocusReason>("reason");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("click") << Qt::MouseFocusReason << true;
+        QTest::newRow("Tab") << Qt::TabFocusReason << true;
+        QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason << true;
+        // Back from the browser: the window is activated again.
+        QTest::newRow("window activated") << Qt::ActiveWindowFocusReason << false;
+        QTest::newRow("popup closed") << Qt::PopupFocusReason << false;
+    }
+
+    void onlyAFocusTheUserGaveAsks()
+    {
+        QFETCH(Qt::FocusReason, reason);
+        QFETCH(bool, asks);
+        test::SuggestionService service;
+        Bench bench(service, 1000);
+        // Typed within the start-up grace: nothing asked yet.
+        bench.box->setText(QStringLiteral("奶粉"));
+        bench.now += 5000;
+        sendFocus(*bench.box, QEvent::FocusIn, reason);
+        if (asks) {
+            QTRY_VERIFY(bench.list->isVisible());
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(service.server().requestCount(), std::size_t{0});
+            QVERIFY(!bench.list->isVisible());
+        }
     }
 
     void aReplyToAnOlderTextIsDropped()

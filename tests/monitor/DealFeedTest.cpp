@@ -33,7 +33,7 @@ TEST_P(DealFeedFaultTest, SaysWhyAReplyHoldsNoFeed)
 {
     const FaultCase& c = GetParam();
     DealFeed::Fault fault{};
-    EXPECT_FALSE(DealFeed::fromReply(c.reply, &fault));
+    EXPECT_FALSE(DealFeed::fromReply(c.reply, &fault, 500));
     EXPECT_EQ(fault, c.fault);
 }
 
@@ -67,7 +67,7 @@ TEST(DealFeedTest, KeptDealsReadAsTheWholeDocumentReadsThem)
 
     util::JsonDoc whole;
     ASSERT_TRUE(whole.parse(part));
-    for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{14}, DealFeed::KeptDeals}) {
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{14}, DealFeed::AllDeals}) {
         SCOPED_TRACE(kept);
         const std::optional<DealFeed> feed = DealFeed::fromReply(reply, nullptr, kept);
         ASSERT_TRUE(feed);
@@ -117,7 +117,7 @@ TEST(DealFeedTest, CountsEveryDealAndKeepsTheFirst)
     for (std::size_t i = 0; i < deals; ++i)
         part.append(i == 0 ? "{\"t\":[1]}" : ",{\"t\":[1]}");
     part += "]}";
-    const std::optional<DealFeed> feed = DealFeed::fromReply("<json>" + part + "</json>");
+    const std::optional<DealFeed> feed = DealFeed::fromReply("<json>" + part + "</json>", nullptr, 500);
     ASSERT_TRUE(feed);
     EXPECT_EQ(feed->size(), deals);
     EXPECT_EQ(feed->dealLink(499), "L499");

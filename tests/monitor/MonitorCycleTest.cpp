@@ -3,6 +3,7 @@
 // pass, a failed feed or a search during a pass change.
 #include "app/MainWindowControls.h"
 #include "monitor/MonitorCycle.h"
+#include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
 
 #include "app/ForwardingControlState.h"
@@ -15,6 +16,7 @@
 #include "search/ResultTable.h"
 #include "service/ServiceClient.h"
 #include "support/PushServices.h"
+#include "support/TestEnvironment.h"
 #include "support/ServiceFake.h"
 #include "support/QuietUiDispatcher.h"
 
@@ -487,6 +489,47 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
     loop.stopAndJoin();
     EXPECT_FALSE(loop.isRunning());
     EXPECT_EQ(pushes.received().size(), 1u);
+}
+
+TEST_F(MonitorCycleTest, QuietHoursHoldPushesButNotPopupsAndAPassAfterThemSendsOneDigest)
+{
+    std::int64_t wallClock = 0;
+    // 23:30 and 07:30 in the tests' time zone (UTC+8).
+    const std::int64_t night = 1797262200;
+    const std::int64_t morning = night + 8 * 60 * 60;
+    PushHold hold({QuietHours::parse("23:00-07:00"), 20}, test::makeTempDir("quiet-pass") / HeldPushesFile,
+                  [&wallClock] { return wallClock; });
+    MonitorCycle quietCycle(MonitorCycle::Dependencies{
+        .controls = watched,
+        .ui = ui,
+        .settings = settings,
+        .table = table,
+        .handover = handover,
+        .service = client,
+        .resolver = resolver,
+        .clock = {},
+        .startTime = std::nullopt,
+        .pushHold = &hold,
+    });
+    service.setFeed({feedDeal("1", ApplePhone), feedDeal("2", AppleEarbuds)});
+    addRule(ruleRow("苹果", "电脑端提醒"));
+    addRule(ruleRow("苹果", "息知|XZKEY.send"));
+
+    wallClock = night;
+    const MonitorCycle::PassReport report = quietCycle.runMonitorPass({});
+    EXPECT_EQ(report.alertsSent, 0);
+    EXPECT_EQ(report.desktopTally, 2);
+    EXPECT_EQ(ui.popups.size(), 1u);
+    EXPECT_TRUE(pushes.received().empty());
+    EXPECT_EQ(hold.heldPushes().size(), 2u);
+
+    wallClock = morning;
+    quietCycle.runMonitorPass({});
+    quietCycle.runMonitorPass({});
+    const std::vector<ReceivedPush> received = pushes.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].title, "优惠信息汇总（2 条）");
+    EXPECT_EQ(received[0].text.substr(0, received[0].text.find("\r\n")), "苹果 耳机");
 }
 
 } // namespace

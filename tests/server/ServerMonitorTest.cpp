@@ -7,6 +7,7 @@
 #include "server/monitor/RuleIndex.h"
 #include "server/monitor/ServerMonitor.h"
 #include "support/PushServices.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,36 @@ TYPED_TEST(ServerMonitorTest, AFailedPushIsCountedAndNotSentAgain)
     EXPECT_TRUE(this->pushes.received().empty());
 }
 
+TYPED_TEST(ServerMonitorTest, QuietHoursHoldPushesForOneDigestThatOutlivesARestart)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_QUIET")}));
+    ASSERT_TRUE(store.addDeals({deal("牙膏 一号", "京东自营", "1"), deal("牙膏 二号", "京东自营", "2")}, 1000));
+    // 23:30 and 07:30 in the tests' time zone (UTC+8), in milliseconds.
+    StoreTime now = 1797262200LL * 1000;
+    ServerMonitor::Options options = this->options();
+    options.settings = app::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
+    options.clock = [&now] { return now; };
+    options.heldPushesFile = tessaro::test::makeTempDir("server-quiet") / "held.json";
+
+    {
+        ServerMonitor monitor(store, this->log, this->metrics, options);
+        const ServerMonitor::Look night = monitor.lookOnce();
+        EXPECT_EQ(night.held, 2);
+        EXPECT_EQ(night.sent, 0);
+        EXPECT_TRUE(this->pushes.received().empty());
+    }
+    now += 8LL * 60 * 60 * 1000;
+    ServerMonitor restarted(store, this->log, this->metrics, options);
+    EXPECT_EQ(restarted.lookOnce().digests, 1);
+    EXPECT_EQ(restarted.lookOnce().digests, 0);
+    const auto received = this->pushes.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].key, "XZ_QUIET");
+    EXPECT_EQ(received[0].title, "优惠信息汇总（2 条）");
+    EXPECT_NE(this->metrics.exposition({}).find("channel=\"息知\",outcome=\"held\"} 2"), std::string::npos);
+}
+
 TYPED_TEST(ServerMonitorTest, ADealCommittedBelowIdsAlreadySeenIsStillPushed)
 {
     ASSERT_TRUE(this->store->replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_LATE")}));
@@ -276,8 +307,11 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
         rules.push_back(rule("牙膏", "", "息知|XZ_" + std::to_string(i)));
     ASSERT_TRUE(store.replaceRules("machine-1", rules));
 
-    ServerMonitor one(store, this->log, this->metrics, this->options());
-    ServerMonitor two(*other, this->log, this->metrics, this->options());
+    // Far above the hourly cap, which is not what this test is about.
+    ServerMonitor::Options options = this->options();
+    options.settings = app::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
+    ServerMonitor one(store, this->log, this->metrics, options);
+    ServerMonitor two(*other, this->log, this->metrics, options);
     one.start();
     two.start();
     constexpr int Deals = 40;

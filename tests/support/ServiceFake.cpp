@@ -67,8 +67,9 @@ ServiceFake::ServiceFake(Paths paths)
                       ++discoveries_;
                       response.set_content(discoveryReply_, "text/plain; charset=utf-8");
                   });
+    // The past deals of a rule's try-out are the feed's deals here.
     routeEach(server_,
-              {paths.feed, "/corvella/hqxsj.php", "/hqxsj"},
+              {paths.feed, "/corvella/hqxsj.php", "/hqxsj", "/v1/deals"},
               [this](const httplib::Request&, httplib::Response& response) {
                   std::lock_guard lock(mutex_);
                   ++feedRequests_;

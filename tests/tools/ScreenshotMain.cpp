@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include <array>
 #include <cstdio>
@@ -96,7 +97,10 @@ int main(int argc, char* argv[])
     }
     std::ofstream(home / "Settings.ini") << settings;
 
-    const std::unique_ptr<tessaro::desktop::MainWindow> started = tessaro::test::startWindow();
+    // The window fits the screen it is shown on, as the program's does.
+    tessaro::desktop::MainWindow::Options options;
+    options.screenArea = [] { return QGuiApplication::primaryScreen()->availableGeometry(); };
+    const std::unique_ptr<tessaro::desktop::MainWindow> started = tessaro::test::startWindow(std::move(options));
     tessaro::desktop::MainWindow& window = *started;
     window.show();
     window.resize(1600, 1000);

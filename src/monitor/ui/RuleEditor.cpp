@@ -7,6 +7,7 @@
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorSharing.h"
 #include "monitor/MonitorUpload.h"
+#include "monitor/RuleTryOut.h"
 #include "monitor/ui/WxPusherQrPicture.h"
 
 #include <QKeyEvent>
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::monitor::ui {
 
@@ -34,10 +37,7 @@ RuleEditor::RuleEditor(QWidget& window, app::ControlState& controls, app::UiDisp
     : controls_(controls), ui_(ui), settings_(settings), service_(service)
 {
     if (auto* button = window.findChild<QPushButton*>(designedName(app::AddMonitorButton)))
-        connect(button, &QPushButton::clicked, this, [this] {
-            addMonitorEntry(controls_, ui_, settings_);
-            tellListChanged();
-        });
+        connect(button, &QPushButton::clicked, this, [this] { addEntry(); });
 
     wordsBox_ = window.findChild<QLineEdit*>(designedName(app::MonitorWordsBox));
     if (wordsBox_)
@@ -64,6 +64,41 @@ void RuleEditor::setListMenu(QMenu& menu)
             [this, &menu](const QPoint& at) { menu.popup(list_->viewport()->mapToGlobal(at)); });
 }
 
+void RuleEditor::addEntry()
+{
+    const std::vector<app::ReportRow> before = controls_.rows(app::MonitorReportList);
+    addMonitorEntry(controls_, ui_, settings_);
+    const std::vector<app::ReportRow> after = controls_.rows(app::MonitorReportList);
+    tellListChanged();
+
+    // The rule added (the last row) or updated in place may lie below the
+    // list's view: the user sees where it went.
+    std::optional<std::size_t> changed;
+    if (after.size() > before.size()) {
+        changed = after.size() - 1;
+    } else {
+        for (std::size_t i = 0; i < after.size() && !changed; ++i) {
+            if (i >= before.size() || after[i] != before[i])
+                changed = i;
+        }
+    }
+    if (changed)
+        showRow(static_cast<int>(*changed));
+}
+
+void RuleEditor::showRow(int index)
+{
+    if (!list_)
+        return;
+    QTreeWidgetItem* item = list_->topLevelItem(index);
+    if (!item)
+        return;
+    list_->clearSelection();
+    list_->setCurrentItem(item);
+    item->setSelected(true);
+    list_->scrollToItem(item);
+}
+
 void RuleEditor::uploadList()
 {
     uploadMonitorList(controls_, ui_, service_);
@@ -83,6 +118,11 @@ void RuleEditor::pasteEntries()
 {
     pasteMonitorEntries(controls_, ui_);
     tellListChanged();
+}
+
+void RuleEditor::tryEntry()
+{
+    tryMonitorEntry(controls_, ui_, service_);
 }
 
 void RuleEditor::deleteEntry()

@@ -51,6 +51,7 @@ public:
     void copyAllEntries();
     void pasteEntries();
     void deleteEntry();
+    void tryEntry();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +66,10 @@ private:
     std::function<void()> listChanged_;
 
     void tellListChanged() const;
+    // The add button: adds or updates the editor's rule, then shows it.
+    void addEntry();
+    // Selects row `index` of the monitor list and scrolls it into view.
+    void showRow(int index);
 };
 
 } // namespace tessaro::monitor::ui

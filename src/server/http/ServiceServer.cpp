@@ -1,5 +1,6 @@
 #include "server/http/ServiceServer.h"
 
+#include "server/http/FeedEncoder.h"
 #include "server/http/LinkConversionReply.h"
 #include "server/http/QueryText.h"
 #include "server/http/ReleaseManifest.h"
@@ -9,6 +10,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -37,6 +39,8 @@ std::string_view endpointOf(std::string_view path)
         return "update";
     if (path == E::feedback)
         return "feedback";
+    if (path == E::pastDeals)
+        return "past-deals";
     if (path == "/healthz")
         return "healthz";
     if (path == "/metrics")
@@ -302,6 +306,28 @@ void ServiceServer::installRoutes()
         }
         log_.info("feedback received (" + std::to_string(feedback.text.size()) + " bytes)");
         response.set_content("1", TextType);
+    });
+
+    // The deals of the last days, for trying a rule on them before it waits
+    // for new ones.
+    http.Get(std::string(E::pastDeals), [this](const httplib::Request& request, httplib::Response& response) {
+        int days = E::DefaultPastDealDays;
+        if (const std::optional<std::string> given = queryValue(queryOf(request.target), "days")) {
+            const auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), days);
+            if (error != std::errc() || end != given->data() + given->size() || days < 1 || days > E::MaxPastDealDays) {
+                refuse(response, 400, "days is a whole number from 1 to " + std::to_string(E::MaxPastDealDays));
+                return;
+            }
+        }
+        StoreResult<std::vector<StoredDeal>> deals = store_.newestDeals(E::MaxPastDeals);
+        if (!deals) {
+            refuse(response, 503, "the store does not answer");
+            return;
+        }
+        const StoreTime since = now() - static_cast<StoreTime>(days) * 24 * 60 * 60 * 1000;
+        std::vector<StoredDeal> recent = std::move(deals).value();
+        std::erase_if(recent, [since](const StoredDeal& deal) { return deal.firstSeen < since; });
+        response.set_content(encodeDealFeed(recent), PageType);
     });
 
     http.Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {

@@ -11,7 +11,9 @@
 namespace tessaro::server {
 
 ServerMonitor::ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, Options options)
-    : store_(store), log_(log), metrics_(metrics), options_(std::move(options))
+    : store_(store), log_(log), metrics_(metrics), options_(std::move(options)),
+      hold_(monitor::PushLimits::fromSettings(options_.settings), options_.heldPushesFile,
+            [this] { return now() / 1000; })
 {
 }
 
@@ -66,6 +68,7 @@ StoreTime ServerMonitor::now() const
 ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
 {
     Look look;
+    look.digests = monitor::sendDueDigests(hold_, options_.settings, stop);
     if (!floorId_) {
         const auto newest = store_.newestDeals(FirstLookDeals);
         if (!newest) {
@@ -162,6 +165,12 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, L
         if (!*won)
             continue;
         const monitor::Alert alert = monitor::composeAlert(rule.cells[0], deal, convert);
+        if (!hold_.admit(target, alert)) {
+            // Recorded, so it goes out in the target's digest and nowhere else.
+            ++look.held;
+            metrics_.countPush(channel, "held");
+            continue;
+        }
         // Not cut short by a stop: the push is recorded, so it is sent now or never.
         const monitor::AlertDelivery delivery =
             monitor::deliverAlert(options_.settings, target, alert.title, alert.body);

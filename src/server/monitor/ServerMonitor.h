@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "monitor/PushHold.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/http/ServiceMetrics.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -31,7 +33,9 @@ class RuleIndex;
 /// that recorded it sends: several monitors on one database (or one monitor
 /// after a restart) never push a deal twice for one rule. A push whose
 /// request fails is not tried again. Pushes are counted in the metrics by
-/// channel and outcome ("sent", "failed"); the log never holds a push key.
+/// channel and outcome ("sent", "failed", "held"); the log never holds a
+/// push key. Pushes in the quiet hours or over the hourly cap are held and
+/// go out as one digest per target afterwards, as the program's own do.
 class ServerMonitor {
 public:
     struct Options {
@@ -46,6 +50,9 @@ public:
         int batchSize = 1000;
         /// Milliseconds since the Unix epoch; the system clock when empty.
         std::function<StoreTime()> clock;
+        /// Where the pushes held for the quiet hours or over the hourly cap
+        /// (QuietHours, MaxPushesPerHour) outlive a restart; empty: memory only.
+        std::filesystem::path heldPushesFile;
     };
 
     /// What one look did.
@@ -54,6 +61,8 @@ public:
         int matches = 0; ///< (rule, deal) pairs the rules took
         int sent = 0;    ///< pushes this monitor sent and got a reply to
         int failed = 0;  ///< pushes this monitor sent that got no reply
+        int held = 0;    ///< pushes held for a digest
+        int digests = 0; ///< digests of held pushes sent
         bool storeFailed = false;
     };
 
@@ -98,6 +107,7 @@ private:
     ServiceLog& log_;
     ServiceMetrics& metrics_;
     Options options_;
+    monitor::PushHold hold_;
     // Deals at or below this id are never looked at (those before the first
     // look's); unknown until the first look.
     std::optional<std::int64_t> floorId_;

@@ -28,6 +28,10 @@ desktop::MainWindow::Options quietWindowOptions(desktop::MainWindow::Options opt
         options.uptime = [] { return QuietUptime; };
     if (!options.trayAvailable)
         options.trayAvailable = false;
+    // The offscreen screen is small: the window keeps its designed size
+    // unless a test gives it a screen of its own.
+    if (!options.screenArea)
+        options.screenArea = [] { return RoomyScreenArea; };
     if (!options.exitProgram) {
         options.exitProgram = [exitCode](int code) {
             if (exitCode)

@@ -8,6 +8,7 @@
 #include "desktop/MainWindow.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,9 @@ namespace tessaro::test {
 // The uptime a quiet start reports: an hour after the system started, long
 // past the rule that sends an early start to the tray.
 inline constexpr std::int64_t QuietUptime = 3'600'000;
+
+// The free area of a screen on which the designed window fits.
+inline constexpr QRect RoomyScreenArea{0, 0, 1920, 1040};
 
 // Settings.ini text that points the service and its backup at a closed
 // loopback port: a window reaches no outside service unless a test serves
@@ -39,7 +43,7 @@ void useWindowHome(const std::filesystem::path& home);
 std::filesystem::path freshWindowHome(const std::string& prefix = "tessaro-window");
 
 // `options` with the quiet defaults filled in where the caller left a field
-// unset: QuietUptime, no tray, and a shutdown that records its exit code in
+// unset: QuietUptime, no tray, RoomyScreenArea, and a shutdown that records its exit code in
 // `exitCode` (when given) instead of ending the process.
 desktop::MainWindow::Options quietWindowOptions(desktop::MainWindow::Options options = {},
                                                 std::optional<int>* exitCode = nullptr);

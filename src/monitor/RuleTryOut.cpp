@@ -1,0 +1,121 @@
+#include "monitor/RuleTryOut.h"
+
+#include "app/MainWindowControls.h"
+#include "app/UiDispatcher.h"
+#include "monitor/DealFeed.h"
+#include "service/ServiceClient.h"
+#include "service/ServiceEndpoints.h"
+#include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+
+namespace tessaro::monitor {
+
+RuleTryOut tryRule(const app::ReportRow& row, const DealFeed& deals)
+{
+    RuleTryOut result;
+    result.fetched = true;
+    RuleView rule = RuleView::of(row);
+    rule.active = true;
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+        const FeedDeal deal = deals.deal(i);
+        ++result.dealsTried;
+        const RuleTest failed = firstFailingTest(rule, DealFacts::of(deal));
+        if (failed == RuleTest::None)
+            result.taken.push_back(deal);
+        else if (failed != RuleTest::Words && failed != RuleTest::Ticked)
+            result.failed.push_back({deal, failed});
+    }
+    return result;
+}
+
+std::string pastDealsAddress(std::string_view dealDataAddress, int days)
+{
+    const std::size_t scheme = dealDataAddress.find("://");
+    if (scheme == std::string_view::npos || scheme == 0)
+        return {};
+    const std::size_t path = dealDataAddress.find_first_of("/?#", scheme + 3);
+    const std::string_view root = dealDataAddress.substr(0, path);
+    if (root.size() == scheme + 3)
+        return {};
+    return std::string(root) + std::string(service::ServiceEndpoints::pastDeals) + "?days=" + std::to_string(days);
+}
+
+RuleTryOut tryRuleOnPastDeals(service::ServiceClient& service, const app::ReportRow& rule, int days,
+                              std::stop_token stop)
+{
+    if (service.dealDataAddress().empty())
+        service.discoverService(service::FallbackSet::BackupHost, stop);
+    const std::string address = pastDealsAddress(service.dealDataAddress(), days);
+    RuleTryOut failed;
+    if (address.empty()) {
+        failed.problem = "no service address is known";
+        return failed;
+    }
+    const util::DataReply reply = util::fetchData(address, {}, stop);
+    if (reply.statusCode == 0) {
+        failed.problem = "the service could not be reached";
+        return failed;
+    }
+    if (reply.statusCode != 200) {
+        failed.problem = "the service gave no past deals (HTTP " + std::to_string(reply.statusCode) + ")";
+        return failed;
+    }
+    const std::optional<DealFeed> deals = DealFeed::fromReply(util::utf8ToText(reply.body));
+    if (!deals) {
+        failed.problem = "the service's past deals could not be read";
+        return failed;
+    }
+    return tryRule(rule, *deals);
+}
+
+namespace {
+
+constexpr std::string_view TryOutTitle = "试一试";
+
+std::string dealLine(const FeedDeal& deal)
+{
+    std::string line = deal.title;
+    if (!deal.priceText.empty())
+        line.append("  ").append(deal.priceText);
+    return line;
+}
+
+} // namespace
+
+std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed)
+{
+    std::string text = "过去 " + std::to_string(days) + " 天的 " + std::to_string(tried.dealsTried) + " 条优惠信息中：\n\n";
+    text += "会提醒 " + std::to_string(tried.taken.size()) + " 条";
+    text += tried.taken.empty() ? "。\n" : "：\n";
+    for (std::size_t i = 0; i < tried.taken.size() && i < maxListed; ++i)
+        text += "  " + dealLine(tried.taken[i]) + "\n";
+    if (tried.taken.size() > maxListed)
+        text += "  ……另有 " + std::to_string(tried.taken.size() - maxListed) + " 条\n";
+    text += "\n含关键词但未通过 " + std::to_string(tried.failed.size()) + " 条";
+    text += tried.failed.empty() ? "。\n" : "：\n";
+    for (std::size_t i = 0; i < tried.failed.size() && i < maxListed; ++i)
+        text += "  [" + std::string(ruleTestName(tried.failed[i].test)) + "] " + dealLine(tried.failed[i].deal) + "\n";
+    if (tried.failed.size() > maxListed)
+        text += "  ……另有 " + std::to_string(tried.failed.size() - maxListed) + " 条\n";
+    return text;
+}
+
+void tryMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service)
+{
+    const int selected = controls.selectedRow(app::MonitorReportList);
+    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
+    if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) {
+        ui.messageBox("请先在监控列表中选中一条规则。", TryOutTitle, app::MessageBoxButtons::Ok);
+        return;
+    }
+    const app::ReportRow rule = rows[static_cast<std::size_t>(selected)];
+    RuleTryOut tried;
+    ui.runWhileHandlingEvents([&] { tried = tryRuleOnPastDeals(service, rule, WindowTryOutDays); });
+    if (!tried.fetched) {
+        ui.messageBox("没有取到过去的优惠信息，请稍后再试。", TryOutTitle, app::MessageBoxButtons::Ok);
+        return;
+    }
+    ui.messageBox(tryOutText(tried, WindowTryOutDays), TryOutTitle, app::MessageBoxButtons::Ok);
+}
+
+} // namespace tessaro::monitor
