@@ -132,11 +132,11 @@ int main(int argc, char* argv[])
     {
         probe::LinkProbe probe(ui, {.shopStems = {shopStem(server)}, .timeLimit = std::chrono::seconds(30)});
         const std::string expected = server.url("/shop/item.htm?id=1");
-        probe.resolve(server.url("/go")); // the first use, measured above
+        probe.resolve(server.url("/go"), {}); // the first use, measured above
         std::vector<double> resolutions;
         for (int i = 0; i < runs * 2; ++i) {
             const Clock::time_point start = Clock::now();
-            if (probe.resolve(server.url("/go")) != expected) {
+            if (probe.resolve(server.url("/go"), {}) != expected) {
                 std::fprintf(stderr, "resolution failed\n");
                 return 1;
             }

@@ -9,13 +9,13 @@ CommandLineProbe::CommandLineProbe(const app::Settings& settings, std::ostream& 
 {
 }
 
-std::string CommandLineProbe::resolve(const std::string& link)
+std::string CommandLineProbe::resolve(const std::string& link, std::stop_token stop)
 {
     if (probe_.program().empty())
         err_ << "tessaro-cli " << command_
              << ": tessaro-probe was not found (set TESSARO_PROBE or install it beside tessaro-cli);"
                 " the link is left as it is\n";
-    return probe_.resolve(link);
+    return probe_.resolve(link, stop);
 }
 
 } // namespace tessaro::cli

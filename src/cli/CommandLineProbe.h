@@ -17,7 +17,7 @@ public:
     /// `err` must outlive the probe; `command` names the command in notes.
     CommandLineProbe(const app::Settings& settings, std::ostream& err, std::string_view command);
 
-    std::string resolve(const std::string& link) override;
+    std::string resolve(const std::string& link, std::stop_token stop) override;
 
 private:
     links::ProbeProcess probe_;

@@ -4,6 +4,9 @@
 #include "probe/LockedDownPage.h"
 #include "probe/LockedDownProfile.h"
 
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -24,30 +27,51 @@ QByteArray commandScheme()
                       static_cast<qsizetype>(ProductListBrowser::CommandScheme.size()));
 }
 
-// Every navigation goes to the browser's handler and goes ahead; as on any
-// locked-down page, windows are never opened and requests for credentials or
-// devices are refused.
+// How long after the user's click or Enter key a link navigation is taken
+// for theirs: the engine reports it a moment later, on a busy machine later
+// still. As long as the engine itself lets a click's activation last.
+constexpr std::chrono::milliseconds UserActionReach{5000};
+
+// A command goes to the browser's handler when the user clicked its link in
+// the main frame; any other way to a command address (a script setting the
+// location, a form, a redirect, a frame) is vetoed unseen, and a command
+// never loads anything. Other navigations go ahead. As on any locked-down
+// page, windows are never opened, scripts show no dialogs and requests for
+// credentials or devices are refused.
+//
+// The engine calls a script's change of the location a link click too, so a
+// link click counts as the user's only when the user has just clicked or
+// pressed Enter in the view; each such action lets one link navigation
+// through.
 class ProductListPage final : public probe::LockedDownPage {
 public:
-    ProductListPage(std::function<void(const std::string&)> aboutToNavigate, QWebEngineProfile* profile,
-                    QObject* parent)
-        : LockedDownPage(profile, parent), aboutToNavigate_(std::move(aboutToNavigate))
+    ProductListPage(std::function<void(const std::string&)> aboutToNavigate, std::function<bool()> takeUserAction,
+                    QWebEngineProfile* profile, QObject* parent)
+        : LockedDownPage(profile, parent)
+        , aboutToNavigate_(std::move(aboutToNavigate))
+        , takeUserAction_(std::move(takeUserAction))
     {
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        aboutToNavigate_(url.toString(QUrl::FullyEncoded).toStdString());
-        return true;
+        const bool byUser = type == NavigationTypeLinkClicked && takeUserAction_();
+        if (url.scheme().compare(QLatin1String(commandScheme()), Qt::CaseInsensitive) != 0)
+            return true;
+        if (byUser && isMainFrame)
+            aboutToNavigate_(url.toString(QUrl::FullyEncoded).toStdString());
+        return false;
     }
 
 private:
     std::function<void(const std::string&)> aboutToNavigate_;
+    std::function<bool()> takeUserAction_;
 };
 
-// A command has been handed on when its request starts; the request itself
-// is abandoned, so the page that was shown stays.
+// Command addresses are vetoed before they load; a request that reaches the
+// scheme anyway (a picture's address, say) is abandoned, and the page that
+// was shown stays.
 class CommandSchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -119,15 +143,57 @@ void ProductListBrowser::makeBrowser()
     probe::lockDown(*profile_);
     if (QWebEngineUrlScheme::schemeByName(commandScheme()).name() == commandScheme())
         profile_->installUrlSchemeHandler(commandScheme(), new CommandSchemeHandler(profile_));
-    page_ = new ProductListPage([this](const std::string& address) { handOn(address); }, profile_, this);
+    page_ = new ProductListPage([this](const std::string& address) { handOn(address); },
+                                [this] { return takeUserAction(); }, profile_, this);
     if (host_) {
         view_ = new QWebEngineView(host_);
+        // The engine's input widget inside the view is made, and may be
+        // made again, later: each child is watched as it comes.
+        view_->installEventFilter(this);
         view_->setPage(page_);
+        for (QWidget* child : view_->findChildren<QWidget*>())
+            child->installEventFilter(this);
         auto* layout = new QVBoxLayout(host_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view_);
         view_->show();
     }
+}
+
+bool ProductListBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == view_.data()) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::MiddleButton)
+            lastUserAction_ = std::chrono::steady_clock::now();
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            lastUserAction_ = std::chrono::steady_clock::now();
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ProductListBrowser::takeUserAction()
+{
+    if (!lastUserAction_ || std::chrono::steady_clock::now() - *lastUserAction_ > UserActionReach)
+        return false;
+    lastUserAction_.reset();
+    return true;
 }
 
 void ProductListBrowser::handOn(const std::string& address)

@@ -84,7 +84,7 @@ std::string DirectLinkResolver::resolveDirectLink(const std::string& link, std::
         return resolveJuchaozhi(link, stop);
     if (holdsSiteStem(link, "什么值得买"))
         return holds(link, "_") ? resolveScriptLink(link, stop) : link;
-    return browser_ ? browser_->resolve(link) : link;
+    return browser_ ? browser_->resolve(link, stop) : link;
 }
 
 std::string DirectLinkResolver::resolveManmanbuy(const std::string& link, std::stop_token stop) const

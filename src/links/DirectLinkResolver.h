@@ -31,7 +31,7 @@ public:
 
     /// The shop address behind `link`; empty for an empty link. The hidden
     /// browser's answer is returned as it gives it (empty when it was
-    /// cancelled).
+    /// cancelled or `stop` ended its wait).
     std::string resolveDirectLink(const std::string& link, std::stop_token stop = {}) const;
 
     /// The 什么值得买 script rule alone: the shop address packed into the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 
 namespace tessaro::links {
@@ -16,8 +17,12 @@ public:
     /// The first address on the link's way whose first 40 characters hold a
     /// shop stem; after the time limit the last address the browser was
     /// about to navigate to (the link itself when it went nowhere); empty
-    /// when the wait was cancelled or refused.
-    virtual std::string resolve(const std::string& link) = 0;
+    /// when the wait was cancelled or refused. A page that cannot be loaded
+    /// at all (its name not found, its connection refused, its certificate
+    /// refused) ends the wait at once with the address that failed. `stop`
+    /// ends a wait under way within moments, with empty text, as a cancel
+    /// does.
+    virtual std::string resolve(const std::string& link, std::stop_token stop) = 0;
 };
 
 } // namespace tessaro::links

@@ -20,6 +20,8 @@ namespace {
 
 // A probe prints one address; more than this is no answer.
 constexpr std::size_t MaxOutput = 64 * 1024;
+// How often a waiting resolution looks at its stop request.
+constexpr std::chrono::milliseconds StopCheck{50};
 
 bool isExecutableFile(const std::filesystem::path& path)
 {
@@ -53,8 +55,10 @@ std::filesystem::path ProbeProcess::findProgram()
     return {};
 }
 
-std::string ProbeProcess::resolve(const std::string& link)
+std::string ProbeProcess::resolve(const std::string& link, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        return {};
     if (link.empty() || !isExecutableFile(program_))
         return link;
 
@@ -68,14 +72,18 @@ std::string ProbeProcess::resolve(const std::string& link)
     const auto deadline = std::chrono::steady_clock::now() + limit_;
     std::string output;
     bool overflow = false;
-    // Read until the probe has written its line, closed its output, or the
-    // time is up.
+    // Read until the probe has written its line, closed its output, the
+    // time is up or the caller stops.
     for (;;) {
+        if (stop.stop_requested()) {
+            probe.kill();
+            return {};
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd watched{out.get(), POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), StopCheck.count())));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -98,7 +106,14 @@ std::string ProbeProcess::resolve(const std::string& link)
     }
     out.reset();
 
-    std::optional<int> status = overflow ? std::nullopt : probe.waitUntil(deadline);
+    // The probe ends once its browser has shut down.
+    std::optional<int> status;
+    while (!overflow && !status && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
+        status = probe.waitUntil(std::min(deadline, std::chrono::steady_clock::now() + StopCheck));
+    if (stop.stop_requested()) {
+        probe.kill();
+        return {};
+    }
     if (!status) {
         // Past its time (or no answer): the probe is ended; the browser's
         // helper processes end with it.

@@ -13,7 +13,8 @@ namespace tessaro::links {
 /// the link offscreen and prints the address it settled on as one line.
 /// Every resolution has a probe of its own, so several may run at once.
 /// A probe that cannot be found or started, fails, prints nothing or
-/// outlives its time gives the link back.
+/// outlives its time gives the link back. A stop ends the probe at once and
+/// gives empty text.
 class ProbeProcess final : public HiddenBrowser {
 public:
     /// How long beyond the probe's own time limit a probe may take (start-up
@@ -26,7 +27,7 @@ public:
     ProbeProcess(std::filesystem::path program, std::chrono::milliseconds timeLimit,
                  std::chrono::milliseconds grace = DefaultGrace);
 
-    std::string resolve(const std::string& link) override;
+    std::string resolve(const std::string& link, std::stop_token stop) override;
 
     /// The probe program: $TESSARO_PROBE when set; else tessaro-probe beside
     /// the running executable; else ../probe/tessaro-probe from there (the

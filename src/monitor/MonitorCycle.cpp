@@ -108,7 +108,10 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
             tell("the deal feed could not be fetched: the service named no address for it");
         return {};
     }
-    util::DataReply reply = util::fetchData(address, {}, stop);
+    util::DataOptions feedOptions;
+    if (deps_.service.usesEmbeddedService())
+        feedOptions.timeoutSeconds = service::EmbeddedFeedTimeoutSeconds;
+    util::DataReply reply = util::fetchData(address, feedOptions, stop);
     if (stop.stop_requested())
         return {};
     if (reply.statusCode == 0) {
@@ -121,7 +124,7 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     util::Bytes().swap(reply.body);
     const std::string fetched =
         reply.statusCode == 200 ? std::string() : "HTTP status " + std::to_string(reply.statusCode);
-    return matchFeed(text, stop, fetched);
+    return matchFeed(text, stop, graceStop, fetched);
 }
 
 void MonitorCycle::tell(const std::string& notice) const
@@ -150,13 +153,14 @@ void MonitorCycle::shareLocalRules(std::stop_token stop)
     }
 }
 
-MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop)
+MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop,
+                                                     std::stop_token linkStop)
 {
-    return matchFeed(reply, stop, {});
+    return matchFeed(reply, stop, linkStop, {});
 }
 
 MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::stop_token stop,
-                                                 std::string_view fetched)
+                                                 std::stop_token linkStop, std::string_view fetched)
 {
     PassReport report;
     // The pass's rows belong to the search generation it began in: once a
@@ -182,6 +186,12 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
     std::vector<RuleView> rules; // views into rows
     std::optional<std::uint64_t> rulesVersion;
     ResolvedLinks resolvedLinks;
+    // A link resolution may wait half a minute for a browser: unticking the
+    // box ends it, as the program's end does, and the pass goes on without
+    // resolving more.
+    std::stop_source resolutionStop;
+    std::stop_callback onStop(stop, [&resolutionStop] { resolutionStop.request_stop(); });
+    std::stop_callback onLinkStop(linkStop, [&resolutionStop] { resolutionStop.request_stop(); });
     const std::size_t taken = std::min(feed->size(), MaxDealsPerPass);
     for (std::size_t i = 0; i < taken; ++i) {
         if (stop.stop_requested())
@@ -220,7 +230,8 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
                 continue;
             }
             if (isPushChannel(rule.pushTarget)) {
-                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop))
+                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop,
+                          resolutionStop.get_token()))
                     ++report.alertsSent;
             }
         }
@@ -287,12 +298,13 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
 }
 
 bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-                         std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop)
+                         std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop,
+                         std::stop_token resolutionStop)
 {
     const auto convert = [&](const std::string& link) {
         auto known = resolvedLinks.find(link);
         if (known == resolvedLinks.end())
-            known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, stop)).first;
+            known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, resolutionStop)).first;
         const std::string& resolved = known->second;
         const service::ConvertedLink converted =
             service::convertDealLink(deps_.service, link, resolved, platform,

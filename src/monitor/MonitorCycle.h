@@ -99,13 +99,16 @@ public:
     /// known (the backup host's fallbacks), the feed fetched and matched.
     /// A feed that cannot be fetched or read changes nothing, lastSeenLink
     /// included, so its deals are not alerted twice. `stop` (the program
-    /// ending) abandons the pass; `graceStop` ends only the start-up grace,
-    /// and a pass whose grace was cut short does nothing.
+    /// ending) abandons the pass; `graceStop` (the box changed) ends the
+    /// start-up grace, and a pass whose grace was cut short does nothing,
+    /// and later ends the pass's link resolutions, while its alerts still go
+    /// out.
     PassReport runMonitorPass(std::stop_token stop, std::stop_token graceStop = {});
 
     /// The part of a pass after the fetch: the feed in a service reply
-    /// (program text) matched against the rules.
-    PassReport matchDealFeed(std::string_view reply, std::stop_token stop);
+    /// (program text) matched against the rules. `linkStop` ends the link
+    /// resolutions under way or to come, as `stop` does, but not the pass.
+    PassReport matchDealFeed(std::string_view reply, std::stop_token stop, std::stop_token linkStop = {});
 
     /// The "yuanlianjie" of deal 0 of the last feed read; a pass takes deals
     /// up to the first with this link.
@@ -127,7 +130,8 @@ private:
     // Sends the phone alert, unless the push hold keeps it for a digest;
     // returns whether it was sent.
     bool alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-               std::string_view platform, ResolvedLinks& resolved, std::stop_token stop);
+               std::string_view platform, ResolvedLinks& resolved, std::stop_token stop,
+               std::stop_token resolutionStop);
 
     void keepLastSeenLink(const std::string& link) const;
     void tell(const std::string& notice) const;
@@ -136,7 +140,8 @@ private:
     void tellPushFailed(std::string_view pushTarget) const;
     // matchDealFeed with `fetched` (how the reply came, or empty) added to
     // the notice of a feed that cannot be read.
-    PassReport matchFeed(std::string_view reply, std::stop_token stop, std::string_view fetched);
+    PassReport matchFeed(std::string_view reply, std::stop_token stop, std::stop_token linkStop,
+                         std::string_view fetched);
     // Tells an embedded service the rules when they differ from what it was
     // last told; pass thread only.
     void shareLocalRules(std::stop_token stop);

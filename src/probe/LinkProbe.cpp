@@ -8,11 +8,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
 
-#include <thread>
 
 namespace tessaro::probe {
 
@@ -42,6 +42,31 @@ bool isWebAddress(const QUrl& url)
         || url == QUrl(QStringLiteral("about:blank"));
 }
 
+// Whether a load report is about `address`: the engine hands back addresses
+// in its own canonical form ("http://host" as "http://host/").
+bool isSameAddress(const QUrl& url, const std::string& address)
+{
+    constexpr QUrl::FormattingOptions Canonical = QUrl::StripTrailingSlash | QUrl::NormalizePathSegments;
+    return url.adjusted(Canonical) == QUrl(fromText(address)).adjusted(Canonical);
+}
+
+// Failures that mean the page cannot be had at all: no connection (refused,
+// reset, unreachable, no such name) or no acceptable certificate. An error
+// page of the site itself, a stopped or vetoed load are none of them.
+bool cannotLoad(const QWebEngineLoadingInfo& info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return false;
+    switch (info.errorDomain()) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 LinkProbe::LinkProbe(app::UiDispatcher& ui, Options options, QObject* parent)
@@ -58,23 +83,40 @@ LinkProbe::~LinkProbe()
     delete profile_;
 }
 
-std::string LinkProbe::resolve(const std::string& link)
+std::string LinkProbe::resolve(const std::string& link, std::stop_token stop)
 {
     // A browser that cannot run finds nothing better than the link.
     if (!webEngineCanRun())
         return link;
+    if (stop.stop_requested())
+        return {};
+    // A stop wakes a worker waiting for the browser at once; a wait on the
+    // UI thread sees it within a step.
+    std::stop_callback onStop(stop, [this] {
+        { std::lock_guard lock(valuesMutex_); }
+        valuesChanged_.notify_all();
+    });
     const bool onUiThread = QThread::currentThread() == thread();
     if (onUiThread) {
-        if (!takeTurnOnUiThread())
+        if (!takeTurnOnUiThread(stop))
             return {};
-    } else {
-        takeTurnOnWorker();
+    } else if (!takeTurnOnWorker(stop)) {
+        return {};
     }
-    runResolution(link, onUiThread);
+    runResolution(link, onUiThread, stop);
     std::string result;
+    std::uint64_t resolution = 0;
     {
         std::lock_guard lock(valuesMutex_);
-        result = cancel_ ? std::string() : found_;
+        result = cancel_ || stop.stop_requested() ? std::string() : found_;
+        resolution = resolution_;
+    }
+    if (stop.stop_requested()) {
+        // The page the stopped resolution was loading is left.
+        if (onUiThread)
+            stopLoading(resolution);
+        else
+            QMetaObject::invokeMethod(this, [this, resolution] { stopLoading(resolution); }, Qt::QueuedConnection);
     }
     endTurn();
     if (onUiThread)
@@ -82,7 +124,7 @@ std::string LinkProbe::resolve(const std::string& link)
     return result;
 }
 
-bool LinkProbe::takeTurnOnUiThread()
+bool LinkProbe::takeTurnOnUiThread(std::stop_token stop)
 {
     // A request nested inside a UI-thread resolution (through the events its
     // waits process) could only start after the outer one ended, and the
@@ -100,15 +142,21 @@ bool LinkProbe::takeTurnOnUiThread()
                 return true;
             }
         }
+        if (stop.stop_requested()) {
+            uiResolution_ = false;
+            return false;
+        }
         pause(WaitStep, true);
     }
 }
 
-void LinkProbe::takeTurnOnWorker()
+bool LinkProbe::takeTurnOnWorker(std::stop_token stop)
 {
     std::unique_lock lock(turnMutex_);
-    turnFree_.wait(lock, [this] { return !busy_; });
+    if (!turnFree_.wait(lock, stop, [this] { return !busy_; }))
+        return false;
     busy_ = true;
+    return true;
 }
 
 void LinkProbe::endTurn()
@@ -120,18 +168,22 @@ void LinkProbe::endTurn()
     turnFree_.notify_one();
 }
 
-void LinkProbe::runResolution(const std::string& link, bool onUiThread)
+void LinkProbe::runResolution(const std::string& link, bool onUiThread, std::stop_token stop)
 {
-    if (!cancelled()) {
-        if (onUiThread)
-            pause(FirstWait, true);
-        else
-            std::this_thread::sleep_for(FirstWait);
-    }
+    // A worker's first wait ends early on a stop or a cancel.
+    if (!cancelled())
+        pause(FirstWait, onUiThread);
+    if (stop.stop_requested())
+        return;
 
+    // The found address starts as the link before the load is handed over,
+    // so that no answer of the new load can come before it.
     {
         std::lock_guard lock(valuesMutex_);
         pending_ = link;
+        found_ = link;
+        settled_ = false;
+        ++resolution_;
     }
     ui_.loadProbe([probe = QPointer<LinkProbe>(this)] {
         if (probe)
@@ -141,18 +193,19 @@ void LinkProbe::runResolution(const std::string& link, bool onUiThread)
     const auto start = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(valuesMutex_);
-        found_ = link;
         cancel_ = false;
     }
 
     for (;;) {
         {
             std::lock_guard lock(valuesMutex_);
-            if (found_ != link)
+            if (found_ != link || settled_)
                 return;
         }
         pause(WaitStep, onUiThread);
         std::lock_guard lock(valuesMutex_);
+        if (stop.stop_requested())
+            return;
         if (std::chrono::steady_clock::now() - start > options_.timeLimit) {
             found_ = last_;
             return;
@@ -236,6 +289,33 @@ bool LinkProbe::aboutToNavigate(const QUrl& url, bool isMainFrame)
     return isWebAddress(url);
 }
 
+void LinkProbe::loadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (!cannotLoad(info))
+        return;
+    {
+        std::lock_guard lock(valuesMutex_);
+        if (!isSameAddress(info.url(), last_))
+            return;
+        // What the time limit would give, as nothing follows a page that
+        // never loaded.
+        found_ = last_;
+        settled_ = true;
+    }
+    valuesChanged_.notify_all();
+}
+
+void LinkProbe::stopLoading(std::uint64_t resolution)
+{
+    {
+        std::lock_guard lock(valuesMutex_);
+        if (resolution != resolution_)
+            return;
+    }
+    if (page_)
+        page_->triggerAction(QWebEnginePage::Stop);
+}
+
 bool LinkProbe::isShopAddress(const std::string& head) const
 {
     for (const std::string& stem : options_.shopStems)
@@ -253,6 +333,7 @@ void LinkProbe::makeBrowser()
     profile_ = new QWebEngineProfile(this);
     lockDown(*profile_);
     page_ = new LinkProbePage(*this, profile_, this);
+    connect(page_, &QWebEnginePage::loadingChanged, this, &LinkProbe::loadingChanged);
     if (host_) {
         view_ = new QWebEngineView(host_);
         view_->setPage(page_);

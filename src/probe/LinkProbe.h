@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 class QUrl;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -58,14 +61,17 @@ public:
     /// The hidden browser rule: waits (200 ms unless cancelled), has the UI
     /// thread load the link, and waits in steps of 10 ms until the browser
     /// heads for a shop (that address), the time limit passes (the last
-    /// address), or the wait is cancelled (empty text). One resolution at a
-    /// time: a worker waits its turn; on the UI thread the waits process
+    /// address), the page cannot be loaded at all (the address that failed,
+    /// as the time limit would give it, but at once), the wait is cancelled
+    /// or `stop` is requested (empty text; a stopped resolution also stops
+    /// the page's loading). One resolution at a time: a worker waits its
+    /// turn (or its stop); on the UI thread the waits process
     /// events, and a request made there while a UI-thread resolution is under
     /// way (nested inside it through those events) is refused with empty
     /// text, since the outer one could not go on before it ended. As root
     /// with Chromium's sandbox on, which Chromium refuses by ending the
     /// process, no browser is started and the link itself is the answer.
-    std::string resolve(const std::string& link) override;
+    std::string resolve(const std::string& link, std::stop_token stop) override;
 
     /// Makes the browser navigate to `address` (the loader job, the test
     /// button). The empty address is vetoed. UI thread; nothing waits.
@@ -89,6 +95,12 @@ public:
     /// the addresses. Called on the UI thread by the page.
     bool aboutToNavigate(const QUrl& url, bool isMainFrame);
 
+    /// The main frame's load has changed state. A load that failed for want
+    /// of a connection, a name or an acceptable certificate settles the
+    /// resolution under way on the last address, when that is the address
+    /// that failed (a newer navigation makes the report stale). UI thread.
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+
     /// Whether the web engine objects have been made.
     bool hasBrowser() const { return page_ != nullptr; }
     /// The browser's page; null before its first use.
@@ -105,11 +117,14 @@ public:
 
 private:
     // The turn of one resolution on the probe.
-    bool takeTurnOnUiThread();
-    void takeTurnOnWorker();
+    bool takeTurnOnUiThread(std::stop_token stop);
+    bool takeTurnOnWorker(std::stop_token stop);
     void endTurn();
 
-    void runResolution(const std::string& link, bool onUiThread);
+    void runResolution(const std::string& link, bool onUiThread, std::stop_token stop);
+    // Stops the page's loading unless another resolution has begun since
+    // `resolution`. UI thread.
+    void stopLoading(std::uint64_t resolution);
     void pause(std::chrono::milliseconds duration, bool onUiThread);
     void loadPending();
     void makeBrowser();
@@ -131,10 +146,15 @@ private:
     std::string found_;
     std::string last_;
     bool cancel_ = false;
+    // Set when the page could not be loaded: the found address is then the
+    // answer even when it is the link itself.
+    bool settled_ = false;
+    // Counts the resolutions begun.
+    std::uint64_t resolution_ = 0;
 
     // One resolution at a time.
     std::mutex turnMutex_;
-    std::condition_variable turnFree_;
+    std::condition_variable_any turnFree_;
     bool busy_ = false;
     // True while a resolution asked for on the UI thread is under way there.
     bool uiResolution_ = false;

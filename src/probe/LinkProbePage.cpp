@@ -17,18 +17,6 @@ bool LinkProbePage::acceptNavigationRequest(const QUrl& url, NavigationType type
     return probe_.aboutToNavigate(url, isMainFrame);
 }
 
-void LinkProbePage::javaScriptAlert(const QUrl&, const QString&) {}
-
-bool LinkProbePage::javaScriptConfirm(const QUrl&, const QString&)
-{
-    return false;
-}
-
-bool LinkProbePage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
-{
-    return false;
-}
-
 void LinkProbePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
 
 QStringList LinkProbePage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)

@@ -7,8 +7,11 @@ namespace tessaro::probe {
 /// A page for content the program does not control, to be used with a
 /// profile made by lockDown(): requests for credentials (of a site or a
 /// proxy) and for devices or other permissions are refused at once, without
-/// asking the user, and the page never opens a window. Subclasses decide
-/// where it may navigate.
+/// asking the user, the page never opens a window, and its scripts show no
+/// dialog (an alert is dropped, a confirm is declined and a prompt
+/// cancelled; a page's wish to be kept before it is left is overruled), so a
+/// page cannot put a box of its own before the user.
+/// Subclasses decide where it may navigate.
 class LockedDownPage : public QWebEnginePage {
     Q_OBJECT
 
@@ -17,6 +20,10 @@ public:
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 };
 
 } // namespace tessaro::probe

@@ -91,6 +91,6 @@ int main(int argc, char* argv[])
     probe.prepare();
     // The answer goes out before the browser is taken down, so the reader
     // need not wait for that.
-    std::cout << oneLine(probe.resolve(link)) << '\n' << std::flush;
+    std::cout << oneLine(probe.resolve(link, {})) << '\n' << std::flush;
     return 0;
 }

@@ -15,6 +15,11 @@ namespace tessaro::service {
 /// service: no machine id has this form.
 inline constexpr std::string_view LocalRulesId = "local-monitor-list";
 
+/// How long a feed request to the embedded service may stay silent: it
+/// holds the first feed after a new rule word until that word's first
+/// scrape, a minute at most, longer than a request's usual time-out.
+inline constexpr int EmbeddedFeedTimeoutSeconds = 75;
+
 /// The addresses of the Tessaro service for this run, their discovery, and
 /// the link-conversion exchange. One client serves the whole program; any
 /// thread may use it at any time. The addresses start empty, are filled by

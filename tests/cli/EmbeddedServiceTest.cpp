@@ -8,15 +8,21 @@
 #include "server/store/StoreLocation.h"
 #include "service/ServiceClient.h"
 #include "support/ChildProcess.h"
+#include "support/DealSiteServer.h"
 #include "support/PushServices.h"
 #include "support/ServiceFake.h"
+#include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
+#include "util/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +178,85 @@ TEST_F(EmbeddedServiceTest, ASecondProcessUsesTheRunningService)
     const ChildResult ended = first.wait();
     EXPECT_EQ(ended.exitCode, 130) << ended.err;
     EXPECT_FALSE(std::filesystem::exists(server::portFilePath(home)));
+}
+
+// A fresh data directory whose settings name only the loopback deal sites and
+// push services: no ServiceHost, no Config.data. The program's own service
+// gathers the deals of a new rule's words from the sites before the first
+// pass reads its feed.
+class FreshDataDirectoryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pushes.running());
+        home = makeTempDir("tessaro-cli-fresh");
+        probe = home / "fake-probe";
+        std::ofstream(probe) << "#!/bin/sh\nprintf '%s\\n' \"$1\"\n";
+        std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+        std::ofstream(home / "Settings.ini") << six.settingsText() << "SiteSpacing=0.02\n" << pushes.settingsLines();
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", probe.string()}};
+    }
+
+    DealSiteServer sites{util::setExtraCaFile};
+    // The first deal page is slow to come, so that the word's first scrape
+    // takes longer than a request of the program waits for a silent server.
+    std::atomic<bool> slowPageServed{false};
+    SixDealSites six{sites, {}, [this](const std::string&) {
+                         if (!slowPageServed.exchange(true))
+                             std::this_thread::sleep_for(std::chrono::seconds(17));
+                     }};
+    PushServices pushes;
+    std::filesystem::path home;
+    std::filesystem::path probe;
+};
+
+TEST_F(FreshDataDirectoryTest, ANewRuleAlertsAndPushesOnTheDealsTheSitesListForItsWords)
+{
+    const ChildResult added =
+        runChild(TESSARO_CLI_PATH, {"rules", "add", "--words", "纸尿裤", "--push", "FRESHKEY"}, environment());
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::size_t bindingPushes = pushes.received().size();
+
+    const ChildResult pass = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    EXPECT_EQ(pass.exitCode, 0) << pass.err;
+
+    // What the sites listed for the word, as the service kept it.
+    auto opened = server::openServiceStore("", home);
+    ASSERT_TRUE(opened) << opened.error();
+    const auto stored = opened.value()->newestDeals(300);
+    ASSERT_TRUE(stored) << stored.error();
+    std::multiset<std::string> listed;
+    std::set<std::string> listingSites;
+    for (const server::StoredDeal& kept : *stored) {
+        if (kept.deal.title.find("纸尿裤") != std::string::npos) {
+            listed.insert(kept.deal.title);
+            listingSites.insert(kept.deal.siteText);
+        }
+    }
+    EXPECT_GE(listingSites.size(), 3u);
+    ASSERT_FALSE(listed.empty());
+
+    // A card for each: the pass took every one of them.
+    const std::regex card("card [0-9]+ at row [0-9]+: [^\n]*纸尿裤");
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(std::sregex_iterator(pass.err.begin(), pass.err.end(), card),
+                                                     std::sregex_iterator())),
+              listed.size())
+        << pass.err;
+
+    // One push per deal, sent by the program's pass alone.
+    const std::vector<ReceivedPush> received = pushes.received();
+    ASSERT_GE(received.size(), bindingPushes);
+    std::multiset<std::string> pushed;
+    for (std::size_t i = bindingPushes; i < received.size(); ++i) {
+        EXPECT_EQ(received[i].key, "FRESHKEY");
+        EXPECT_EQ(received[i].title, "纸尿裤 有新的优惠信息");
+        pushed.insert(received[i].text.substr(0, received[i].text.find('\r')));
+    }
+    EXPECT_EQ(pushed, listed);
 }
 
 } // namespace

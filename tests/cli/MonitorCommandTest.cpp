@@ -216,6 +216,29 @@ TEST_F(MonitorCommandTest, AFeedNotReadAndAPushNotAnsweredAreSaid)
         << result.err;
 }
 
+// Ctrl+C while the hidden browser follows a link ends the probe at once and
+// the command with it, not after the probe's half a minute.
+TEST_F(MonitorCommandTest, CtrlCEndsALinkResolutionUnderWay)
+{
+    const std::filesystem::path pidFile = home / "probe.pid";
+    std::ofstream(probe) << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec sleep 600\n";
+    ChildProcess child(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    ASSERT_TRUE(child.started());
+    std::string pid;
+    for (int i = 0; i < 2000 && pid.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(pidFile) >> pid;
+    }
+    ASSERT_FALSE(pid.empty()) << "the probe never started";
+    const auto interrupted = std::chrono::steady_clock::now();
+    child.sendSignal(SIGINT);
+    const ChildResult result = child.wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(5));
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + pid)) << "the probe still runs";
+    EXPECT_TRUE(pushes.received().empty());
+}
+
 TEST_F(MonitorCommandTest, HelpAndBadUsage)
 {
     const ChildResult help = runChild(TESSARO_CLI_PATH, {"monitor", "--help"}, environment());

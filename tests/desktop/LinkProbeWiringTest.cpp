@@ -104,7 +104,7 @@ private Q_SLOTS:
         QTimer::singleShot(500, window_.get(), [this] { window_->searchController()->stopSearch(); });
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(q(probe->resolve(server_->url("/hop"))), QString());
+        QCOMPARE(q(probe->resolve(server_->url("/hop"), {})), QString());
         QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(q(probe->lastAddress()), q(server_->url("/hop")));
     }

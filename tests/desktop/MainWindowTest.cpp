@@ -120,7 +120,7 @@ private:
 // Every link leads to a shop page of its own.
 class ShopBrowser final : public links::HiddenBrowser {
 public:
-    std::string resolve(const std::string& link) override { return "https://shop.jd.test/for?" + link; }
+    std::string resolve(const std::string& link, std::stop_token) override { return "https://shop.jd.test/for?" + link; }
 };
 
 } // namespace

@@ -36,7 +36,7 @@ constexpr std::string_view LoadingPicture = app::LoadingPicture;
 // the action waits.
 class MapBrowser final : public HiddenBrowser {
 public:
-    std::string resolve(const std::string& link) override
+    std::string resolve(const std::string& link, std::stop_token) override
     {
         if (during)
             during();

@@ -39,7 +39,7 @@ app::Settings stemSettings()
 class RecordingBrowser final : public HiddenBrowser {
 public:
     std::string answer = "https://item.taobao.com/found";
-    std::string resolve(const std::string& link) override
+    std::string resolve(const std::string& link, std::stop_token) override
     {
         std::lock_guard guard(mutex);
         asked.push_back(link);

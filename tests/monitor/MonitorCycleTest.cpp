@@ -27,6 +27,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -396,7 +397,7 @@ TEST_F(MonitorCycleTest, StartUpGraceIsTheWhole5000Milliseconds)
 // A hidden browser that counts the links it is asked to follow.
 class CountingBrowser final : public links::HiddenBrowser {
 public:
-    std::string resolve(const std::string& link) override
+    std::string resolve(const std::string& link, std::stop_token) override
     {
         asked.push_back(link);
         return "https://shop.test/item";
@@ -422,6 +423,44 @@ TEST_F(MonitorCycleTest, APassFollowsALinkOnceHoweverManyRulesMatch)
     ASSERT_EQ(conversions.size(), 3u);
     for (const auto& conversion : conversions)
         EXPECT_EQ(conversion.at("url"), "https://shop.test/item");
+}
+
+// A hidden browser that waits until its resolution is stopped.
+class StallingBrowser final : public links::HiddenBrowser {
+public:
+    std::string resolve(const std::string&, std::stop_token stop) override
+    {
+        std::unique_lock lock(mutex);
+        ++asked;
+        changed.notify_all();
+        changed.wait(lock, stop, [] { return false; });
+        return {};
+    }
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    int asked = 0;
+};
+
+// Unticking the box (the loop's wake) ends a link resolution under way; the
+// pass goes on and still alerts, without waiting on the browser again.
+TEST_F(MonitorCycleTest, UntickingEndsALinkResolutionButNotThePass)
+{
+    service.setFeed({feedDeal("2", ApplePhone), feedDeal("1", ApplePhone)});
+    addRule(ruleRow("苹果", "即时达|JSDKEY"));
+    StallingBrowser browser;
+    links::DirectLinkResolver following{settings, &browser};
+    MonitorCycle pass({controls, ui, settings, table, handover, client, following, {}, std::nullopt});
+    std::stop_source wake;
+    std::jthread untick([&] {
+        std::unique_lock lock(browser.mutex);
+        if (browser.changed.wait_for(lock, std::chrono::seconds(20), [&] { return browser.asked > 0; }))
+            wake.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pass.runMonitorPass({}, wake.get_token()).alertsSent, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(wake.stop_requested());
+    EXPECT_EQ(pushes.received().size(), 2u);
 }
 
 // A feed longer than a result page: the pass reads its newest 500 deals.

@@ -1,13 +1,15 @@
 // The hidden browser against loopback pages: redirect chains by script and
-// meta refresh that reach a shop, chains that never do, a page that tries to
-// open a window, cancelling, a nested request on the UI thread, and
-// resolutions asked for by worker threads while the UI thread serves the
-// browser.
+// meta refresh that reach a shop, chains that never do, pages that cannot be
+// loaded at all, a page that tries to open a window, cancelling and
+// stopping, a nested request on the UI thread, and resolutions asked for by
+// worker threads while the UI thread serves the browser.
 #include "app/UiDispatcher.h"
 #include "probe/LinkProbe.h"
 
 #include "support/LoopbackServer.h"
 #include "support/QuietUiDispatcher.h"
+#include "support/RawServer.h"
+#include "support/TestAuthority.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +83,13 @@ class LinkProbeTest : public QObject {
 
 private:
     std::unique_ptr<test::LoopbackServer> server_;
+    // A TLS site whose certificate no browser trusts.
+    test::TestAuthority authority_;
+    std::unique_ptr<test::LoopbackServer> untrusted_;
+    // A page that never finishes loading: the body is promised, never sent.
+    std::unique_ptr<test::RawServer> endless_;
+    // A loopback port nobody listens on.
+    int closedPort_ = 0;
     QueuedDispatcher ui_;
 
     std::string url(const std::string& path) const { return server_->url(path); }
@@ -96,6 +106,29 @@ private Q_SLOTS:
     {
         server_ = std::make_unique<test::LoopbackServer>();
         QVERIFY(server_->running());
+        QVERIFY(authority_.ok());
+        untrusted_ = std::make_unique<test::LoopbackServer>(authority_.serverFiles());
+        QVERIFY(untrusted_->running());
+        untrusted_->reply("/page", 200, "<html><body>unseen</body></html>");
+        endless_ = std::make_unique<test::RawServer>(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<html><body>loading",
+            true);
+        QVERIFY(endless_->running());
+        {
+            test::LoopbackServer closed;
+            closedPort_ = closed.port();
+        }
+        const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort_) + "/gone";
+        server_->route("/go/refused", [refused](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", refused);
+        });
+        // A frame that cannot be loaded is no reason to stop waiting: the
+        // page itself moves on to a shop a moment later.
+        server_->reply("/frame/refused", 200,
+                       "<html><body><iframe src=\"" + refused + "\"></iframe><img src=\"" + refused
+                           + "/x.png\"><script>setTimeout(function () { location.href = "
+                             "'/shop/item.htm?id=11'; }, 1500);</script></body></html>");
         const std::string shop = url("/shop/item.htm?id=7");
         server_->reply("/shop/item.htm", 200, "<html><body>the shop</body></html>");
         // A two-step chain: a script redirect, then a meta refresh.
@@ -143,7 +176,7 @@ private Q_SLOTS:
         auto probe = makeProbe();
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(q(probe->resolve(url(path.toStdString()))), q(url(shopPath.toStdString())));
+        QCOMPARE(q(probe->resolve(url(path.toStdString()), {})), q(url(shopPath.toStdString())));
         QVERIFY(timer.elapsed() < 8000);
         QCOMPARE(q(probe->lastAddress()), q(url(shopPath.toStdString())));
     }
@@ -156,7 +189,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const std::string shop = url("/shop/item.htm?id=1");
-        QCOMPARE(q(probe->resolve(shop)), q(shop));
+        QCOMPARE(q(probe->resolve(shop, {})), q(shop));
         QVERIFY(timer.elapsed() >= 1500);
     }
 
@@ -183,7 +216,7 @@ private Q_SLOTS:
         const auto address = [this](const QString& path) {
             return path.startsWith(QLatin1Char('/')) ? url(path.toStdString()) : path.toStdString();
         };
-        QCOMPARE(q(probe->resolve(address(path))), q(address(last)));
+        QCOMPARE(q(probe->resolve(address(path), {})), q(address(last)));
         QVERIFY(timer.elapsed() >= limit);
         QVERIFY(timer.elapsed() < limit + 6000);
         // Nothing went to the shop behind a window.
@@ -196,12 +229,86 @@ private Q_SLOTS:
     void otherSchemesAreRefused()
     {
         auto probe = makeProbe(1500ms);
-        QCOMPARE(q(probe->resolve(url("/file"))), q(url("/file")));
+        QCOMPARE(q(probe->resolve(url("/file"), {})), q(url("/file")));
         QCOMPARE(probe->page()->url().scheme(), QStringLiteral("http"));
 
         auto fresh = makeProbe(1500ms);
-        QCOMPARE(q(fresh->resolve("ftp://127.0.0.1/x")), QStringLiteral("ftp://127.0.0.1/x"));
+        QCOMPARE(q(fresh->resolve("ftp://127.0.0.1/x", {})), QStringLiteral("ftp://127.0.0.1/x"));
         QVERIFY(!fresh->hasBrowser());
+    }
+
+    // A page that cannot be had at all (refused, no such name, a certificate
+    // nobody trusts) will not move on: the wait ends at once with the
+    // address that failed, as the time limit would have ended it.
+    void unloadablePageAnswersAtOnce_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("answer");
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort_);
+        QTest::newRow("refused") << refused << refused;
+        QTest::newRow("no such name") << "http://tessaro-probe.invalid/x" << "http://tessaro-probe.invalid/x";
+        QTest::newRow("untrusted certificate") << q(untrusted_->url("/page")) << q(untrusted_->url("/page"));
+        QTest::newRow("redirected to a refusing port") << q(url("/go/refused")) << refused;
+    }
+    void unloadablePageAnswersAtOnce()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, answer);
+        auto probe = makeProbe(30s);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(q(probe->resolve(link.toStdString(), {})), answer);
+        QVERIFY2(timer.elapsed() < 10000, QByteArray::number(timer.elapsed()).constData());
+    }
+
+    void failingFrameKeepsTheWait()
+    {
+        auto probe = makeProbe(30s);
+        QCOMPARE(q(probe->resolve(url("/frame/refused"), {})), q(url("/shop/item.htm?id=11")));
+    }
+
+    // A stop ends the wait for a page that never finishes loading within
+    // moments, on a worker (monitoring) as on the UI thread, with empty
+    // text; the page stops loading.
+    void stopEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("worker") << true;
+        QTest::newRow("UI thread") << false;
+    }
+    void stopEndsTheWait()
+    {
+        QFETCH(bool, onWorker);
+        auto probe = makeProbe(30s);
+        std::stop_source stop;
+        QElapsedTimer sinceStop;
+        QTimer::singleShot(1500, probe.get(), [&] {
+            sinceStop.start();
+            stop.request_stop();
+        });
+        std::optional<std::string> answer;
+        qint64 took = -1;
+        if (onWorker) {
+            std::atomic<bool> done{false};
+            std::thread worker([&] {
+                answer = probe->resolve(endless_->url("/"), stop.get_token());
+                done = true;
+            });
+            QVERIFY(serveUntil([&] { return done.load(); }, 20s));
+            took = sinceStop.elapsed();
+            worker.join();
+        } else {
+            answer = probe->resolve(endless_->url("/"), stop.get_token());
+            took = sinceStop.elapsed();
+        }
+        QVERIFY(sinceStop.isValid());
+        QCOMPARE(q(*answer), QString());
+        QVERIFY2(took < 1000, QByteArray::number(took).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->page()->isLoading(), 3000);
+        // A stop that came first asks for nothing.
+        const int loads = ui_.loads;
+        QCOMPARE(q(probe->resolve(url("/go/script"), stop.get_token())), QString());
+        QCOMPARE(ui_.loads.load(), loads);
     }
 
     // The empty address is vetoed and changes nothing; the browser is not
@@ -220,9 +327,9 @@ private Q_SLOTS:
     void lastAddressIsKeptAcrossResolutions()
     {
         auto probe = makeProbe(4s);
-        QCOMPARE(q(probe->resolve(url("/go/script"))), q(url("/shop/item.htm?id=7")));
+        QCOMPARE(q(probe->resolve(url("/go/script"), {})), q(url("/shop/item.htm?id=7")));
         QCOMPARE(q(probe->lastAddress()), q(url("/shop/item.htm?id=7")));
-        QCOMPARE(q(probe->resolve(url("/still"))), q(url("/still")));
+        QCOMPARE(q(probe->resolve(url("/still"), {})), q(url("/still")));
     }
 
     void cancelGivesEmptyText()
@@ -231,12 +338,12 @@ private Q_SLOTS:
         QTimer::singleShot(600, probe.get(), [&] { probe->abandon(); });
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(q(probe->resolve(url("/still"))), QString());
+        QCOMPARE(q(probe->resolve(url("/still"), {})), QString());
         QVERIFY(timer.elapsed() < 3000);
         // The flag stays set until the next resolution, which skips its first
         // wait and clears it.
         QVERIFY(probe->cancelled());
-        QCOMPARE(q(probe->resolve(url("/go/script"))), q(url("/shop/item.htm?id=7")));
+        QCOMPARE(q(probe->resolve(url("/go/script"), {})), q(url("/shop/item.htm?id=7")));
         QVERIFY(!probe->cancelled());
     }
 
@@ -250,10 +357,10 @@ private Q_SLOTS:
         QTimer::singleShot(300, probe.get(), [&] {
             QElapsedTimer timer;
             timer.start();
-            nested = probe->resolve(url("/go/second"));
+            nested = probe->resolve(url("/go/second"), {});
             nestedTook = timer.elapsed();
         });
-        QCOMPARE(q(probe->resolve(url("/go/script"))), q(url("/shop/item.htm?id=7")));
+        QCOMPARE(q(probe->resolve(url("/go/script"), {})), q(url("/shop/item.htm?id=7")));
         QVERIFY(nested.has_value());
         QCOMPARE(q(*nested), QString());
         QVERIFY(nestedTook < 100);
@@ -269,14 +376,14 @@ private Q_SLOTS:
         std::string second;
         std::atomic<int> done{0};
         std::thread one([&] {
-            first = probe->resolve(url("/go/script"));
+            first = probe->resolve(url("/go/script"), {});
             ++done;
         });
         std::thread two([&] {
-            second = probe->resolve(url("/go/second"));
+            second = probe->resolve(url("/go/second"), {});
             ++done;
         });
-        const std::string onUi = probe->resolve(url("/go/http"));
+        const std::string onUi = probe->resolve(url("/go/http"), {});
         QVERIFY(serveUntil([&] { return done == 2; }));
         one.join();
         two.join();
@@ -296,7 +403,7 @@ private Q_SLOTS:
         auto probe = makeProbe(10s);
         QElapsedTimer timer;
         timer.start();
-        const std::string answer = probe->resolve(url("/go/script"));
+        const std::string answer = probe->resolve(url("/go/script"), {});
         probe->navigate(url("/go/script"));
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
         QCOMPARE(q(answer), q(url("/go/script")));
@@ -315,7 +422,7 @@ private Q_SLOTS:
         auto probe = makeProbe(10s, host);
         QVERIFY(!probe->hasBrowser());
         QVERIFY(host->findChildren<QWidget*>().isEmpty());
-        QCOMPARE(q(probe->resolve(url("/go/script"))), q(url("/shop/item.htm?id=7")));
+        QCOMPARE(q(probe->resolve(url("/go/script"), {})), q(url("/shop/item.htm?id=7")));
         QVERIFY(probe->view());
         QCOMPARE(probe->view()->parentWidget(), host);
         QCOMPARE(probe->view()->size(), QSize(248, 480));

@@ -75,6 +75,23 @@ TEST_F(ProbeProgram, PrintsTheLastAddressAfterItsSettingsTimeLimit)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
+// A page that cannot be loaded ends the program's wait at once, well
+// before its 20-second limit.
+TEST_F(ProbeProgram, PrintsARefusedLinkAtOnce)
+{
+    int closedPort = 0;
+    {
+        test::LoopbackServer closed;
+        closedPort = closed.port();
+    }
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/gone";
+    const auto start = std::chrono::steady_clock::now();
+    const test::ChildResult result = run({refused});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, refused + "\n") << result.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15000));
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;

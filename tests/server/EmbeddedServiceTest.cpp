@@ -3,8 +3,15 @@
 #include "server/embed/DataDirectoryLock.h"
 #include "server/embed/EmbeddedService.h"
 #include "server/embed/PortFile.h"
+#include "monitor/DealFeed.h"
+#include "service/ServiceClient.h"
+#include "support/DealSiteServer.h"
+#include "support/PushServices.h"
+#include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 #include "util/http/HttpClient.h"
+#include "util/text/Charset.h"
+#include "util/text/UrlCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <variant>
 
 namespace tessaro::test {
@@ -91,6 +99,44 @@ TEST(EmbeddedServiceTest, AnOwnerThatNeverAnswersIsAFailure)
     const auto started = EmbeddedService::start(options);
     ASSERT_TRUE(std::holds_alternative<std::string>(started));
     EXPECT_NE(std::get<std::string>(started).find("does not answer"), std::string::npos);
+}
+
+// The owner gathers deals for the words of the program's own monitor list,
+// and the first feed after them holds what the sites list; it pushes
+// nothing itself, not even for an upload of the same machine's rules, since
+// the program's pass pushes for those rules already.
+TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
+{
+    DealSiteServer sites{util::setExtraCaFile};
+    SixDealSites six{sites, {}};
+    PushServices pushes;
+    ASSERT_TRUE(pushes.running());
+    const std::filesystem::path home = makeTempDir("embedded-scrape");
+    std::ofstream(home / "Settings.ini") << six.settingsText() << "SiteSpacing=0.02\n" << pushes.settingsLines();
+    auto owner = startOn(home);
+    ASSERT_TRUE(owner);
+
+    const auto upload = [&](std::string_view machine) {
+        util::DataOptions options{.methodCode = util::Post};
+        options.bodyText = "id=" + std::string(machine) + "&jknr="
+            + util::urlEncode("纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
+                              "<>息知|XZ_EMBEDDED\r\n",
+                              true, true);
+        return util::fetchData(owner->root() + "/corvella/scjk.php", options).statusCode;
+    };
+    ASSERT_EQ(upload("123451234512345"), 200);
+    ASSERT_EQ(upload(service::LocalRulesId), 200);
+    const auto feed = monitor::DealFeed::fromReply(
+        util::utf8ToText(util::fetchData(owner->root() + "/corvella/hqxsj.php").body));
+    ASSERT_TRUE(feed);
+    std::size_t matching = 0;
+    for (std::size_t i = 0; i < feed->size(); ++i)
+        matching += feed->deal(i).title.find("纸尿裤") != std::string::npos ? 1 : 0;
+    EXPECT_GT(matching, 0u);
+
+    // Longer than a server-side monitor's look would take.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(pushes.received().empty());
 }
 
 TEST(PortFileTest, ReadsOnlyAPort)

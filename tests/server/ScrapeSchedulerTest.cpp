@@ -139,22 +139,127 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     scheduler.stop();
 }
 
+TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesDeals)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
+    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
+        current->learnRules(rules);
+    };
+    RunningService service({}, hooks);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "", "0.02"));
+    options.firstScrapeWait = 1500ms;
+    ScrapeScheduler scheduler(service.store(), log, std::move(options));
+    current = &scheduler;
+    holdDealPages = true;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+
+    util::DataOptions upload{.methodCode = util::Post};
+    upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
+    ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
+    // 什么值得买 is held at a deal page past the wait.
+    const auto feed = monitor::DealFeed::fromReply(
+        util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body));
+    ASSERT_TRUE(feed);
+    std::set<std::string> siteNames;
+    for (std::size_t i = 0; i < feed->size(); ++i)
+        siteNames.insert(feed->deal(i).siteText);
+    EXPECT_EQ(siteNames, (std::set<std::string>{"白菜哦", "没得比", "慢慢买", "值值值", "聚超值"}));
+
+    holdDealPages = false;
+    dealPageGate.open();
+    scheduler.stop();
+}
+
+TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
+        current->learnRules(rules);
+    };
+    RunningService service({}, hooks);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "奶粉", "0.02")));
+    current = &scheduler;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+
+    const auto upload = [&](const std::string& machine, const std::string& lines) {
+        util::DataOptions options{.methodCode = util::Post};
+        options.bodyText = "id=" + machine + "&jknr=" + util::urlEncode(lines, true, true);
+        return util::fetchData(service.root() + "/tjxx", options).statusCode;
+    };
+    const auto words = [&] {
+        std::set<std::string> known;
+        if (auto states = service.store().keywords())
+            for (const KeywordState& state : *states)
+                known.insert(state.keyword);
+        return known;
+    };
+    const std::string rule = "<><><><><><>息知|k\r\n";
+    ASSERT_EQ(upload("m1", "纸尿裤" + rule + "洗衣液" + rule), 200);
+    ASSERT_EQ(upload("m2", "洗衣液" + rule), 200);
+    ASSERT_TRUE(waitUntilScraped(service.store(), 3));
+
+    // m2 still uses 洗衣液; nobody uses 纸尿裤 any more.
+    ASSERT_EQ(upload("m1", "洗衣液" + rule), 200);
+    EXPECT_EQ(words(), (std::set<std::string>{"奶粉", "洗衣液"}));
+    // Empty uploads clear both machines' rules; the feed keyword stays.
+    ASSERT_EQ(upload("m1", ""), 200);
+    ASSERT_EQ(upload("m2", ""), 200);
+    EXPECT_EQ(words(), (std::set<std::string>{"奶粉"}));
+    scheduler.stop();
+}
+
+TEST_F(ScrapeSchedulerTest, ALongScrapeKeepsItsKeywordPastTheLeasesFirstEnd)
+{
+    RunningService service;
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "纸尿裤"));
+    options.lease = 300ms;
+    ScrapeScheduler scheduler(service.store(), log, std::move(options));
+    holdDealPages = true;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+    ASSERT_TRUE(dealPageGate.waitUntilHeld());
+
+    // Several leases long: the scrape renewed its lease all the while.
+    std::this_thread::sleep_for(1200ms);
+    const StoreTime now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    EXPECT_EQ(*service.store().claimKeyword("another", now, 300), std::nullopt);
+    auto keywords = service.store().keywords();
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_EQ(keywords->front().leaseOwner, scheduler.owner());
+    EXPECT_GT(keywords->front().leaseUntil, now);
+
+    holdDealPages = false;
+    dealPageGate.open();
+    ASSERT_TRUE(waitUntilScraped(service.store(), 1));
+    scheduler.stop();
+    EXPECT_EQ(logText.str().find("no longer held"), std::string::npos) << logText.str();
+}
+
 TEST_F(ScrapeSchedulerTest, RequestsToOneSiteAreSpacedAcrossPagesAndKeywords)
 {
     RunningService service;
     ASSERT_TRUE(service.running());
-    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.25")));
+    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.5")));
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
     ASSERT_TRUE(waitUntilScraped(service.store(), 2));
     scheduler.stop();
 
     // 什么值得买: result pages and deal pages, both keywords; 白菜哦: one page per
     // keyword. The server's receipt times lag the client's send times by up to
-    // a connection set-up, so the check leaves room for that.
+    // a connection set-up, which on a busy machine takes a good part of the
+    // spacing, so the check leaves half of it for that.
     for (const auto& requests : {requestsTo(sites.tls(), {"/?c=home", "/p/"}), requestsTo(sites.tls(), {"/search-index"})}) {
         ASSERT_GE(requests.size(), 2u);
         for (std::size_t i = 1; i < requests.size(); ++i)
-            EXPECT_GE(requests[i].received - requests[i - 1].received, 150ms) << requests[i].target;
+            EXPECT_GE(requests[i].received - requests[i - 1].received, 250ms) << requests[i].target;
     }
     EXPECT_EQ(requestsTo(sites.tls(), {"/search-index"}).size(), 2u);
 }
@@ -200,11 +305,16 @@ TEST_F(ScrapeSchedulerTest, AFailingOrRefusingSiteIsBackedOffAndItsHealthKept)
     EXPECT_NE(text.find("{site=\"Zhizhizhi\",outcome=\"failed\"} 1"), std::string::npos) << text;
 
     // The back-off survives a restart: a new keyword leaves the sites alone.
+    // The feed keywords the settings no longer name are scraped no more.
     ScrapeScheduler again(store, log, optionsFrom(settingsWith(failing.settingsText(), "洗衣液")));
     ASSERT_TRUE(again.start(metrics, feed));
-    ASSERT_TRUE(waitUntilScraped(store, 3));
+    ASSERT_TRUE(waitUntilScraped(store, 1));
     again.stop();
     EXPECT_EQ(requestsTo(failing.tls(), {"/search-index"}).size(), 1u);
+    auto keywords = store.keywords();
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_EQ(keywords->front().keyword, "洗衣液");
 }
 
 TEST_F(ScrapeSchedulerTest, BackoffDoublesUpToAnHour)

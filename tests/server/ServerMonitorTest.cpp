@@ -6,6 +6,7 @@
 #include "monitor/MonitorAlert.h"
 #include "server/monitor/RuleIndex.h"
 #include "server/monitor/ServerMonitor.h"
+#include "service/ServiceClient.h"
 #include "support/PushServices.h"
 #include "support/TestEnvironment.h"
 
@@ -112,6 +113,14 @@ public:
     {
         return store_.finishKeyword(keyword, owner, now, nextDue);
     }
+    StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) override
+    {
+        return store_.renewKeyword(keyword, owner, until);
+    }
+    StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) override
+    {
+        return store_.removeKeywords(keywords);
+    }
     StoreResult<std::vector<KeywordState>> keywords() override { return store_.keywords(); }
     StoreResult<StoreCounts> counts() override { return store_.counts(); }
 
@@ -165,6 +174,8 @@ TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARes
                                                  rule("牙膏", "", "电脑端提醒", false),
                                                  rule("", "", "息知|XZ_KEY_ALL")}));
     ASSERT_TRUE(store.replaceRules("machine-2", {rule("洗衣液 大瓶", "", "WxPusher|UID_TWO")}));
+    // A program's own monitor list: that program pushes for it itself.
+    ASSERT_TRUE(store.replaceRules(service::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
     ASSERT_TRUE(store.addDeals({deal("云南白药牙膏", "天猫旗舰店", "1"), deal("旧款牙膏", "京东自营", "2"),
                                 deal("大瓶洗衣液", "京东自营", "3"), deal("洗衣液", "京东自营", "4")},
                                1000));

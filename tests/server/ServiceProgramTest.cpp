@@ -2,10 +2,12 @@
 // and on PostgreSQL, SIGTERM, and data that outlives a stop or a kill.
 #include "server/store/StoreLocation.h"
 #include "util/http/HttpClient.h"
+#include "util/text/UrlCoding.h"
 
 #include "support/ChildProcess.h"
 #include "support/PushServices.h"
 #include "support/DealSiteServer.h"
+#include "support/Gate.h"
 #include "support/PostgresServer.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -159,6 +162,99 @@ TEST(ServiceProgram, StopsCleanlyAndKeepsWhatItAcknowledged)
     EXPECT_EQ(report["sites"].size(), 6u);
     for (const auto& site : report["sites"])
         EXPECT_GT(site["lastSuccess"], 0) << site["site"];
+}
+
+// A standalone service given a machine's rule scrapes the rule's words from
+// the sites and pushes each deal it finds for it, once, with no program running.
+TEST(ServiceProgram, PushesTheDealsItScrapesForUploadedRules)
+{
+    tessaro::test::PushServices pushes;
+    ASSERT_TRUE(pushes.running());
+    const std::filesystem::path data = tessaro::test::makeTempDir("tessaro-service-scraped");
+    std::ofstream(data / "Settings.ini") << "[Settings]\n" << pushes.settingsLines();
+    Service service({"--data-dir", data.string()});
+    ASSERT_GT(service.port(), 0) << service.child().output();
+    const std::string line = "纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
+                             "<>息知|XZ_SCRAPED\r\n";
+    EXPECT_EQ(service.upload("id=m1&jknr=" + util::urlEncode(line, true, true)), 200);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline
+           && service.child().output().find("scraped \"纸尿裤\"") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Long enough for the monitor to look at what was stored, twice.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    service.child().sendSignal(SIGTERM);
+    const ChildResult ended = service.child().wait(std::chrono::seconds(20));
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+
+    std::multiset<std::string> pushed;
+    for (const tessaro::test::ReceivedPush& push : pushes.received()) {
+        EXPECT_EQ(push.key, "XZ_SCRAPED");
+        EXPECT_EQ(push.title, "纸尿裤 有新的优惠信息");
+        pushed.insert(push.text.substr(0, push.text.find('\r')));
+    }
+    auto opened = openServiceStore("", data);
+    ASSERT_TRUE(opened) << opened.error();
+    const auto stored = opened.value()->newestDeals(300);
+    ASSERT_TRUE(stored) << stored.error();
+    std::multiset<std::string> listed;
+    for (const StoredDeal& kept : *stored) {
+        if (kept.deal.title.find("纸尿裤") != std::string::npos)
+            listed.insert(kept.deal.title);
+    }
+    EXPECT_GT(listed.size(), 3u);
+    EXPECT_EQ(pushed, listed) << ended.err;
+}
+
+// SIGTERM while a scrape waits for a deal page and a feed request waits for
+// that scrape: the page is the last one asked for, the feed is answered, and
+// the service exits 0.
+TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBoundary)
+{
+    tessaro::test::Gate dealPage;
+    tessaro::test::DealSiteServer sites{util::setExtraCaFile};
+    tessaro::test::SixDealSites six{sites, {}, [&dealPage](const std::string&) { dealPage.hold(); }};
+    const std::filesystem::path data = tessaro::test::makeTempDir("tessaro-service-sigterm");
+    const std::filesystem::path settings = data / "held-sites.ini";
+    std::ofstream(settings) << six.settingsText() << "SiteSpacing=0.02\n";
+    const auto dealPages = [&sites] {
+        std::size_t count = 0;
+        for (const auto& request : sites.tls().requests())
+            count += request.target.starts_with("/p/") ? 1 : 0;
+        return count;
+    };
+
+    Service service({"--data-dir", data.string(), "--settings", settings.string()});
+    ASSERT_GT(service.port(), 0) << service.child().output();
+    EXPECT_EQ(service.upload(uploadBody("m1", "diapers")), 200);
+    ASSERT_TRUE(dealPage.waitUntilHeld()) << service.child().output();
+
+    // The first feed after the new word waits for its scrape.
+    std::string feedBody;
+    int feedStatus = 0;
+    std::jthread feed([&] {
+        httplib::Client client("127.0.0.1", service.port());
+        client.set_read_timeout(std::chrono::seconds(60));
+        if (const auto reply = client.Get("/corvella/hqxsj.php")) {
+            feedStatus = reply->status;
+            feedBody = reply->body;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    service.child().sendSignal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(service.child().hasEnded()) << "the page in flight is waited for";
+    const std::size_t asked = dealPages();
+    dealPage.open();
+
+    const ChildResult ended = service.child().wait(std::chrono::seconds(20));
+    feed.join();
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_NE(ended.err.find("(stopped)"), std::string::npos) << ended.err;
+    EXPECT_EQ(dealPages(), asked);
+    EXPECT_EQ(feedStatus, 200);
+    EXPECT_NE(feedBody.find("</json>"), std::string::npos) << feedBody;
 }
 
 TEST(ServiceProgram, ServesFromPostgres)

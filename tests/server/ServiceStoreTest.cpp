@@ -236,6 +236,33 @@ TYPED_TEST(ServiceStoreTest, LeasesEachDueKeywordToOneOwner)
     }
 }
 
+TYPED_TEST(ServiceStoreTest, ARenewedLeaseOutlivesItsFirstEndAndARemovedKeywordIsNoLongerClaimed)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.addKeywords({"奶粉", "手机", "耳机"}, 0));
+    const auto held = store.claimKeyword("a", 10, 1000);
+    ASSERT_TRUE(held && held->has_value());
+
+    EXPECT_FALSE(*store.renewKeyword(**held, "b", 5000)) << "not b's lease";
+    EXPECT_TRUE(*store.renewKeyword(**held, "a", 5000));
+    // Past the first lease's end, the renewed one still keeps others out.
+    for (int n = 0; n < 3; ++n) {
+        const auto other = store.claimKeyword("b", 2000, 1000);
+        ASSERT_TRUE(other);
+        EXPECT_NE(*other, *held);
+    }
+
+    ASSERT_TRUE(store.removeKeywords({**held, "耳机", "never known"}));
+    auto states = store.keywords();
+    ASSERT_TRUE(states);
+    ASSERT_EQ(states->size(), 1u);
+    EXPECT_NE(states->front().keyword, **held);
+    EXPECT_EQ(*store.claimKeyword("c", 10'000, 1000), states->front().keyword);
+    EXPECT_EQ(*store.claimKeyword("c", 10'000, 1000), std::nullopt);
+    // The removed keyword's lease ended with it.
+    EXPECT_FALSE(*store.finishKeyword(**held, "a", 10'000, 20'000));
+}
+
 TYPED_TEST(ServiceStoreTest, ConcurrentClaimsNeverShareAKeyword)
 {
     ServiceStore& store = *this->store;

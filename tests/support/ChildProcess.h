@@ -38,6 +38,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The child's process id; its /proc entry holds its memory figures.
+    pid_t pid() const { return pid_; }
     void sendSignal(int signal) const;
     // Whether the child has ended (it is then reaped); never waits.
     bool hasEnded();

@@ -4,6 +4,7 @@
 #include "server/ServiceLog.h"
 #include "server/embed/PortFile.h"
 #include "server/http/ServiceServer.h"
+#include "server/scrape/ScrapeScheduler.h"
 #include "server/store/StoreLocation.h"
 
 #include <algorithm>
@@ -79,7 +80,14 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     }
     store_ = std::move(opened).value();
 
+    // The deal sites' hosts, as the program itself reads them.
+    ScrapeScheduler::Options scraping;
+    scraping.config = ScrapeConfig::loadFile(options.settingsFile);
+    scraping.settings = app::Settings::loadFile(options.settingsFile);
+    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, std::move(scraping));
+
     ServiceServer::Options serverOptions;
+    serverOptions.hooks = scheduler_->hooks();
     serverOptions.config = ServiceConfig::loadFile(options.settingsFile);
     serverOptions.config.threads = std::min(serverOptions.config.threads, EmbeddedThreads);
     serverOptions.config.keepAliveSeconds =
@@ -91,7 +99,8 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
         log_->error("cannot listen on the loopback address");
         return std::string("the service cannot listen on the loopback address");
     }
-    startBackgroundWork();
+    if (!startBackgroundWork())
+        return std::string("the service cannot start gathering deals; its log tells why");
     listener_ = std::thread([this] {
         if (!server_->serve())
             log_->error("the listener failed");
@@ -123,18 +132,28 @@ std::string EmbeddedService::root() const
     return std::string("http://") + LoopbackHost + ":" + std::to_string(port_);
 }
 
-void EmbeddedService::startBackgroundWork()
+bool EmbeddedService::startBackgroundWork()
 {
-    // The listener answers discovery, the feed, conversion, uploads, the
-    // update check and feedback on its own. The scrape scheduler (which
-    // fills the feed for the words of the stored rules) and the server-side
-    // monitoring (which pushes for uploaded rules) start here, and their
-    // hooks (ServiceHooks) are given to the listener, once they exist.
+    // The scheduler scrapes the words of the stored rules: those of the
+    // program's own monitor list, which the monitoring pass shares before it
+    // reads the feed (and whose first feed waits for their first scrape),
+    // and those of any upload.
+    //
+    // No server-side monitoring runs here. This service lives only while
+    // the program runs, and the program's own pass already alerts and
+    // pushes for every rule of its monitor list; the rules uploaded to this
+    // service are copies of those same rules (only this machine reaches a
+    // loopback listener). Pushing for them here as well would send every
+    // alert twice. The standalone service pushes for uploaded rules.
+    return scheduler_->start(server_->metrics(), server_->feed());
 }
 
 void EmbeddedService::stopBackgroundWork()
 {
-    // Stops what startBackgroundWork() started, before the listener stops.
+    // Ends the scraping at a page boundary; a feed request waiting for a
+    // first scrape is let go.
+    if (scheduler_)
+        scheduler_->stop();
 }
 
 } // namespace tessaro::server

@@ -13,6 +13,7 @@
 
 namespace tessaro::server {
 
+class ScrapeScheduler;
 class ServiceLog;
 class ServiceServer;
 class ServiceStore;
@@ -55,10 +56,9 @@ public:
 private:
     EmbeddedService() = default;
     std::optional<std::string> serve(const Options& options);
-    // The work that runs beside the listener in the owner: where the scrape
-    // scheduler and the server-side monitoring are started, and the hooks
-    // the listener calls into them are set.
-    void startBackgroundWork();
+    // The work that runs beside the listener in the owner: the scrape
+    // scheduler, whose hooks the listener was given when it was made.
+    bool startBackgroundWork();
     void stopBackgroundWork();
 
     std::filesystem::path dataDirectory_;
@@ -68,6 +68,8 @@ private:
     std::ofstream logFile_;
     std::unique_ptr<ServiceLog> log_;
     std::unique_ptr<ServiceStore> store_;
+    // Made before the listener, which calls its hooks, and ended after it.
+    std::unique_ptr<ScrapeScheduler> scheduler_;
     std::unique_ptr<ServiceServer> server_;
     std::thread listener_;
 };

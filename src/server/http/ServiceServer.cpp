@@ -101,6 +101,10 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options optio
     // keep many requests on one connection.
     http_->set_keep_alive_max_count(1000);
     http_->set_keep_alive_timeout(options_.config.keepAliveSeconds);
+    // A reply goes out as two writes, the head and then the body: with
+    // Nagle's algorithm the body waits for the peer to acknowledge the head,
+    // which a client delays, and a kept-alive connection stalls on each reply.
+    http_->set_tcp_nodelay(true);
     installRoutes();
 }
 

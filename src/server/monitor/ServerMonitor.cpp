@@ -5,6 +5,7 @@
 #include "server/http/LinkConversionReply.h"
 #include "server/monitor/RuleIndex.h"
 #include "service/LinkConversion.h"
+#include "service/ServiceClient.h"
 
 #include <algorithm>
 
@@ -110,7 +111,12 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
                     look.storeFailed = true;
                     break;
                 }
-                index.emplace(std::move(rules).value());
+                std::vector<StoredRule> taken = std::move(rules).value();
+                // A program's own monitor list, shared with the service it
+                // runs so that the list's words are scraped: that program
+                // alerts and pushes for these rules itself.
+                std::erase_if(taken, [](const StoredRule& rule) { return rule.machineId == service::LocalRulesId; });
+                index.emplace(std::move(taken));
             }
             // A deal the store failed for is looked at again next time.
             if (!pushDeal(deal, *index, look, stop)) {

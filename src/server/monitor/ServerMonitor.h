@@ -23,10 +23,11 @@ namespace tessaro::server {
 class RuleIndex;
 
 /// The service's own monitoring: it looks at the deals stored since its last
-/// look, matches them against every uploaded rule that pushes to a phone,
-/// and pushes each deal once per rule through the program's push channels,
-/// with the monitoring pass's own matching and alert text, so a phone is
-/// alerted with no desktop program running. Links in an alert are converted
+/// look, matches them against every uploaded rule that pushes to a phone
+/// (not a program's own monitor list, shared only for its words: that
+/// program pushes for it itself), and pushes each deal once per rule through
+/// the program's push channels, with the monitoring pass's own matching and
+/// alert text, so a phone is alerted with no desktop program running. Links in an alert are converted
 /// by the service's own conversion templates.
 ///
 /// A push is recorded in the store before it is sent, and only the caller

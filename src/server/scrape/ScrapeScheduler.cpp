@@ -18,10 +18,6 @@ namespace tessaro::server {
 
 namespace {
 
-// How long a claimed keyword is held: longer than the slowest scrape of one
-// keyword (a few pages and deal pages per site at the site spacing), so that a
-// live scheduler never loses it, and a dead one's keyword is taken over.
-constexpr std::int64_t LeaseMs = 30 * 60 * 1000;
 // How often an idle scheduler looks for due keywords (those of other
 // processes' rules included).
 constexpr std::chrono::seconds IdlePoll(1);
@@ -143,6 +139,9 @@ bool ScrapeScheduler::start(ServiceMetrics& metrics, FeedCache& feed)
         log_.error("cannot keep the words to scrape: " + added.error());
         return false;
     }
+    // Feed keywords taken out of the settings since the last start, and
+    // words of rules removed meanwhile, are scraped no more.
+    dropUnusedWords();
     log_.info("scraping as " + owner_ + ", " + std::to_string(keywords.size()) + " words known");
     {
         std::lock_guard lock(mutex_);
@@ -171,6 +170,9 @@ void ScrapeScheduler::stop()
 
 void ScrapeScheduler::learnRules(const std::vector<StoredRule>& rules)
 {
+    // The upload may have replaced or cleared rules whose words no other
+    // rule uses.
+    dropUnusedWords();
     const std::vector<std::string> words = ruleKeywords(rules);
     if (words.empty())
         return;
@@ -197,6 +199,46 @@ void ScrapeScheduler::learnRules(const std::vector<StoredRule>& rules)
         }
     }
     wake_.notify_all();
+}
+
+void ScrapeScheduler::dropUnusedWords()
+{
+    // The known words are read before the rules: a word that an upload adds
+    // meanwhile is stored after its rule, so it is either not among the
+    // known words yet or its rule is among the rules read.
+    auto known = store_.keywords();
+    if (!known) {
+        log_.error("cannot read the words to scrape: " + known.error());
+        return;
+    }
+    auto rules = store_.allRules();
+    if (!rules) {
+        log_.error("cannot read the stored rules: " + rules.error());
+        return;
+    }
+    // The feed keywords are this process's own settings: every process on
+    // one database is meant to be given the same ones.
+    std::set<std::string> used(options_.config.feedKeywords.begin(), options_.config.feedKeywords.end());
+    for (std::string& word : ruleKeywords(rules.value()))
+        used.insert(std::move(word));
+    std::vector<std::string> unused;
+    for (const KeywordState& state : known.value()) {
+        if (!used.contains(state.keyword))
+            unused.push_back(state.keyword);
+    }
+    if (unused.empty())
+        return;
+    if (auto removed = store_.removeKeywords(unused); !removed) {
+        log_.error("cannot drop the words no rule uses: " + removed.error());
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& word : unused)
+            newWords_.erase(word);
+    }
+    wake_.notify_all();
+    log_.info(std::to_string(unused.size()) + " words no rule uses are scraped no more");
 }
 
 void ScrapeScheduler::waitForNewWords()
@@ -226,7 +268,7 @@ void ScrapeScheduler::waitForNewWords()
 void ScrapeScheduler::run(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
-        auto claimed = store_.claimKeyword(owner_, now(), LeaseMs);
+        auto claimed = store_.claimKeyword(owner_, now(), options_.lease.count());
         if (claimed && claimed.value()) {
             scrapeKeyword(*claimed.value(), stop);
             continue;
@@ -241,42 +283,70 @@ void ScrapeScheduler::run(std::stop_token stop)
 
 void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token stop)
 {
-    std::array<std::vector<monitor::FeedDeal>, search::SiteCount> found;
-    {
-        std::vector<std::jthread> sites;
-        for (const search::SiteInfo& site : search::siteTable)
-            sites.emplace_back([&, id = site.id] { found[static_cast<std::size_t>(id)] = scrapeSite(id, keyword, stop); });
-    }
-
-    // A site lists its newest deal first; the store counts a later deal of a
-    // batch as the newer one.
-    std::vector<monitor::FeedDeal> deals;
-    for (auto& siteDeals : found)
-        deals.insert(deals.end(), std::make_move_iterator(siteDeals.rbegin()), std::make_move_iterator(siteDeals.rend()));
-
-    const StoreTime at = now();
+    std::size_t found = 0;
     int fresh = 0;
-    if (!deals.empty()) {
-        auto added = store_.addDeals(deals, at);
-        if (added) {
-            fresh = added.value();
-            if (fresh > 0)
-                feed_->markChanged();
-        } else {
-            log_.error("cannot keep the deals for \"" + keyword + "\": " + added.error());
+    {
+        std::mutex doneLock; // guards running, found and fresh
+        std::condition_variable done;
+        std::size_t running = search::siteTable.size();
+        std::vector<std::jthread> sites;
+        for (const search::SiteInfo& site : search::siteTable) {
+            sites.emplace_back([&, id = site.id] {
+                // Each site's deals are kept as soon as it is done: a feed
+                // that stops waiting for one slow site holds the others'.
+                std::vector<monitor::FeedDeal> deals = scrapeSite(id, keyword, stop);
+                const std::size_t count = deals.size();
+                const int added = keepDeals(keyword, std::move(deals));
+                std::lock_guard lock(doneLock);
+                found += count;
+                fresh += added;
+                --running;
+                done.notify_one();
+            });
+        }
+        // A scrape may outlast a lease (slow sites, a long site spacing):
+        // the lease is renewed while the sites run, so that no other
+        // scheduler takes the keyword meanwhile.
+        const auto renewal = std::max(options_.lease / 5, std::chrono::milliseconds(1));
+        std::unique_lock lock(doneLock);
+        while (!done.wait_for(lock, renewal, [&] { return running == 0; })) {
+            lock.unlock();
+            auto renewed = store_.renewKeyword(keyword, owner_, now() + options_.lease.count());
+            if (!renewed)
+                log_.error("cannot renew the lease of \"" + keyword + "\": " + renewed.error());
+            lock.lock();
         }
     }
+
     // Stopped half way, the keyword is handed back due, for whoever runs next.
+    const StoreTime at = now();
     const bool stopped = stop.stop_requested();
     const StoreTime nextDue = stopped ? at : at + options_.config.keywordInterval.count();
     auto finished = store_.finishKeyword(keyword, owner_, at, nextDue);
     if (!finished)
         log_.error("cannot hand back \"" + keyword + "\": " + finished.error());
     else if (!finished.value())
-        log_.warning("the lease of \"" + keyword + "\" ran out before its scrape ended");
-    log_.info("scraped \"" + keyword + "\": " + std::to_string(deals.size()) + " deals, " + std::to_string(fresh)
-              + " new" + (stopped ? " (stopped)" : ""));
+        log_.warning("\"" + keyword + "\" was no longer held when its scrape ended (its lease ran out, or no rule uses it)");
+    log_.info("scraped \"" + keyword + "\": " + std::to_string(found) + " deals, " + std::to_string(fresh) + " new"
+              + (stopped ? " (stopped)" : ""));
     wake_.notify_all();
+}
+
+int ScrapeScheduler::keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals)
+{
+    if (deals.empty())
+        return 0;
+    // A site lists its newest deal first; the store counts a later deal of a
+    // batch as the newer one.
+    std::reverse(deals.begin(), deals.end());
+    auto added = store_.addDeals(deals, now());
+    if (!added) {
+        log_.error("cannot keep the deals for \"" + keyword + "\": " + added.error());
+        return 0;
+    }
+    if (added.value() > 0)
+        feed_->markChanged();
+    return added.value();
 }
 
 std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, const std::string& keyword,

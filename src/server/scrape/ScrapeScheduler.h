@@ -48,6 +48,10 @@ public:
         std::string owner;
         /// How long the first feed after a new rule word waits for its scrape.
         std::chrono::milliseconds firstScrapeWait = std::chrono::seconds(60);
+        /// How long a claimed keyword is held unless renewed: a scrape renews
+        /// it every fifth of this while it runs, so a live scheduler keeps
+        /// it and a dead one's keyword is taken over soon.
+        std::chrono::milliseconds lease = std::chrono::minutes(5);
         ScraperFactory scrapers = &search::makeScraper;
         /// Milliseconds since the Unix epoch; the system clock when empty.
         std::function<StoreTime()> clock;
@@ -75,7 +79,8 @@ public:
     void stop();
 
     /// New rule words (of `rules`) are due at once; until each has been
-    /// scraped once, or the wait has passed, waitForNewWords holds.
+    /// scraped once, or the wait has passed, waitForNewWords holds. Words
+    /// that no stored rule and no feed keyword uses any more are dropped.
     void learnRules(const std::vector<StoredRule>& rules);
     /// Waits (at most the first-scrape wait after the word was learned)
     /// until every word learnRules was told has been scraped once.
@@ -91,7 +96,9 @@ private:
     void scrapeKeyword(const std::string& keyword, std::stop_token stop);
     std::vector<monitor::FeedDeal> scrapeSite(search::SiteId site, const std::string& keyword,
                                               std::stop_token stop);
-    void settleNewWords();
+    // Stores the deals one site found; the number that were new.
+    int keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals);
+    void dropUnusedWords();
     StoreTime now() const;
 
     ServiceStore& store_;

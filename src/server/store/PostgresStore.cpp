@@ -374,6 +374,31 @@ StoreResult<bool> PostgresStore::finishKeyword(std::string_view keyword, std::st
     return outcome(why, held);
 }
 
+StoreResult<bool> PostgresStore::renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until)
+{
+    bool held = false;
+    const std::string why = withConnection(false, [&](PgConnection& db) -> std::string {
+        PgResult updated =
+            db.execute(numbered(sql::RenewKeyword), {text(until), storableText(keyword), storableText(owner)});
+        held = updated.ok() && updated.affected() == 1;
+        return updated.error();
+    });
+    return outcome(why, held);
+}
+
+StoreResult<Done> PostgresStore::removeKeywords(const std::vector<std::string>& keywords)
+{
+    const std::string remove = numbered(sql::RemoveKeyword);
+    const std::string why = withConnection(true, [&](PgConnection& db) -> std::string {
+        for (const std::string& keyword : keywords) {
+            if (PgResult removed = db.execute(remove, {storableText(keyword)}); !removed.ok())
+                return removed.error();
+        }
+        return {};
+    });
+    return outcome(why, Done{});
+}
+
 StoreResult<std::vector<KeywordState>> PostgresStore::keywords()
 {
     std::vector<KeywordState> keywords;

@@ -51,6 +51,8 @@ public:
                                                          std::int64_t leaseMs) override;
     StoreResult<bool> finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
                                     StoreTime nextDue) override;
+    StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) override;
+    StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) override;
     StoreResult<std::vector<KeywordState>> keywords() override;
 
     StoreResult<StoreCounts> counts() override;

@@ -77,6 +77,12 @@ public:
     /// someone else took it); nothing changes then.
     virtual StoreResult<bool> finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
                                             StoreTime nextDue) = 0;
+    /// Extends `owner`'s lease of `keyword` to `until`, for a scrape that
+    /// runs longer than a lease. False when `owner` no longer holds it.
+    virtual StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) = 0;
+    /// Forgets `keywords` (no rule uses them any more): they are no longer
+    /// claimed, and a lease held on one ends with it.
+    virtual StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) = 0;
     virtual StoreResult<std::vector<KeywordState>> keywords() = 0;
 
     virtual StoreResult<StoreCounts> counts() = 0;

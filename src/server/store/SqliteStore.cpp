@@ -417,6 +417,39 @@ StoreResult<bool> SqliteStore::finishKeyword(std::string_view keyword, std::stri
     return held;
 }
 
+StoreResult<bool> SqliteStore::renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until)
+{
+    std::lock_guard lock(mutex_);
+    bool held = false;
+    const std::string why = inTransaction([&]() -> std::string {
+        SqliteStatement renew(db_, sql::RenewKeyword);
+        renew.bind(1, until).bind(2, storableText(keyword)).bind(3, storableText(owner));
+        if (!renew.run())
+            return failure("renew keyword");
+        held = sqlite3_changes(db_.get()) == 1;
+        return {};
+    });
+    if (!why.empty())
+        return StoreResult<bool>::failure(why);
+    return held;
+}
+
+StoreResult<Done> SqliteStore::removeKeywords(const std::vector<std::string>& keywords)
+{
+    std::lock_guard lock(mutex_);
+    const std::string why = inTransaction([&]() -> std::string {
+        for (const std::string& keyword : keywords) {
+            SqliteStatement remove(db_, sql::RemoveKeyword);
+            if (!remove.bind(1, storableText(keyword)).run())
+                return failure("remove keywords");
+        }
+        return {};
+    });
+    if (!why.empty())
+        return StoreResult<Done>::failure(why);
+    return Done{};
+}
+
 StoreResult<std::vector<KeywordState>> SqliteStore::keywords()
 {
     std::lock_guard lock(mutex_);

@@ -62,6 +62,9 @@ inline constexpr std::string_view LeaseKeyword =
 inline constexpr std::string_view FinishKeyword =
     "UPDATE keywords SET lease_owner = '', lease_until = 0, last_scraped = ?, next_due = ?"
     " WHERE keyword = ? AND lease_owner = ?";
+inline constexpr std::string_view RenewKeyword =
+    "UPDATE keywords SET lease_until = ? WHERE keyword = ? AND lease_owner = ?";
+inline constexpr std::string_view RemoveKeyword = "DELETE FROM keywords WHERE keyword = ?";
 inline constexpr std::string_view Keywords =
     "SELECT keyword, next_due, last_scraped, lease_owner, lease_until FROM keywords ORDER BY keyword";
 
