@@ -1,14 +1,17 @@
-# Writes the man page of tessaro-cli from the program's own help texts:
-# `tessaro-cli --help` for the description and `tessaro-cli COMMAND --help`
+# Writes the man page of one program from its own help texts: `PROGRAM
+# --help` for the description and, with COMMANDS, `PROGRAM COMMAND --help`
 # for each command the overview lists, so the page never says anything the
-# program does not.
+# program does not. The page declares its encoding (the help has Chinese
+# text) so that man converts it for the reader's locale, and is
+# written compressed, without a name or date in the gzip header.
 #
-#   cmake -DCLI=path/to/tessaro-cli -DOUTPUT=tessaro-cli.1 -DVERSION=1.0 -P ManPage.cmake
+#   cmake -DPROGRAM=path/to/tessaro-cli -DNAME=tessaro-cli -DSUMMARY="…" -DCOMMANDS=ON
+#         -DVERSION=1.0 -DOUTPUT=tessaro-cli.1.gz -P ManPage.cmake
 
-# The help of `tessaro-cli ARGS --help`; empty for a command the program
-# lists but does not offer in this build.
+# The help of `PROGRAM ARGS --help`; empty for a command the program lists
+# but does not offer in this build.
 function(run_help out)
-  execute_process(COMMAND ${CLI} ${ARGN} --help
+  execute_process(COMMAND ${PROGRAM} ${ARGN} --help
     OUTPUT_VARIABLE text ERROR_QUIET RESULT_VARIABLE result ENCODING UTF-8)
   if(NOT result EQUAL 0)
     set(text "")
@@ -25,19 +28,32 @@ endfunction()
 
 run_help(overview)
 if(overview STREQUAL "")
-  message(FATAL_ERROR "${CLI} --help failed")
+  message(FATAL_ERROR "${PROGRAM} --help failed")
 endif()
-string(REGEX MATCHALL "\n  ([a-z]+)  " listed "${overview}")
 set(commands "")
-foreach(line IN LISTS listed)
-  string(STRIP "${line}" name)
-  list(APPEND commands "${name}")
-endforeach()
+if(COMMANDS)
+  string(REGEX MATCHALL "\n  ([a-z]+)  " listed "${overview}")
+  foreach(line IN LISTS listed)
+    string(STRIP "${line}" command)
+    list(APPEND commands "${command}")
+  endforeach()
+endif()
 
+string(TOUPPER "${NAME}" title)
+string(REPLACE "-" "\\-" name_roff "${NAME}")
 as_roff(overview_roff "${overview}")
-set(page ".TH TESSARO-CLI 1 \"\" \"tessaro-cli ${VERSION}\" \"User Commands\"\n")
-string(APPEND page ".SH NAME\ntessaro-cli \\- Tessaro without a window\n")
-string(APPEND page ".SH SYNOPSIS\n.B tessaro-cli\n.I COMMAND\n[\\fIOPTIONS\\fR]\n")
+set(page ".\\\" -*- coding: UTF-8 -*-\n")
+# On a terminal without UTF-8 (an ASCII device) the Chinese characters have
+# no glyphs; the ASCII names beside them remain, without a troff warning for
+# every character that cannot be drawn.
+string(APPEND page [=[.if !'\*[.T]'utf8' .warn (\n[.warn] - (\n[.warn] % 2))]=] "\n")
+string(APPEND page ".TH ${title} 1 \"\" \"${NAME} ${VERSION}\" \"User Commands\"\n")
+string(APPEND page ".SH NAME\n${name_roff} \\- ${SUMMARY}\n")
+if(COMMANDS)
+  string(APPEND page ".SH SYNOPSIS\n.B ${name_roff}\n.I COMMAND\n[\\fIOPTIONS\\fR]\n")
+else()
+  string(APPEND page ".SH SYNOPSIS\n.B ${name_roff}\n[\\fIOPTIONS\\fR]\n")
+endif()
 string(APPEND page ".SH DESCRIPTION\n.nf\n${overview_roff}.fi\n")
 foreach(command IN LISTS commands)
   run_help(help ${command})
@@ -45,7 +61,13 @@ foreach(command IN LISTS commands)
     continue()
   endif()
   as_roff(help_roff "${help}")
-  string(TOUPPER "${command}" title)
-  string(APPEND page ".SH ${title}\n.nf\n${help_roff}.fi\n")
+  string(TOUPPER "${command}" section)
+  string(APPEND page ".SH ${section}\n.nf\n${help_roff}.fi\n")
 endforeach()
-file(WRITE "${OUTPUT}" "${page}")
+
+string(REGEX REPLACE "\\.gz$" "" plain "${OUTPUT}")
+file(WRITE "${plain}" "${page}")
+execute_process(COMMAND gzip -9 -n -f "${plain}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "gzip ${plain} failed")
+endif()

@@ -18,8 +18,10 @@ std::string programUsage()
            "  resolve   follow a deal link to the shop page it leads to and print that address\n"
            "  convert   pass a deal link through the Tessaro link-conversion service and print\n"
            "            the converted link and the shop password\n"
+           "  history   print the prices the service has seen for the item of a deal link\n"
            "\n"
-           "Run 'tessaro-cli COMMAND --help' for the options of a command.\n";
+           "Run 'tessaro-cli COMMAND --help' for the options of a command, and\n"
+           "'tessaro-cli --version' for the version.\n";
 }
 
 std::string searchHelp()
@@ -58,9 +60,9 @@ std::string searchHelp()
           "couponText (4), pictureUrl, pictureBytes (size of the card's picture) and\n"
           "cardDescription (the description the card shows).\n"
           "\n"
-          "Data directory: $TESSARO_HOME, else the program's folder when writable, else\n"
-          "$XDG_DATA_HOME/tessaro. Site hosts and TlsCaFile come from Settings.ini there\n"
-          "(or the file $TESSARO_SETTINGS names).\n"
+          "Data directory: $TESSARO_HOME, else $XDG_DATA_HOME/tessaro (~/.local/share/tessaro).\n"
+          "Site hosts and TlsCaFile come from Settings.ini there (or the file\n"
+          "$TESSARO_SETTINGS names).\n"
           "\n"
           "Exit status:\n"
           "  0    the search completed (also when it found nothing)\n"
@@ -75,15 +77,16 @@ std::string searchHelp()
 namespace {
 
 const char* const LinkSettingsHelp =
-    "Data directory: $TESSARO_HOME, else the program's folder when writable, else\n"
-    "$XDG_DATA_HOME/tessaro. Settings.ini there (or the file $TESSARO_SETTINGS names)\n"
-    "gives SiteDomainStems, ShopDomainStems, TaobaoItemPageBase, ProbeTimeLimit and\n"
-    "TlsCaFile. Config.data is never read or written.\n"
+    "Data directory: $TESSARO_HOME, else $XDG_DATA_HOME/tessaro (~/.local/share/tessaro).\n"
+    "Settings.ini there (or the file $TESSARO_SETTINGS names) gives SiteDomainStems,\n"
+    "ShopDomainStems, TaobaoItemPageBase, ProbeTimeLimit and TlsCaFile. Config.data is\n"
+    "never read or written.\n"
     "\n"
     "Links of sites without a rule of their own are loaded by the hidden browser, the\n"
     "tessaro-probe program: $TESSARO_PROBE when set, else tessaro-probe beside\n"
-    "tessaro-cli. It may take up to ProbeTimeLimit (30 s) and then gives the last\n"
-    "address it saw; without it such a link is left as it is.\n";
+    "tessaro-cli or in ../libexec/tessaro/ from it. It may take up to ProbeTimeLimit\n"
+    "(30 s) and then gives the last address it saw; without it such a link is left as\n"
+    "it is.\n";
 
 } // namespace
 
@@ -91,11 +94,10 @@ namespace {
 
 const char* const RulesFilesHelp =
     "The rules are the monitor list of the window: they are read from Config.data in\n"
-    "the data directory ($TESSARO_HOME, else the program's folder when writable, else\n"
-    "$XDG_DATA_HOME/tessaro), and every subcommand but list and copy writes it back\n"
-    "atomically. Message boxes of the window are printed on standard error as\n"
-    "'TITLE: TEXT'; a question takes its answer from --yes or --no (No when neither\n"
-    "is given). Push services and the Tessaro service come from Settings.ini there\n"
+    "the data directory ($TESSARO_HOME, else $XDG_DATA_HOME/tessaro), and every\n"
+    "subcommand but list and copy writes it back atomically. Message boxes of the\n"
+    "window are printed on standard error as 'TITLE: TEXT'; a question takes its\n"
+    "answer from --yes or --no (No when neither is given). Push services and the Tessaro service come from Settings.ini there\n"
     "(or the file $TESSARO_SETTINGS names).\n";
 
 const char* const RulesExitHelp =
@@ -248,11 +250,12 @@ std::string monitorHelp()
            "  --once    run one pass and exit\n"
            "  --help    show this help\n"
            "\n"
-           "Data directory: $TESSARO_HOME, else the program's folder when writable, else\n"
-           "$XDG_DATA_HOME/tessaro. Settings.ini there (or the file $TESSARO_SETTINGS names)\n"
-           "gives ServiceHost, BackupHost, the push services' addresses and token,\n"
-           "SiteDomainStems, ShopDomainStems and TlsCaFile. Links of sites without a rule of\n"
-           "their own are resolved by tessaro-probe ($TESSARO_PROBE, else beside tessaro-cli).\n"
+           "Data directory: $TESSARO_HOME, else $XDG_DATA_HOME/tessaro (~/.local/share/tessaro).\n"
+           "Settings.ini there (or the file $TESSARO_SETTINGS names) gives ServiceHost,\n"
+           "BackupHost, the push services' addresses and token, SiteDomainStems,\n"
+           "ShopDomainStems and TlsCaFile. Links of sites without a rule of their own are\n"
+           "resolved by tessaro-probe ($TESSARO_PROBE, else beside tessaro-cli or in\n"
+           "../libexec/tessaro/ from it).\n"
            "Without ServiceHost the data directory's own service is used: started in this\n"
            "process, or the one another process on the same data directory runs.\n"
            "\n"
@@ -316,6 +319,30 @@ std::string convertHelp()
           "\n"
           "Example:\n"
           "  tessaro-cli convert --platform 京东 'https://www.zhizhizhi.com/go/12345'\n";
+}
+
+std::string historyHelp()
+{
+    return "Usage: tessaro-cli history LINK\n"
+           "\n"
+           "Prints the prices the Tessaro service has seen for the item of LINK over the\n"
+           "last year: the item (the shop's own item where the link names one, as\n"
+           "jd:123, tb:123 or pdd:123, else the link), one line per price, oldest first,\n"
+           "  YYYY-MM-DD HH:MM  PRICE  SITE\n"
+           "in local time, and the lowest price of the last 90 days (none when there is\n"
+           "none).\n"
+           "\n"
+           "Options:\n"
+           "  --help   show this help\n"
+           "  --       end of options (for a link that starts with '-')\n"
+           "\n"
+           "The service is found through ServiceHost (and BackupHost) of Settings.ini;\n"
+           "without ServiceHost the data directory's own service answers.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    the history was printed\n"
+           "  1    the service could not be reached or gave no history\n"
+           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n";
 }
 
 } // namespace tessaro::cli

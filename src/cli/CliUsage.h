@@ -26,4 +26,7 @@ std::string resolveHelp();
 /// The full help of `tessaro-cli convert`.
 std::string convertHelp();
 
+/// The full help of `tessaro-cli history`.
+std::string historyHelp();
+
 } // namespace tessaro::cli

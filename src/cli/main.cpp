@@ -2,6 +2,7 @@
 // end-to-end tests. One command per first argument.
 #include "cli/CliUsage.h"
 #include "cli/ExitStatus.h"
+#include "cli/HistoryCommand.h"
 #include "cli/LinkCommands.h"
 #include "cli/MonitorCommand.h"
 #include "cli/RulesCommand.h"
@@ -24,6 +25,10 @@ int main(int argc, char* argv[])
         std::cout << programUsage();
         return ExitDone;
     }
+    if (command == "--version") {
+        std::cout << "tessaro-cli " TESSARO_VERSION "\n";
+        return ExitDone;
+    }
     if (command == "search")
         return runSearchCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "rules")
@@ -34,6 +39,8 @@ int main(int argc, char* argv[])
         return runResolveCommand(std::span(args).subspan(1), std::cout, std::cerr);
     if (command == "convert")
         return runConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);
+    if (command == "history")
+        return runHistoryCommand(std::span(args).subspan(1), std::cout, std::cerr);
 
     std::cerr << "tessaro-cli: unknown or unavailable command '" << command << "'\n\n" << programUsage();
     return ExitUsage;

@@ -11,6 +11,7 @@
 #include "desktop/DesktopControlState.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MessageBoxes.h"
+#include "desktop/PriceChartDialog.h"
 #include "desktop/ProductListBrowser.h"
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
@@ -28,11 +29,13 @@
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
+#include "service/PriceHistory.h"
 #include "monitor/MonitorLoop.h"
 #include "monitor/ui/RuleEditor.h"
 #include "notify/ui/PopupNotifier.h"
 #include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
+#include "search/ResultColumn.h"
 #include "search/ResultTable.h"
 #include "search/UpdateTime.h"
 #include "service/Feedback.h"
@@ -364,9 +367,39 @@ void MainWindow::buildRuleEditorAndMenus()
     // A rule the user added, deleted or pasted is on disk at once, not only
     // when the window closes: a logout, a kill or a crash loses none.
     ruleEditor_->onListChanged([this] { saveControls(); });
-    cardAreaMenu_ = makeCardAreaMenu(*this, housekeeping());
+    cardAreaMenu_ = makeCardAreaMenu(*this, housekeeping(), [this] { showPriceHistory(presenter_->menuCard()); });
     monitorListMenu_ = makeMonitorListMenu(*this, *ruleEditor_, housekeeping());
     ruleEditor_->setListMenu(*monitorListMenu_);
+}
+
+void MainWindow::showPriceHistory(int card)
+{
+    constexpr std::string_view Title = "价格走势";
+    const std::optional<search::ResultRow> row = card > 0 ? table_->row(card - 1) : std::nullopt;
+    if (!row) {
+        dispatcher_->messageBox("请在一张卡片上点右键，再选价格走势。", Title, app::MessageBoxButtons::Ok);
+        return;
+    }
+    // The shop's own link names the item best; the resolved one when known.
+    const auto cell = [&row](int column) { return (*row)[static_cast<std::size_t>(column)]; };
+    std::string link = cell(search::ResultColumn::TrueDirectLink);
+    if (link.empty())
+        link = cell(search::ResultColumn::DirectLink);
+    if (link.empty())
+        link = cell(search::ResultColumn::DealLink);
+    std::optional<service::PriceHistory> history;
+    dispatcher_->runWhileHandlingEvents([&] { history = service::fetchPriceHistory(*service_, link); });
+    if (!history) {
+        dispatcher_->messageBox("没有取到价格记录，请稍后再试。", Title, app::MessageBoxButtons::Ok);
+        return;
+    }
+    if (history->points.empty()) {
+        dispatcher_->messageBox("还没有这件商品的价格记录。", Title, app::MessageBoxButtons::Ok);
+        return;
+    }
+    auto* chart = new PriceChartDialog(*history, cell(search::ResultColumn::Title), this);
+    chart->setAttribute(Qt::WA_DeleteOnClose);
+    chart->show();
 }
 
 HousekeepingCommands MainWindow::housekeeping()

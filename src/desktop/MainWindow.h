@@ -184,6 +184,10 @@ public:
     std::int64_t startTime() const { return startTime_; }
     /// True while an alert popup is open.
     bool popupOpen() const;
+    /// "价格走势" of the card area's menu: asks the service for the price
+    /// history of card `card`'s item (1, 2, …) and shows it as a chart, or
+    /// says in a box why there is none.
+    void showPriceHistory(int card);
     /// The alert popup and its sound; made at the first alert, null before.
     notify::ui::PopupNotifier* popupNotifier() { return popup_.get(); }
 

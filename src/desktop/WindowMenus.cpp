@@ -7,7 +7,8 @@
 
 namespace tessaro::desktop {
 
-std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingCommands& housekeeping)
+std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingCommands& housekeeping,
+                                        std::function<void()> priceHistory)
 {
     // The trailing blanks belong to two captions. "设置开机启动 " does what
     // the monitor list's item of that name does, so that it is not an item
@@ -18,6 +19,10 @@ std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingComma
                              {"检查更新", housekeeping.checkForUpdate},
                              {"反馈建议", housekeeping.sendFeedback},
                              {"帮助 ", housekeeping.openHelpDocument},
+                             // The service is asked while the window answers.
+                             {.caption = "价格走势",
+                              .command = std::move(priceHistory),
+                              .greyedWhileRunning = true},
                          });
 }
 

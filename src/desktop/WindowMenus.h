@@ -27,8 +27,10 @@ struct HousekeepingCommands {
     std::function<void()> openHelpDocument;
 };
 
-/// The card area's menu, a child of `window`; its items run `housekeeping`.
-std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingCommands& housekeeping);
+/// The card area's menu, a child of `window`; its items run `housekeeping`,
+/// and "价格走势" runs `priceHistory` (for the card the menu was opened on).
+std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingCommands& housekeeping,
+                                        std::function<void()> priceHistory);
 
 /// The monitor list's menu, a child of `window`: the rule commands of
 /// `editor`, then `housekeeping`.

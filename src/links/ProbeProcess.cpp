@@ -46,9 +46,14 @@ std::filesystem::path ProbeProcess::findProgram()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return {};
-    const std::filesystem::path folder = self.parent_path();
+    return findProgramNear(self.parent_path());
+}
+
+std::filesystem::path ProbeProcess::findProgramNear(const std::filesystem::path& folder)
+{
     for (const std::filesystem::path& candidate :
-         {folder / "tessaro-probe", (folder / ".." / "probe" / "tessaro-probe").lexically_normal()}) {
+         {folder / "tessaro-probe", (folder / ".." / "libexec" / "tessaro" / "tessaro-probe").lexically_normal(),
+          (folder / ".." / "probe" / "tessaro-probe").lexically_normal()}) {
         if (isExecutableFile(candidate))
             return candidate;
     }

@@ -29,10 +29,16 @@ public:
 
     std::string resolve(const std::string& link, std::stop_token stop) override;
 
-    /// The probe program: $TESSARO_PROBE when set; else tessaro-probe beside
-    /// the running executable; else ../probe/tessaro-probe from there (the
-    /// build tree). Empty when none of them is an executable file.
+    /// The probe program: $TESSARO_PROBE when set; else findProgramNear() the
+    /// running executable's folder. Empty when none of them is an executable
+    /// file.
     static std::filesystem::path findProgram();
+
+    /// The probe program for an executable in `folder`: tessaro-probe beside
+    /// it; else ../libexec/tessaro/tessaro-probe (an installed program, whose
+    /// helpers are not in bin/); else ../probe/tessaro-probe (the build
+    /// tree). Empty when none of them is an executable file.
+    static std::filesystem::path findProgramNear(const std::filesystem::path& folder);
 
     const std::filesystem::path& program() const { return program_; }
 

@@ -3,6 +3,7 @@
 #include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "monitor/DealFeed.h"
+#include "service/AddressRoot.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceEndpoints.h"
 #include "util/http/HttpClient.h"
@@ -30,14 +31,10 @@ RuleTryOut tryRule(const app::ReportRow& row, const DealFeed& deals)
 
 std::string pastDealsAddress(std::string_view dealDataAddress, int days)
 {
-    const std::size_t scheme = dealDataAddress.find("://");
-    if (scheme == std::string_view::npos || scheme == 0)
+    const std::string root = service::addressRoot(dealDataAddress);
+    if (root.empty())
         return {};
-    const std::size_t path = dealDataAddress.find_first_of("/?#", scheme + 3);
-    const std::string_view root = dealDataAddress.substr(0, path);
-    if (root.size() == scheme + 3)
-        return {};
-    return std::string(root) + std::string(service::ServiceEndpoints::pastDeals) + "?days=" + std::to_string(days);
+    return root + std::string(service::ServiceEndpoints::pastDeals) + "?days=" + std::to_string(days);
 }
 
 RuleTryOut tryRuleOnPastDeals(service::ServiceClient& service, const app::ReportRow& rule, int days,

@@ -25,7 +25,10 @@ void printHelp()
               << "whose first 40 characters hold a shop stem (ShopDomainStems); when none comes within\n"
               << "ProbeTimeLimit milliseconds, the last address the browser was about to navigate to.\n"
               << "Settings come from Settings.ini in the data directory ($TESSARO_HOME) or the file\n"
-              << "$TESSARO_SETTINGS names. Runs offscreen when there is no display.\n";
+              << "$TESSARO_SETTINGS names. Runs offscreen when there is no display.\n"
+              << "\n"
+              << "  --help     show this help\n"
+              << "  --version  print the version\n";
 }
 
 bool isSet(const char* name)
@@ -58,6 +61,10 @@ int main(int argc, char* argv[])
 {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         printHelp();
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "tessaro-probe " TESSARO_VERSION "\n";
         return 0;
     }
     if (argc != 2 || std::string_view(argv[1]).empty() || argv[1][0] == '-') {

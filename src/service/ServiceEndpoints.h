@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tessaro::service {
@@ -31,6 +32,14 @@ struct ServiceEndpoints {
     static constexpr int MaxPastDealDays = 90;
     static constexpr int DefaultPastDealDays = 7;
     static constexpr int MaxPastDeals = 5000;
+    /// The prices the service saw for the item of the link "link" (the
+    /// shop's own item where the link names one): JSON
+    /// {"item":…,"points":[{"time":ms,"price":…,"site":…},…],"lowest90":…},
+    /// the points of the last 365 days oldest first, "lowest90" null when
+    /// none was seen within 90 days. A link of more than MaxHistoryLinkBytes
+    /// is refused.
+    static constexpr std::string_view priceHistory = "/v1/history";
+    static constexpr std::size_t MaxHistoryLinkBytes = 2048;
 
     // Tags of the discovery reply around each address.
     static constexpr std::string_view dealDataTag = "diz";

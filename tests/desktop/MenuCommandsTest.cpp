@@ -96,7 +96,8 @@ private Q_SLOTS:
         QMenu* menu = window->presenter()->cardAreaMenu();
         QCOMPARE(menu->objectName(), q("列表框右键"));
         // The trailing blanks belong to two captions.
-        QCOMPARE(itemsOf(*menu), (QStringList{q("设置开机启动 "), q("检查更新"), q("反馈建议"), q("帮助 ")}));
+        QCOMPARE(itemsOf(*menu),
+                 (QStringList{q("设置开机启动 "), q("检查更新"), q("反馈建议"), q("帮助 "), q("价格走势")}));
 
         auto* cardArea = window->findChild<QWidget*>(q(app::CardArea));
         QVERIFY(cardArea);

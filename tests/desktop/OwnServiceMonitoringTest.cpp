@@ -36,7 +36,7 @@ namespace {
 // nowhere a browser could follow.
 class EchoBrowser final : public links::HiddenBrowser {
 public:
-    std::string resolve(const std::string& link) override { return link; }
+    std::string resolve(const std::string& link, std::stop_token) override { return link; }
 };
 
 } // namespace

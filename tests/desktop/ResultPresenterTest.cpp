@@ -93,7 +93,7 @@ struct Window {
         browser = new QWidget(&window);
         browser->setObjectName(QString::fromUtf8(app::ProductListWebBrowser));
         browser->setGeometry(500, 60, 200, 200);
-        menu = desktop::makeCardAreaMenu(window, {});
+        menu = desktop::makeCardAreaMenu(window, {}, {});
         presenter = std::make_unique<ResultPresenter>(
             ResultPresenterControls{&window, carrier, scrollBar, loading, browser, buildCardTemplate(*carrier),
                                     menu.get()},
@@ -152,7 +152,9 @@ void ResultPresenterTest::setUpPlacesTheTemplateAndTheMenu()
     for (QAction* action : menu->actions())
         captions << action->text();
     QCOMPARE(captions, (QStringList{QStringLiteral("设置开机启动 "), QStringLiteral("检查更新"),
-                                    QStringLiteral("反馈建议"), QStringLiteral("帮助 ")}));
+                                    QStringLiteral("反馈建议"), QStringLiteral("帮助 "), QStringLiteral("价格走势")}));
+    // The menu knows the card it was opened on, for 价格走势.
+    QCOMPARE(w.presenter->menuCard(), 1);
     menu->hide();
 }
 

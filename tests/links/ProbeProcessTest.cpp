@@ -122,5 +122,28 @@ TEST_F(ProbeProcessTest, IsFoundThroughTheEnvironment)
     ::unsetenv("TESSARO_PROBE");
 }
 
+// An installed program keeps its helper in libexec/, a build tree in the
+// probe's own folder; a probe beside the program wins over both.
+TEST_F(ProbeProcessTest, IsFoundBesideTheProgramInLibexecOrInTheBuildTree)
+{
+    namespace fs = std::filesystem;
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    fs::create_directories(folder / "probe");
+    fs::create_directories(folder / "libexec" / "tessaro");
+    EXPECT_TRUE(ProbeProcess::findProgramNear(bin).empty());
+
+    const fs::path built = fakeProbe("probe/tessaro-probe", "true\n");
+    EXPECT_EQ(ProbeProcess::findProgramNear(bin), built);
+    const fs::path installed = fakeProbe("libexec/tessaro/tessaro-probe", "true\n");
+    EXPECT_EQ(ProbeProcess::findProgramNear(bin), installed);
+    const fs::path beside = fakeProbe("bin/tessaro-probe", "true\n");
+    EXPECT_EQ(ProbeProcess::findProgramNear(bin), beside);
+
+    // A file that cannot be run is passed over.
+    fs::permissions(beside, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ProbeProcess::findProgramNear(bin), installed);
+}
+
 } // namespace
 } // namespace tessaro::links

@@ -2,6 +2,7 @@
 // install folder, with their data in the user's data folder.
 #include "support/ChildProcess.h"
 #include "support/DealSiteServer.h"
+#include "support/LoopbackServer.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 
@@ -43,24 +44,40 @@ protected:
     fs::path dataFolder;
 };
 
+// A man page as man reads it: gzip-compressed, its encoding declared.
+std::string manPage(const std::string& name)
+{
+    const ChildResult unpacked = runChild("/bin/gzip", {"-dc", (Prefix / "share/man/man1" / (name + ".1.gz")).string()});
+    EXPECT_EQ(unpacked.exitCode, 0) << name << ": " << unpacked.err;
+    EXPECT_EQ(unpacked.out.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u) << name;
+    return unpacked.out;
+}
+
 TEST_F(InstalledProgramTest, FilesLieWhereTheDesktopLooksForThem)
 {
-    for (const char* path : {"bin/tessaro-cli", "share/man/man1/tessaro-cli.1", "share/tessaro/installed"})
+    for (const char* path :
+         {"bin/tessaro-cli", "bin/tessaro-service", "share/man/man1/tessaro-cli.1.gz",
+          "share/man/man1/tessaro-service.1.gz", "share/tessaro/installed", "share/doc/tessaro/copyright",
+          "share/doc/tessaro/changelog.gz", "lib/systemd/system/tessaro-service.service"})
         EXPECT_TRUE(fs::exists(Prefix / path)) << path;
 #ifdef TESSARO_INSTALLED_DESKTOP
-    for (const char* path : {"bin/tessaro", "bin/tessaro-probe", "share/applications/org.tessaro.Tessaro.desktop",
+    for (const char* path : {"bin/tessaro", "libexec/tessaro/tessaro-probe", "share/man/man1/tessaro.1.gz",
+                             "share/applications/org.tessaro.Tessaro.desktop",
                              "share/metainfo/org.tessaro.Tessaro.metainfo.xml",
                              "share/icons/hicolor/scalable/apps/org.tessaro.Tessaro.svg",
                              "share/icons/hicolor/48x48/apps/org.tessaro.Tessaro.png",
                              "share/icons/hicolor/128x128/apps/org.tessaro.Tessaro.png",
                              "share/icons/hicolor/256x256/apps/org.tessaro.Tessaro.png"})
         EXPECT_TRUE(fs::exists(Prefix / path)) << path;
+    // A helper users never start has no place among their commands.
+    EXPECT_FALSE(fs::exists(Prefix / "bin/tessaro-probe"));
+    EXPECT_NE(manPage("tessaro").find("--version"), std::string::npos);
 #endif
     // The man page has a section for every command the program offers.
-    std::ifstream man(Prefix / "share/man/man1/tessaro-cli.1");
-    const std::string page{std::istreambuf_iterator<char>(man), {}};
+    const std::string page = manPage("tessaro-cli");
     for (const char* section : {".SH SEARCH", ".SH MONITOR", ".SH RULES", ".SH RESOLVE", ".SH CONVERT"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
+    EXPECT_NE(manPage("tessaro-service").find("--database URL"), std::string::npos);
 }
 
 TEST_F(InstalledProgramTest, SearchRunsFromTheInstallFolderWithSettingsFromTheUsersDataFolder)
@@ -81,6 +98,24 @@ TEST_F(InstalledProgramTest, SearchRunsFromTheInstallFolderWithSettingsFromTheUs
 }
 
 #ifdef TESSARO_INSTALLED_DESKTOP
+// The installed tessaro-cli runs the hidden browser from libexec/ without
+// being told where it is.
+TEST_F(InstalledProgramTest, ResolveFindsTheInstalledProbe)
+{
+    LoopbackServer pages;
+    ASSERT_TRUE(pages.running());
+    pages.reply("/go/7", 200, "<html><body><script>location.href = '/shop/item?id=7';</script></body></html>");
+    pages.reply("/shop/item", 200, "<html><body>the shop</body></html>");
+    std::ofstream(dataFolder / "Settings.ini")
+        << "[Settings]\nShopDomainStems=127.0.0.1:" << pages.port() << "/shop\nProbeTimeLimit=20000\n";
+
+    std::map<std::string, std::string> env = environment();
+    env.insert({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    const ChildResult result = runChild((Prefix / "bin/tessaro-cli").string(), {"resolve", pages.url("/go/7")}, env);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, pages.url("/shop/item?id=7") + "\n") << result.err;
+}
+
 TEST_F(InstalledProgramTest, DesktopProgramStartsFromTheInstallFolder)
 {
     std::map<std::string, std::string> env = environment();

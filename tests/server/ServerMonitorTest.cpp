@@ -78,6 +78,15 @@ public:
         return store_.addDeals(deals, now);
     }
     StoreResult<DealsVersion> dealsVersion() override { return store_.dealsVersion(); }
+    StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) override
+    {
+        return store_.priceHistory(item, since);
+    }
+    StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,
+                                                                   StoreTime since) override
+    {
+        return store_.lowestPrices(items, since);
+    }
     StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) override
     {
         return store_.replaceRules(machineId, rules);

@@ -2,6 +2,7 @@
 // the once-only guarantees under concurrent callers, and reopening.
 #include "StoreBackends.h"
 
+#include "server/store/StoreLocation.h"
 #include "server/store/StoreSchema.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,81 @@ TYPED_TEST(ServiceStoreTest, StoresAnyTextItCanHold)
     ASSERT_EQ(kept->size(), 1u);
     EXPECT_EQ(kept->at(0).deal.title, "zerobyte \xEF\xBF\xBD\xEF\xBF\xBD bad");
     EXPECT_EQ(kept->at(0).deal.description.size(), 70000u);
+}
+
+monitor::FeedDeal priced(std::string directLink, std::string dealLink, std::string price, std::string site)
+{
+    monitor::FeedDeal d = deal(std::move(directLink), std::move(dealLink));
+    d.priceText = std::move(price);
+    d.siteText = std::move(site);
+    return d;
+}
+
+constexpr StoreTime Day = PriceRepeatMs;
+
+TYPED_TEST(ServiceStoreTest, KeepsEachItemsPricesAcrossSitesAndLinkForms)
+{
+    ServiceStore& store = *this->store;
+    const StoreTime t0 = 1'700'000'000'000;
+    // One JD item under two link forms on two sites; a repeat of the same
+    // price on the same site within a day adds nothing, also within a batch.
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/100.html", "https://s/1", "99.5元", "什么值得买"),
+                                priced("https://item.jd.com/100.html", "https://s/1", "99.5元", "什么值得买"),
+                                priced("https://item.taobao.com/item.htm?id=7", "", "¥5", "白菜哦"),
+                                priced("https://detail.tmall.com/item.htm?id=7", "", "0", "白菜哦"),
+                                priced("https://go.example/x", "", "１２.5元", "值值值")},
+                               t0));
+    ASSERT_TRUE(store.addDeals({priced("", "https://item.m.jd.com/product/100.html", "89", "慢慢买")}, t0 + 1));
+    // A deal stored already still tells its price: the same one five minutes
+    // later adds nothing, a new price or a day later does.
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/100.html", "https://s/1", "99.5元", "什么值得买")},
+                               t0 + 300'000));
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/100.html", "https://s/1", "95", "什么值得买")},
+                               t0 + 600'000));
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/100.html", "https://s/1", "95", "什么值得买")},
+                               t0 + 600'000 + Day));
+    ASSERT_TRUE(store.addDeals({priced("https://detail.tmall.com/item.htm?id=7", "", "15", "没得比")}, t0 + 5));
+
+    const auto jd = store.priceHistory("jd:100", 0);
+    ASSERT_TRUE(jd) << jd.error();
+    EXPECT_EQ(*jd, (std::vector<PricePoint>{{t0, 99.5, "什么值得买"},
+                                            {t0 + 1, 89, "慢慢买"},
+                                            {t0 + 600'000, 95, "什么值得买"},
+                                            {t0 + 600'000 + Day, 95, "什么值得买"}}));
+    EXPECT_EQ(store.priceHistory("jd:100", t0 + 2)->size(), 2u);
+    // Taobao and Tmall share their ids; "¥5" and "0" are no price.
+    EXPECT_EQ(*store.priceHistory("tb:7", 0), (std::vector<PricePoint>{{t0 + 5, 15, "没得比"}}));
+    EXPECT_EQ(*store.priceHistory("https://go.example/x", 0), (std::vector<PricePoint>{{t0, 12.5, "值值值"}}));
+    EXPECT_TRUE(store.priceHistory("jd:999", 0)->empty());
+
+    const auto lows = store.lowestPrices({"jd:100", "tb:7", "jd:999"}, 0);
+    ASSERT_TRUE(lows) << lows.error();
+    EXPECT_EQ(*lows, (std::vector<std::optional<PriceLow>>{PriceLow{89, 4}, PriceLow{15, 1}, std::nullopt}));
+    EXPECT_EQ(store.lowestPrices({"jd:100"}, t0 + 2)->at(0), (PriceLow{95, 2}));
+    EXPECT_TRUE(store.lowestPrices({}, 0)->empty());
+}
+
+TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
+{
+    ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
+    this->store.reset();
+    // The first schema: the same tables, without the price history.
+    ASSERT_EQ(test::runStatements(this->location, "DROP TABLE prices; UPDATE schema_version SET version = 1"), "");
+
+    std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
+    ASSERT_NE(upgraded, nullptr);
+    EXPECT_EQ(*upgraded->schemaVersion(), CurrentSchemaVersion);
+    EXPECT_EQ(upgraded->counts()->deals, 1);
+    EXPECT_TRUE(upgraded->priceHistory("jd:1", 0)->empty());
+    ASSERT_TRUE(upgraded->addDeals({priced("https://item.jd.com/1.html", "", "9", "慢慢买")}, 2));
+    EXPECT_EQ(*upgraded->priceHistory("jd:1", 0), (std::vector<PricePoint>{{2, 9, "慢慢买"}}));
+
+    // A database of a newer schema than this build knows is refused.
+    upgraded.reset();
+    ASSERT_EQ(test::runStatements(this->location, "UPDATE schema_version SET version = 99"), "");
+    auto refused = openServiceStore(this->location, {});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("newer"), std::string::npos) << refused.error();
 }
 
 TYPED_TEST(ServiceStoreTest, AnUploadReplacesOnlyThatMachinesRules)

@@ -1,11 +1,14 @@
 #include "StoreBackends.h"
 
+#include "server/store/PgHandles.h"
+#include "server/store/SqliteHandles.h"
 #include "server/store/StoreLocation.h"
 
 #include "support/PostgresServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace tessaro::server::test {
 
@@ -34,6 +37,22 @@ std::unique_ptr<ServiceStore> openStore(const std::string& location)
         return nullptr;
     }
     return std::move(opened).value();
+}
+
+std::string runStatements(const std::string& location, std::string_view statements)
+{
+    if (isPostgresUrl(location)) {
+        PgConnection db(location);
+        if (!db.ok())
+            return db.lastError();
+        return db.execute(statements).error();
+    }
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(location.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteConnection db(raw);
+    if (opened != SQLITE_OK)
+        return db.lastError();
+    return db.execute(statements);
 }
 
 } // namespace tessaro::server::test

@@ -26,4 +26,9 @@ struct PostgresBackend {
 // test and gives null when it cannot be opened.
 std::unique_ptr<ServiceStore> openStore(const std::string& location);
 
+// Runs statements without parameters on the database at `location` directly,
+// past the store (to put a database back to an older schema); the
+// database's reason when they fail, else empty.
+std::string runStatements(const std::string& location, std::string_view statements);
+
 } // namespace tessaro::server::test

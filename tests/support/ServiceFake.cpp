@@ -110,6 +110,11 @@ ServiceFake::ServiceFake(Paths paths)
                   uploadBodies_.push_back(request.body);
                   response.set_content(uploadReply_, "text/plain; charset=utf-8");
               });
+    server_.route(exactly("/v1/history"), [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex_);
+        historyLinks_.push_back(request.get_param_value("link"));
+        response.set_content(historyReply_, "application/json");
+    });
     server_.route("/pic/.*", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string("\x89PNG\r\n\x1a\n", 8), "image/png");
     });
@@ -167,6 +172,18 @@ std::vector<std::string> ServiceFake::conversionQueries() const
 {
     std::lock_guard lock(mutex_);
     return conversionQueries_;
+}
+
+void ServiceFake::setHistoryReply(std::string json)
+{
+    std::lock_guard lock(mutex_);
+    historyReply_ = std::move(json);
+}
+
+std::vector<std::string> ServiceFake::historyLinks() const
+{
+    std::lock_guard lock(mutex_);
+    return historyLinks_;
 }
 
 void ServiceFake::setUploadReply(std::string reply)

@@ -76,6 +76,9 @@ public:
 
     // The upload reply from now on (by default the count of one rule).
     void setUploadReply(std::string reply);
+    // The JSON answer of "/v1/history", and the links it was asked for.
+    void setHistoryReply(std::string json);
+    std::vector<std::string> historyLinks() const;
     // Runs on the server's thread with each upload body, before the reply.
     void onUpload(std::function<void(const std::string& body)> watch);
     // Each upload as "PATH CONTENT-TYPE BODY", and its body alone.
@@ -95,6 +98,8 @@ private:
     std::vector<std::map<std::string, std::string>> conversions_;
     std::vector<std::string> conversionQueries_;
     std::string uploadReply_ = "<>上传成功，共1条<>";
+    std::string historyReply_ = R"({"item":"","points":[],"lowest90":null})";
+    std::vector<std::string> historyLinks_;
     std::function<void(const std::string&)> uploadWatch_;
     std::vector<std::string> uploads_;
     std::vector<std::string> uploadBodies_;

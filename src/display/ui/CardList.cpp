@@ -717,22 +717,24 @@ int CardList::获取_标签表项序号(const QObject* source)
 {
     if (!checkCarrier(OpCardNumber))
         return -1;
-    int index = -1;
-    if (source) {
-        const QString name = source->objectName();
-        for (std::size_t j = 0; j < labels_.size(); ++j) {
-            if (labels_[j].control->objectName() == name) {
-                index = static_cast<int>(j);
-                break;
-            }
+    const int card = cardOfLabel(source);
+    if (card < 0)
+        log_.report("获取表项序号失败，请检查事件组件是否被添加到表项组件中", OpCardNumber, source);
+    return card;
+}
+
+int CardList::cardOfLabel(const QObject* source) const
+{
+    if (!carrier_ || !source)
+        return -1;
+    const QString name = source->objectName();
+    for (std::size_t j = 0; j < labels_.size(); ++j) {
+        if (labels_[j].control->objectName() == name) {
+            const int tag = controlTag(*source).toInt();
+            return (tag - (static_cast<int>(j) + 1)) / static_cast<int>(labels_.size()) + 1;
         }
     }
-    if (index < 0) {
-        log_.report("获取表项序号失败，请检查事件组件是否被添加到表项组件中", OpCardNumber, source);
-        return -1;
-    }
-    const int tag = controlTag(*source).toInt();
-    return (tag - (index + 1)) / static_cast<int>(labels_.size()) + 1;
+    return -1;
 }
 
 void CardList::applyToBoundCell(int card, bool label, int index)

@@ -77,6 +77,9 @@ public:
     /// The card number of the card a clone (or the template) belongs to; -1
     /// when `source` has no template label's name.
     int 获取_标签表项序号(const QObject* source);
+    /// The card of a label clone as 获取_标签表项序号 finds it, without a
+    /// log entry for anything else (-1).
+    int cardOfLabel(const QObject* source) const;
     bool 修改_标签标题(const QLabel* templateLabel, int card, std::string_view text);
     bool 修改_标签可视(const QLabel* templateLabel, int card, bool visible);
     bool 修改_图片框图片(const PictureBox* templatePicture, int card, const util::Bytes& image);

@@ -116,6 +116,15 @@ bool ResultPresenter::onCardAreaEvent(QObject* /*watched*/, QEvent* event)
     const auto* press = static_cast<QMouseEvent*>(event);
     if (press->button() != Qt::RightButton)
         return false;
+    // The card under the press, for the menu's items about one card.
+    menuCard_ = -1;
+    for (QObject* at = controls_.carrier->childAt(press->position().toPoint()); at && at != controls_.carrier;
+         at = at->parent()) {
+        if (const int card = cardList_.cardOfLabel(at); card > 0) {
+            menuCard_ = card;
+            break;
+        }
+    }
     if (controls_.cardAreaMenu)
         controls_.cardAreaMenu->popup(press->globalPosition().toPoint());
     return true;

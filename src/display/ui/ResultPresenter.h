@@ -60,6 +60,9 @@ public:
     const CardTemplate& cardTemplate() const { return controls_.cardTemplate; }
     /// The card area's popup menu "列表框右键", as the window gave it.
     QMenu* cardAreaMenu() const { return controls_.cardAreaMenu; }
+    /// The card (1, 2, …) the card area's menu was last opened on; -1 when
+    /// it was opened beside the cards.
+    int menuCard() const { return menuCard_; }
 
 private:
     void setUpCardList();
@@ -72,6 +75,7 @@ private:
     // Counts clearCards calls, so addDealCard notices a clear that ran while
     // the card list let events run during its insertion.
     std::uint64_t clears_ = 0;
+    int menuCard_ = -1;
 };
 
 } // namespace tessaro::display::ui

@@ -1,10 +1,12 @@
 #include "server/http/FeedCache.h"
 
 #include "server/http/FeedEncoder.h"
+#include "server/http/PriceHistoryReply.h"
 
 namespace tessaro::server {
 
-FeedCache::FeedCache(ServiceStore& store, std::chrono::milliseconds recheck) : store_(store), recheck_(recheck)
+FeedCache::FeedCache(ServiceStore& store, std::chrono::milliseconds recheck, std::function<StoreTime()> clock)
+    : store_(store), recheck_(recheck), clock_(std::move(clock))
 {
 }
 
@@ -52,7 +54,11 @@ void FeedCache::refresh()
         return;
     }
     auto fresh = std::make_shared<EncodedFeed>();
-    fresh->body = encodeDealFeed(*deals);
+    const StoreTime now = clock_ ? clock_()
+                                 : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count();
+    fresh->body = encodeDealFeed(*deals, historicLows(store_, *deals, now));
     fresh->deals = static_cast<int>(deals->size());
     fresh->version = *version;
     std::lock_guard lock(snapshotLock_);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +26,10 @@ struct EncodedFeed {
 /// While one request rebuilds, the others are served the previous feed.
 class FeedCache {
 public:
-    explicit FeedCache(ServiceStore& store, std::chrono::milliseconds recheck = std::chrono::seconds(1));
+    /// `clock` gives the time the feed's lowest-price marks are reckoned
+    /// from (the system clock when empty).
+    explicit FeedCache(ServiceStore& store, std::chrono::milliseconds recheck = std::chrono::seconds(1),
+                       std::function<StoreTime()> clock = {});
 
     /// The current feed; null only when the store could not give a first one.
     std::shared_ptr<const EncodedFeed> current();
@@ -38,6 +42,7 @@ private:
 
     ServiceStore& store_;
     std::chrono::milliseconds recheck_;
+    std::function<StoreTime()> clock_;
     std::atomic<bool> changed_{true};
     std::atomic<std::chrono::steady_clock::rep> lastCheck_{0};
     mutable std::mutex snapshotLock_; // guards feed_ (copying the pointer only)

@@ -65,7 +65,7 @@ const std::array<Member, 13>& members()
 
 } // namespace
 
-std::string encodeDealFeed(const std::vector<StoredDeal>& deals)
+std::string encodeDealFeed(const std::vector<StoredDeal>& deals, const std::vector<bool>& historicLows)
 {
     std::string out = "<json>{";
     bool firstMember = true;
@@ -82,7 +82,13 @@ std::string encodeDealFeed(const std::vector<StoredDeal>& deals)
         }
         out += ']';
     }
-    out += "}</json>";
+    out += ",\"shidi\":[";
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += i < historicLows.size() && historicLows[i] ? "\"1\"" : "\"\"";
+    }
+    out += "]}</json>";
     return out;
 }
 

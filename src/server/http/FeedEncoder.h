@@ -17,6 +17,11 @@ inline constexpr int FeedDealLimit = 300;
 /// UTF-8, "gxshijian" with "+" for every blank, the other members as
 /// stored. "<", ">" and "&" inside strings are written as \u escapes, so no
 /// value can end the "<json>" part early.
-std::string encodeDealFeed(const std::vector<StoredDeal>& deals);
+///
+/// One member more than the program has always read: "shidi", "1" for a
+/// deal whose `historicLows` element is set (the lowest price of its item
+/// in 90 days), else "" (also when `historicLows` is shorter). A program that
+/// does not know the member passes over it.
+std::string encodeDealFeed(const std::vector<StoredDeal>& deals, const std::vector<bool>& historicLows = {});
 
 } // namespace tessaro::server

@@ -2,9 +2,11 @@
 
 #include "server/http/FeedEncoder.h"
 #include "server/http/LinkConversionReply.h"
+#include "server/http/PriceHistoryReply.h"
 #include "server/http/QueryText.h"
 #include "server/http/ReleaseManifest.h"
 #include "server/http/RuleUpload.h"
+#include "service/ItemIdentity.h"
 #include "service/ServiceEndpoints.h"
 
 #include <httplib.h>
@@ -41,6 +43,8 @@ std::string_view endpointOf(std::string_view path)
         return "feedback";
     if (path == E::pastDeals)
         return "past-deals";
+    if (path == E::priceHistory)
+        return "history";
     if (path == "/healthz")
         return "healthz";
     if (path == "/metrics")
@@ -91,7 +95,8 @@ std::optional<std::string> boundedValue(const httplib::Request& request, std::st
 } // namespace
 
 ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options options)
-    : store_(store), log_(log), options_(std::move(options)), feed_(store),
+    : store_(store), log_(log), options_(std::move(options)),
+      feed_(store, std::chrono::seconds(1), [this] { return now(); }),
       rate_(options_.config.requestsPerMinute), http_(std::make_unique<httplib::Server>())
 {
     const int threads = options_.config.threads;
@@ -332,6 +337,26 @@ void ServiceServer::installRoutes()
         std::vector<StoredDeal> recent = std::move(deals).value();
         std::erase_if(recent, [since](const StoredDeal& deal) { return deal.firstSeen < since; });
         response.set_content(encodeDealFeed(recent), PageType);
+    });
+
+    // The prices seen for the item of a link, for its chart.
+    http.Get(std::string(E::priceHistory), [this](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<std::string> link = boundedValue(request, "link", E::MaxHistoryLinkBytes, response);
+        if (!link)
+            return;
+        if (link->empty()) {
+            refuse(response, 400, "the link is empty");
+            return;
+        }
+        const std::string item = service::itemKey(*link);
+        const StoreTime at = now();
+        const StoreResult<std::vector<PricePoint>> points = store_.priceHistory(item, at - HistorySpanMs);
+        if (!points) {
+            log_.error("price history not read: " + points.error());
+            refuse(response, 503, "the store does not answer");
+            return;
+        }
+        response.set_content(priceHistoryReply(item, *points, at), "application/json; charset=utf-8");
     });
 
     http.Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {

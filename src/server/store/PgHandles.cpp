@@ -51,6 +51,21 @@ std::int64_t PgResult::number(int row, int column) const
     return number;
 }
 
+double PgResult::real(int row, int column) const
+{
+    const std::string value = text(row, column);
+    double number = 0;
+    std::from_chars(value.data(), value.data() + value.size(), number);
+    return number;
+}
+
+bool PgResult::isNull(int row, int column) const
+{
+    if (!result_ || row >= PQntuples(result_.get()) || column >= PQnfields(result_.get()))
+        return true;
+    return PQgetisnull(result_.get(), row, column) != 0;
+}
+
 std::int64_t PgResult::affected() const
 {
     if (!result_)

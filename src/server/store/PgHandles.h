@@ -23,6 +23,8 @@ public:
     int rows() const;
     std::string text(int row, int column) const;
     std::int64_t number(int row, int column) const;
+    double real(int row, int column) const;
+    bool isNull(int row, int column) const;
     /// The number of rows an INSERT, UPDATE or DELETE changed.
     std::int64_t affected() const;
 

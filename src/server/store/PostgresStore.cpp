@@ -4,6 +4,7 @@
 #include "server/store/StoreSql.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tessaro::server {
 
@@ -28,6 +29,15 @@ std::string numbered(std::string_view statement)
 std::string text(std::int64_t number)
 {
     return std::to_string(number);
+}
+
+// The shortest decimal text that reads back as the same double, so a price
+// compares equal after the round trip through the database.
+std::string realText(double number)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return error == std::errc() ? std::string(buffer, end) : "0";
 }
 
 StoredDeal readDeal(const PgResult& rows, int row)
@@ -170,6 +180,8 @@ StoreResult<int> PostgresStore::addDeals(const std::vector<monitor::FeedDeal>& d
 {
     int added = 0;
     const std::string insert = numbered(sql::InsertDeal);
+    const std::string lastPrice = numbered(sql::LastPrice);
+    const std::string insertPrice = numbered(sql::InsertPrice);
     const std::string why = withConnection(true, [&](PgConnection& db) -> std::string {
         for (const monitor::FeedDeal& deal : deals) {
             const std::string key = storableText(dealKey(deal));
@@ -185,10 +197,56 @@ StoreResult<int> PostgresStore::addDeals(const std::vector<monitor::FeedDeal>& d
             if (!result.ok())
                 return result.error();
             added += static_cast<int>(result.affected());
+
+            const std::optional<DealPrice> price = dealPrice(deal);
+            if (!price)
+                continue;
+            const std::string item = storableText(price->item);
+            const std::string site = storableText(deal.siteText);
+            PgResult last = db.execute(lastPrice, {item, site});
+            if (!last.ok())
+                return last.error();
+            if (last.rows() == 1 && last.real(0, 0) == price->price && now - last.number(0, 1) < PriceRepeatMs)
+                continue;
+            if (PgResult kept = db.execute(insertPrice, {item, text(now), realText(price->price), site}); !kept.ok())
+                return kept.error();
         }
         return {};
     });
     return outcome(why, added);
+}
+
+StoreResult<std::vector<PricePoint>> PostgresStore::priceHistory(std::string_view item, StoreTime since)
+{
+    std::vector<PricePoint> points;
+    const std::string why = withConnection(false, [&](PgConnection& db) -> std::string {
+        PgResult rows = db.execute(numbered(sql::PriceHistory), {storableText(item), text(since)});
+        for (int row = 0; row < rows.rows(); ++row)
+            points.push_back({rows.number(row, 0), rows.real(row, 1), rows.text(row, 2)});
+        return rows.error();
+    });
+    return outcome(why, std::move(points));
+}
+
+StoreResult<std::vector<std::optional<PriceLow>>> PostgresStore::lowestPrices(const std::vector<std::string>& items,
+                                                                               StoreTime since)
+{
+    std::vector<std::optional<PriceLow>> lows;
+    const std::string select = numbered(sql::LowestPrice);
+    const std::string why = withConnection(false, [&](PgConnection& db) -> std::string {
+        lows.reserve(items.size());
+        for (const std::string& item : items) {
+            PgResult row = db.execute(select, {storableText(item), text(since)});
+            if (!row.ok())
+                return row.error();
+            if (row.isNull(0, 0))
+                lows.emplace_back();
+            else
+                lows.push_back(PriceLow{row.real(0, 0), row.number(0, 1)});
+        }
+        return {};
+    });
+    return outcome(why, std::move(lows));
 }
 
 StoreResult<std::vector<StoredDeal>> PostgresStore::readDeals(std::string_view tail,

@@ -33,6 +33,10 @@ public:
     StoreResult<std::vector<StoredDeal>> dealsAfter(std::int64_t afterId, int limit) override;
     StoreResult<DealsVersion> dealsVersion() override;
 
+    StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) override;
+    StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,
+                                                                   StoreTime since) override;
+
     StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) override;
     StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) override;
     StoreResult<std::vector<StoredRule>> allRules() override;

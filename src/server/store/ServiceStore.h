@@ -31,7 +31,10 @@ public:
     // Deals.
     /// Keeps each deal that has a key and is not stored yet, first seen at
     /// `now`, in the order given (a later deal of the batch counts as newer).
-    /// Gives the number of deals that were new.
+    /// Every deal given, new or stored already, adds its price (dealPrice) to
+    /// its item's history at `now`, in the same transaction, unless the
+    /// item's last price on that deal's site is the same and less than
+    /// PriceRepeatMs old. Gives the number of deals that were new.
     virtual StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) = 0;
     /// The newest `limit` deals, newest first (by first-seen time, then id).
     virtual StoreResult<std::vector<StoredDeal>> newestDeals(int limit) = 0;
@@ -39,6 +42,15 @@ public:
     /// matcher has not looked at yet.
     virtual StoreResult<std::vector<StoredDeal>> dealsAfter(std::int64_t afterId, int limit) = 0;
     virtual StoreResult<DealsVersion> dealsVersion() = 0;
+
+    // Price history.
+    /// The prices seen for `item` (service::itemKey) at `since` or later,
+    /// oldest first.
+    virtual StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) = 0;
+    /// For each item, the lowest price seen at `since` or later and how many
+    /// prices that is; nothing for an item without one.
+    virtual StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,
+                                                                           StoreTime since) = 0;
 
     // Uploaded rules.
     /// Replaces every rule of `machineId` by `rules` (their machine id and

@@ -49,6 +49,12 @@ SqliteStatement& SqliteStatement::bind(int index, std::int64_t number)
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindReal(int index, double number)
+{
+    sqlite3_bind_double(stmt_.get(), index, number);
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::reset()
 {
     sqlite3_reset(stmt_.get());
@@ -86,6 +92,16 @@ std::string SqliteStatement::text(int column) const
 std::int64_t SqliteStatement::number(int column) const
 {
     return sqlite3_column_int64(stmt_.get(), column);
+}
+
+double SqliteStatement::real(int column) const
+{
+    return sqlite3_column_double(stmt_.get(), column);
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL;
 }
 
 } // namespace tessaro::server

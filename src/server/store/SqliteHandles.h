@@ -41,6 +41,7 @@ public:
     bool ok() const { return stmt_ != nullptr; }
     SqliteStatement& bind(int index, std::string_view text);
     SqliteStatement& bind(int index, std::int64_t number);
+    SqliteStatement& bindReal(int index, double number);
 
     /// Makes the statement ready to run again with new parameters.
     SqliteStatement& reset();
@@ -52,6 +53,9 @@ public:
 
     std::string text(int column) const;
     std::int64_t number(int column) const;
+    double real(int column) const;
+    /// Whether the column holds NULL.
+    bool isNull(int column) const;
 
 private:
     struct Finalizer {

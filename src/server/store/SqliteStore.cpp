@@ -178,7 +178,9 @@ StoreResult<int> SqliteStore::addDeals(const std::vector<monitor::FeedDeal>& dea
     int added = 0;
     const std::string why = inTransaction([&]() -> std::string {
         SqliteStatement insert(db_, sql::InsertDeal);
-        if (!insert.ok())
+        SqliteStatement lastPrice(db_, sql::LastPrice);
+        SqliteStatement insertPrice(db_, sql::InsertPrice);
+        if (!insert.ok() || !lastPrice.ok() || !insertPrice.ok())
             return failure("add deals");
         for (const monitor::FeedDeal& deal : deals) {
             const std::string key = storableText(dealKey(deal));
@@ -188,6 +190,21 @@ StoreResult<int> SqliteStore::addDeals(const std::vector<monitor::FeedDeal>& dea
             if (!insert.run())
                 return failure("add deals");
             added += sqlite3_changes(db_.get());
+
+            const std::optional<DealPrice> price = dealPrice(deal);
+            if (!price)
+                continue;
+            const std::string item = storableText(price->item);
+            const std::string site = storableText(deal.siteText);
+            lastPrice.reset().bind(1, item).bind(2, site);
+            const Step last = lastPrice.step();
+            if (last == Step::Failed)
+                return failure("add deals");
+            if (last == Step::Row && lastPrice.real(0) == price->price && now - lastPrice.number(1) < PriceRepeatMs)
+                continue;
+            insertPrice.reset().bind(1, item).bind(2, now).bindReal(3, price->price).bind(4, site);
+            if (!insertPrice.run())
+                return failure("add deals");
         }
         return {};
     });
@@ -230,6 +247,42 @@ StoreResult<DealsVersion> SqliteStore::dealsVersion()
     if (select.step() != Step::Row)
         return StoreResult<DealsVersion>::failure(failure("deals version"));
     return DealsVersion{select.number(0), select.number(1)};
+}
+
+StoreResult<std::vector<PricePoint>> SqliteStore::priceHistory(std::string_view item, StoreTime since)
+{
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, sql::PriceHistory);
+    select.bind(1, storableText(item)).bind(2, since);
+    std::vector<PricePoint> points;
+    Step step;
+    while ((step = select.step()) == Step::Row)
+        points.push_back({select.number(0), select.real(1), select.text(2)});
+    if (step == Step::Failed)
+        return StoreResult<std::vector<PricePoint>>::failure(failure("read price history"));
+    return points;
+}
+
+StoreResult<std::vector<std::optional<PriceLow>>> SqliteStore::lowestPrices(const std::vector<std::string>& items,
+                                                                             StoreTime since)
+{
+    using Result = StoreResult<std::vector<std::optional<PriceLow>>>;
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, sql::LowestPrice);
+    if (!select.ok())
+        return Result::failure(failure("read lowest prices"));
+    std::vector<std::optional<PriceLow>> lows;
+    lows.reserve(items.size());
+    for (const std::string& item : items) {
+        select.reset().bind(1, storableText(item)).bind(2, since);
+        if (select.step() != Step::Row)
+            return Result::failure(failure("read lowest prices"));
+        if (select.isNull(0))
+            lows.emplace_back();
+        else
+            lows.push_back(PriceLow{select.real(0), select.number(1)});
+    }
+    return lows;
 }
 
 StoreResult<Done> SqliteStore::replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules)

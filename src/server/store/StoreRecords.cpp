@@ -1,16 +1,30 @@
 #include "server/store/StoreRecords.h"
 
+#include "monitor/DealMatching.h"
+#include "service/ItemIdentity.h"
 #include "util/text/Charset.h"
 
 #include <openssl/evp.h>
 
 #include <array>
+#include <cmath>
 
 namespace tessaro::server {
 
 std::string dealKey(const monitor::FeedDeal& deal)
 {
     return deal.directLink.empty() ? deal.dealLink : deal.directLink;
+}
+
+std::optional<DealPrice> dealPrice(const monitor::FeedDeal& deal)
+{
+    const std::string key = dealKey(deal);
+    if (key.empty())
+        return std::nullopt;
+    const double price = monitor::monitorNumber(deal.priceText);
+    if (!std::isfinite(price) || price <= 0)
+        return std::nullopt;
+    return DealPrice{service::itemKey(key), price};
 }
 
 std::string storableText(std::string_view text)

@@ -37,6 +37,38 @@ inline constexpr std::size_t MaxDealKeyBytes = 2048;
 /// U+FFFD) without zero bytes, which neither backend can hold in a text.
 std::string storableText(std::string_view text);
 
+/// The longest time the store keeps no second point of an item on a site
+/// while the price stays the same: a deal seen on every scrape adds one
+/// point a day, not one per scrape.
+inline constexpr StoreTime PriceRepeatMs = 24LL * 60 * 60 * 1000;
+
+/// What the store records of a deal's price: its item (the shop's own item
+/// of its direct link, else of its deal link) and its price as the
+/// monitoring pass reads the price text.
+struct DealPrice {
+    std::string item;
+    double price = 0;
+};
+
+/// The price of a deal, when it has a link and a price above 0.
+std::optional<DealPrice> dealPrice(const monitor::FeedDeal& deal);
+
+/// One price the service saw for an item: when, and on which deal site.
+struct PricePoint {
+    StoreTime time = 0;
+    double price = 0;
+    std::string site;
+    friend bool operator==(const PricePoint&, const PricePoint&) = default;
+};
+
+/// The lowest price of an item over a span of time, and how many prices
+/// were seen in it (at least one).
+struct PriceLow {
+    double lowest = 0;
+    std::int64_t points = 0;
+    friend bool operator==(const PriceLow&, const PriceLow&) = default;
+};
+
 /// One uploaded rule line of a machine id, read by the seven-part rule.
 /// `pushable` is false for a rule that alerts on the desktop only: the
 /// service keeps it, since the upload named it, but never pushes for it.

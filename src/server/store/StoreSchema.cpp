@@ -50,13 +50,20 @@ constexpr std::string_view PostgresV1 =
 #undef TESSARO_SCHEMA_V1_DEAL_COLUMNS
 #undef TESSARO_SCHEMA_V1_FEEDBACK_COLUMNS
 
+// Version 2: every price seen for an item (service::itemKey), with the
+// time and the deal site, read by item over a span of time.
+constexpr std::string_view PricesV2 =
+    "CREATE TABLE prices (item TEXT NOT NULL, seen BIGINT NOT NULL, price DOUBLE PRECISION NOT NULL,"
+    " site TEXT NOT NULL);"
+    "CREATE INDEX prices_item_seen ON prices (item, seen);";
+
 } // namespace
 
 const std::vector<std::string_view>& schemaUpgrades(SqlDialect dialect)
 {
-    static const std::vector<std::string_view> sqlite{SqliteV1};
-    static const std::vector<std::string_view> postgres{PostgresV1};
-    static_assert(CurrentSchemaVersion == 1, "add the upgrade step of the new version to both lists");
+    static const std::vector<std::string_view> sqlite{SqliteV1, PricesV2};
+    static const std::vector<std::string_view> postgres{PostgresV1, PricesV2};
+    static_assert(CurrentSchemaVersion == 2, "add the upgrade step of the new version to both lists");
     return dialect == SqlDialect::Sqlite ? sqlite : postgres;
 }
 

@@ -22,6 +22,14 @@ inline constexpr std::string_view NewestDealsTail = " FROM deals ORDER BY first_
 inline constexpr std::string_view DealsAfterTail = " FROM deals WHERE id > ? ORDER BY id LIMIT ?";
 inline constexpr std::string_view DealsVersion = "SELECT COALESCE(MAX(id), 0), COUNT(*) FROM deals";
 
+/// The item's last price on a site, the one a new price is compared with.
+inline constexpr std::string_view LastPrice =
+    "SELECT price, seen FROM prices WHERE item = ? AND site = ? ORDER BY seen DESC LIMIT 1";
+inline constexpr std::string_view InsertPrice = "INSERT INTO prices (item, seen, price, site) VALUES (?, ?, ?, ?)";
+inline constexpr std::string_view PriceHistory =
+    "SELECT seen, price, site FROM prices WHERE item = ? AND seen >= ? ORDER BY seen, site";
+inline constexpr std::string_view LowestPrice = "SELECT MIN(price), COUNT(*) FROM prices WHERE item = ? AND seen >= ?";
+
 /// The columns of a rule, in the order readers take them.
 inline constexpr std::string_view RuleColumns =
     "machine_id, position, words, exclude_words, min_price, max_price, sites, shops, push_target, pushable";

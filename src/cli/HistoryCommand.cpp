@@ -1,0 +1,66 @@
+#include "cli/HistoryCommand.h"
+
+#include "cli/CliUsage.h"
+#include "cli/ExitStatus.h"
+#include "cli/HeadlessStart.h"
+#include "cli/LinkCommandParser.h"
+#include "service/ServiceClient.h"
+
+#include <charconv>
+#include <ctime>
+
+namespace tessaro::cli {
+
+namespace {
+
+std::string localMinute(std::int64_t ms)
+{
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return "?";
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return std::string(text, length);
+}
+
+// The shortest decimal that reads back as the same price: 99, 99.5, 0.1.
+std::string priceText(double price)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, price);
+    return error == std::errc() ? std::string(text, end) : "?";
+}
+
+} // namespace
+
+std::string historyText(const service::PriceHistory& history)
+{
+    std::string text = history.item + "\n";
+    if (history.points.empty())
+        text += "no prices seen\n";
+    for (const service::PricePoint& point : history.points)
+        text += localMinute(point.time) + "  " + priceText(point.price) + "  " + point.site + "\n";
+    text += "lowest in 90 days: " + (history.lowest90 ? priceText(*history.lowest90) : std::string("none")) + "\n";
+    return text;
+}
+
+int runHistoryCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    const ParsedLinkCommand parsed = parseLinkCommand(args, "history", false);
+    if (const auto status = answerWithoutRunning("history", parsed, historyHelp, out, err))
+        return *status;
+
+    HeadlessStart start("history", HeadlessStart::Reads::Settings, err);
+    start.useService();
+    service::ServiceClient client(start.settings());
+    const std::optional<service::PriceHistory> history = service::fetchPriceHistory(client, parsed.options.link);
+    if (!history) {
+        err << "tessaro-cli history: the service could not be reached or gave no price history\n";
+        return ExitNotDone;
+    }
+    out << historyText(*history) << std::flush;
+    return ExitDone;
+}
+
+} // namespace tessaro::cli

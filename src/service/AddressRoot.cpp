@@ -1,0 +1,17 @@
+#include "service/AddressRoot.h"
+
+namespace tessaro::service {
+
+std::string addressRoot(std::string_view address)
+{
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string_view::npos || scheme == 0)
+        return {};
+    const std::size_t path = address.find_first_of("/?#", scheme + 3);
+    const std::string_view root = address.substr(0, path);
+    if (root.size() == scheme + 3)
+        return {};
+    return std::string(root);
+}
+
+} // namespace tessaro::service
