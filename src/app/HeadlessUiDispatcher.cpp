@@ -1,5 +1,7 @@
 #include "app/HeadlessUiDispatcher.h"
 
+#include "util/text/TerminalText.h"
+
 #include <utility>
 
 namespace tessaro::app {
@@ -49,7 +51,7 @@ void HeadlessUiDispatcher::clearCards()
 void HeadlessUiDispatcher::openAlertPopup(const std::string& title, const std::string& message)
 {
     std::lock_guard lock(mutex_);
-    out_ << "alert: " << title << " | " << message << '\n' << std::flush;
+    out_ << "alert: " << util::terminalText(title) << " | " << util::terminalText(message) << '\n' << std::flush;
     alerts_.push_back({title, message});
 }
 
@@ -70,10 +72,11 @@ MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::st
 
     std::lock_guard lock(mutex_);
     // Several outcomes are shown as a title over an empty text.
-    out_ << title;
+    // Boxes quote what services and sites said; their lines stay lines.
+    out_ << util::terminalText(title, util::LineEnds::Keep);
     if (!title.empty() && !text.empty())
         out_ << ": ";
-    out_ << text << '\n' << std::flush;
+    out_ << util::terminalText(text, util::LineEnds::Keep) << '\n' << std::flush;
     messageBoxes_.push_back({std::string(text), std::string(title), buttons, answer});
     return answer;
 }
@@ -87,21 +90,21 @@ void HeadlessUiDispatcher::runWhileHandlingEvents(const std::function<void()>& w
 std::optional<std::string> HeadlessUiDispatcher::inputBox(std::string_view prompt)
 {
     std::lock_guard lock(mutex_);
-    out_ << prompt << '\n' << std::flush;
+    out_ << util::terminalText(prompt, util::LineEnds::Keep) << '\n' << std::flush;
     return options_.inputText;
 }
 
 void HeadlessUiDispatcher::openAddress(const std::string& address)
 {
     std::lock_guard lock(mutex_);
-    out_ << "打开：" << address << '\n' << std::flush;
+    out_ << "打开：" << util::terminalText(address) << '\n' << std::flush;
     openedAddresses_.push_back(address);
 }
 
 void HeadlessUiDispatcher::setClipboardText(const std::string& text)
 {
     std::lock_guard lock(mutex_);
-    out_ << "剪贴板：\n" << text << '\n' << std::flush;
+    out_ << "剪贴板：\n" << util::terminalText(text, util::LineEnds::Keep) << '\n' << std::flush;
     clipboardText_ = text;
 }
 

@@ -15,6 +15,8 @@ namespace tessaro::app {
 /// calling thread. A card goes to a consumer callback; a message box is
 /// printed to the output stream, recorded, and answered from a preset answer;
 /// an opened address and a clipboard text are printed and recorded as well.
+/// What is printed goes without control characters (the records keep the
+/// texts as they were), since it quotes sites and services to a terminal.
 /// Safe to call from several threads; the callbacks run one at a time.
 class HeadlessUiDispatcher final : public UiDispatcher {
 public:

@@ -46,11 +46,14 @@ std::vector<std::string> settingsNotices(const Settings& settings)
 }
 
 std::vector<std::string> loadStartState(ControlState& controls, const ConfigStore& store,
-                                        std::string_view exclusions, const Settings& settings)
+                                        std::string_view exclusions, const Settings& settings,
+                                        ConfigStore::LoadResult* loaded)
 {
     std::vector<std::string> notices = settingsNotices(settings);
     removeStaleTemporaries(store.filePath());
     const ConfigStore::LoadResult result = store.load(controls, exclusions);
+    if (loaded)
+        *loaded = result;
     switch (result) {
     case ConfigStore::LoadResult::Loaded:
         break;

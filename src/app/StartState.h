@@ -23,8 +23,11 @@ namespace tessaro::app {
 /// - Settings: a notice for each host setting that cannot be used (that site
 ///   or service is not contacted at all) and for a TlsCaFile that is no
 ///   readable PEM certificate file.
+///
+/// `loaded`, when given, receives what became of Config.data.
 std::vector<std::string> loadStartState(ControlState& controls, const ConfigStore& store,
-                                        std::string_view exclusions, const Settings& settings);
+                                        std::string_view exclusions, const Settings& settings,
+                                        ConfigStore::LoadResult* loaded = nullptr);
 
 /// Notices as one line, for a status bar: joined by "；".
 std::string joinNotices(const std::vector<std::string>& notices);

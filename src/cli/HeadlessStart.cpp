@@ -21,7 +21,10 @@ HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream
     std::vector<std::string> notices;
     if (reads == Reads::SettingsAndControls) {
         controls_.emplace(display::mainWindowWithCardTemplate());
-        notices = app::loadStartState(*controls_, app::ConfigStore(), exclusions_, settings_);
+        app::ConfigStore::LoadResult loaded = app::ConfigStore::LoadResult::Missing;
+        notices = app::loadStartState(*controls_, app::ConfigStore(), exclusions_, settings_, &loaded);
+        controlsUnread_ =
+            loaded == app::ConfigStore::LoadResult::Unreadable || loaded == app::ConfigStore::LoadResult::Failed;
     } else {
         notices = app::settingsNotices(settings_);
     }

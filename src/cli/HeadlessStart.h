@@ -41,6 +41,11 @@ public:
     /// start without one). Only with Reads::SettingsAndControls.
     app::HeadlessControlState& controls();
 
+    /// Whether Config.data was there but gave nothing (it could not be read,
+    /// or no stored control could be read from it): the controls then hold
+    /// the choices of a first start, not the user's rules.
+    bool controlsUnread() const { return controlsUnread_; }
+
     /// The controls that Config.data leaves out (the result list), for
     /// writing it back as the window does.
     const std::string& exclusions() const { return exclusions_; }
@@ -49,6 +54,7 @@ private:
     app::Settings settings_;
     std::string exclusions_;
     std::optional<app::HeadlessControlState> controls_;
+    bool controlsUnread_ = false;
     std::string command_;
     std::ostream& err_;
     std::unique_ptr<server::EmbeddedServiceLauncher> service_;

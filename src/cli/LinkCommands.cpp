@@ -8,6 +8,7 @@
 #include "links/DirectLinkResolver.h"
 #include "service/LinkConversion.h"
 #include "service/ServiceClient.h"
+#include "util/text/TerminalText.h"
 
 namespace tessaro::cli {
 
@@ -21,7 +22,7 @@ int runResolveCommand(std::span<const std::string_view> args, std::ostream& out,
     const app::Settings& settings = start.settings();
     CommandLineProbe probe(settings, err, "resolve");
     const links::DirectLinkResolver resolver(settings, &probe);
-    out << resolver.resolveDirectLink(parsed.options.link) << '\n' << std::flush;
+    out << util::terminalText(resolver.resolveDirectLink(parsed.options.link)) << '\n' << std::flush;
     return ExitDone;
 }
 
@@ -46,7 +47,9 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
         service::convertDealLink(client, link, resolved, parsed.options.platformText);
     if (converted.link.empty())
         err << "tessaro-cli convert: the service gave no converted link; the link is printed as it is\n";
-    out << (converted.link.empty() ? link : converted.link) << '\n' << converted.password << '\n' << std::flush;
+    out << util::terminalText(converted.link.empty() ? link : converted.link) << '\n'
+        << util::terminalText(converted.password) << '\n'
+        << std::flush;
     return ExitDone;
 }
 

@@ -18,6 +18,7 @@
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "service/ServiceClient.h"
+#include "util/text/TerminalText.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -45,7 +46,8 @@ public:
     void openAlertPopup(const std::string& title, const std::string& message) override
     {
         std::lock_guard lock(mutex_);
-        out_ << "alert: " << title << " | " << message << '\n' << std::flush;
+        out_ << "alert: " << util::terminalText(title) << " | " << util::terminalText(message) << '\n'
+             << std::flush;
     }
     void loadProbe(std::function<void()> job) override { inner_.loadProbe(std::move(job)); }
     app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
@@ -114,6 +116,9 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
         .startTime = std::nullopt,
         .lastSeenFile = app::dataDirectory() / monitor::LastSeenLinkFile,
         .pushHold = &pushHold,
+        // What the window passes over in silence: a feed not read, a push
+        // not answered.
+        .notice = [&progress](const std::string& text) { progress.notice("tessaro-cli monitor: ", text); },
     });
 
     const std::stop_token interrupted = interrupt.interrupted();

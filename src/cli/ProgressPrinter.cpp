@@ -1,5 +1,7 @@
 #include "cli/ProgressPrinter.h"
 
+#include "util/text/TerminalText.h"
+
 namespace tessaro::cli {
 
 ProgressPrinter::ProgressPrinter(std::ostream& out) : out_(out)
@@ -9,16 +11,22 @@ ProgressPrinter::ProgressPrinter(std::ostream& out) : out_(out)
 void ProgressPrinter::status(const std::string& text)
 {
     std::lock_guard lock(mutex_);
-    out_ << "status: " << text << '\n' << std::flush;
+    out_ << "status: " << util::terminalText(text) << '\n' << std::flush;
 }
 
 void ProgressPrinter::card(const app::DealCard& card)
 {
     std::lock_guard lock(mutex_);
     ++cards_;
-    out_ << "card " << cards_ << " at row " << card.rowIndex << ": " << card.title << " | " << card.priceText
-         << " | " << card.platformText << '\n'
+    out_ << "card " << cards_ << " at row " << card.rowIndex << ": " << util::terminalText(card.title) << " | "
+         << util::terminalText(card.priceText) << " | " << util::terminalText(card.platformText) << '\n'
          << std::flush;
+}
+
+void ProgressPrinter::notice(std::string_view prefix, const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    out_ << prefix << util::terminalText(text) << '\n' << std::flush;
 }
 
 } // namespace tessaro::cli

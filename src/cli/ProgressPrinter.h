@@ -5,11 +5,14 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace tessaro::cli {
 
-/// The progress lines of a headless search: one per status text and one per
-/// card handed over. Each line is written whole, whatever thread reports it.
+/// The progress lines of a headless command: one per status text, one per
+/// card handed over and one per notice. Each line is written whole, whatever
+/// thread reports it, and without the control characters outside text may
+/// hold.
 class ProgressPrinter {
 public:
     /// `out` must outlive the printer.
@@ -19,6 +22,9 @@ public:
     void status(const std::string& text);
     /// "card 3 at row 0: 标题 | ¥89.9 | 京东 白菜哦", numbered in arrival order.
     void card(const app::DealCard& card);
+    /// "tessaro-cli monitor: the deal feed could not be read …": `prefix`
+    /// as it is, then `text`.
+    void notice(std::string_view prefix, const std::string& text);
 
 private:
     std::mutex mutex_;

@@ -17,6 +17,7 @@
 #include "monitor/RuleTryOut.h"
 #include "service/ServiceClient.h"
 #include "util/text/Charset.h"
+#include "util/text/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,7 @@ std::string listJson(const app::ControlState& controls)
         rows.push_back({{"ticked", entry.active}, {"cells", std::move(cells)}});
     }
     const nlohmann::ordered_json document = {{"rows", std::move(rows)}};
-    return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return util::terminalJson(document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
 }
 
 // Selects rule `number` (1-based); false, after saying so, when the list has
@@ -56,20 +57,22 @@ bool selectRule(app::ControlState& controls, int number, std::ostream& err)
     return true;
 }
 
+// The deal's texts come from the service's feed: printed without control
+// characters.
 std::string dealLine(const monitor::FeedDeal& deal)
 {
     std::string line = deal.title;
     if (!deal.priceText.empty())
         line.append("  ").append(deal.priceText);
     line.append("  ").append(deal.directLink.empty() ? deal.dealLink : deal.directLink);
-    return line;
+    return util::terminalText(line);
 }
 
 void printTryOut(std::ostream& out, int number, const app::ReportRow& rule, int days,
                  const monitor::RuleTryOut& tried)
 {
     const monitor::RuleView view = monitor::RuleView::of(rule);
-    out << "rule " << number << " (" << view.words << ") on " << tried.dealsTried << " deals of the last " << days
+    out << "rule " << number << " (" << util::terminalText(view.words) << ") on " << tried.dealsTried << " deals of the last " << days
         << (days == 1 ? " day" : " days") << (view.active ? "" : ", tried as if ticked") << "\n";
     out << "would alert on " << tried.taken.size() << ":\n";
     for (const monitor::FeedDeal& deal : tried.taken)
@@ -113,6 +116,15 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     }
     app::HeadlessUiDispatcher ui(err, std::move(uiOptions));
 
+    // The notice above said what became of the file; a list read from it
+    // would be the empty list of a first start, not the user's rules.
+    const bool showsRules = options.action == RulesAction::List || options.action == RulesAction::Copy;
+    if (showsRules && start.controlsUnread()) {
+        err << Command << "no rules to show: " << app::ConfigStore().filePath().filename().string()
+            << " could not be read\n";
+        return ExitNotDone;
+    }
+
     int status = ExitDone;
     switch (options.action) {
     case RulesAction::List:
@@ -126,8 +138,9 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         } else {
             monitor::copyAllMonitorEntries(controls, ui);
         }
-        // The text exactly as the clipboard would hold it.
-        out << ui.clipboardText() << std::flush;
+        // The text as the clipboard would hold it, bar control characters
+        // a shared rule may have brought along.
+        out << util::terminalText(ui.clipboardText(), util::LineEnds::Keep) << std::flush;
         return ExitDone;
     case RulesAction::Add:
         applyRuleEditorOptions(controls, options.editor);
@@ -141,9 +154,14 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
             return ExitUsage;
         monitor::deleteMonitorEntry(controls);
         break;
-    case RulesAction::Paste:
-        monitor::pasteMonitorEntries(controls, ui);
+    case RulesAction::Paste: {
+        const monitor::PasteOutcome pasted = monitor::pasteMonitorEntries(controls, ui);
+        if (pasted.updated == 0 && pasted.appended == 0) {
+            err << Command << "no rule could be read from standard input; nothing was changed\n";
+            return ExitNotDone;
+        }
         break;
+    }
     case RulesAction::Upload: {
         // As the window does at start: a machine without an identification
         // gets one, kept in Config.data from now on.

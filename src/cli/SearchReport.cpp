@@ -2,6 +2,7 @@
 
 #include "search/DealRow.h"
 #include "search/UpdateTime.h"
+#include "util/text/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,7 +67,9 @@ std::string searchReportJson(std::string_view status, const std::vector<search::
     const CardRecord noCard;
     for (std::size_t i = 0; i < rows.size(); ++i)
         list.push_back(rowObject(rows[i], i < cards.size() ? cards[i] : noCard));
-    return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Escaped where the library leaves DEL and C1 controls raw, since the
+    // report may go straight to a terminal.
+    return util::terminalJson(report.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
 } // namespace tessaro::cli

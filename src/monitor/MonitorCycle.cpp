@@ -98,16 +98,44 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
 
     shareLocalRules(stop);
     if (deps_.pushHold)
-        sendDueDigests(*deps_.pushHold, deps_.settings, stop);
+        sendDueDigests(*deps_.pushHold, deps_.settings, stop,
+                       [this](const PushDigest& digest) { tellPushFailed(digest.target); });
     if (deps_.service.dealDataAddress().empty())
         deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
+    const std::string address = deps_.service.dealDataAddress();
+    if (address.empty()) {
+        if (!stop.stop_requested())
+            tell("the deal feed could not be fetched: the service named no address for it");
+        return {};
+    }
     util::DataOptions feedOptions;
     if (deps_.service.usesEmbeddedService())
         feedOptions.timeoutSeconds = service::EmbeddedFeedTimeoutSeconds;
-    const util::DataReply reply = util::fetchData(deps_.service.dealDataAddress(), feedOptions, stop);
+    util::DataReply reply = util::fetchData(address, feedOptions, stop);
     if (stop.stop_requested())
         return {};
-    return matchDealFeed(util::utf8ToText(reply.body), stop, graceStop);
+    if (reply.statusCode == 0) {
+        tell("the deal feed could not be fetched: no reply from " + address);
+        return {};
+    }
+    // A feed runs to tens of megabytes: valid UTF-8, as it comes, is taken
+    // over rather than copied, and the raw body goes before the parse.
+    std::string text = util::isValidUtf8(reply.body) ? std::move(reply.body) : util::utf8ToText(reply.body);
+    util::Bytes().swap(reply.body);
+    const std::string fetched =
+        reply.statusCode == 200 ? std::string() : "HTTP status " + std::to_string(reply.statusCode);
+    return matchFeed(text, stop, graceStop, fetched);
+}
+
+void MonitorCycle::tell(const std::string& notice) const
+{
+    if (deps_.notice)
+        deps_.notice(notice);
+}
+
+void MonitorCycle::tellPushFailed(std::string_view pushTarget) const
+{
+    tell("a push through " + std::string(pushChannel(pushTarget)) + " failed: the push service did not answer");
 }
 
 void MonitorCycle::shareLocalRules(std::stop_token stop)
@@ -128,14 +156,28 @@ void MonitorCycle::shareLocalRules(std::stop_token stop)
 MonitorCycle::PassReport MonitorCycle::matchDealFeed(std::string_view reply, std::stop_token stop,
                                                      std::stop_token linkStop)
 {
+    return matchFeed(reply, stop, linkStop, {});
+}
+
+MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::stop_token stop,
+                                                 std::stop_token linkStop, std::string_view fetched)
+{
     PassReport report;
     // The pass's rows belong to the search generation it began in: once a
     // search clears the table, the table refuses them (no card then, but the
     // alerts still go out), as it refuses the rows of a stopped search.
     const search::ResultTable::Generation generation = deps_.table.currentGeneration();
-    const std::optional<DealFeed> feed = DealFeed::fromReply(reply);
-    if (!feed)
+    DealFeed::Fault fault{};
+    const std::optional<DealFeed> feed = DealFeed::fromReply(reply, &fault, MaxDealsPerPass);
+    if (!feed) {
+        std::string notice = "the deal feed could not be read";
+        if (!fetched.empty())
+            notice.append(" (").append(fetched).append(")");
+        notice += fault == DealFeed::Fault::NoJsonPart ? ": the reply holds no <json> part"
+                                                       : ": its <json> part is no JSON object";
+        tell(notice);
         return report;
+    }
     report.feedRead = true;
 
     const std::string seen = lastSeenLink();
@@ -272,7 +314,9 @@ bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
     const Alert message = composeAlert(words, deal, convert);
     if (deps_.pushHold && !deps_.pushHold->admit(pushTarget, message))
         return false;
-    sendAlert(deps_.settings, pushTarget, message.title, message.body, stop);
+    if (deliverAlert(deps_.settings, pushTarget, message.title, message.body, stop) == AlertDelivery::Failed
+        && !stop.stop_requested())
+        tellPushFailed(pushTarget);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,11 @@ public:
         /// Holds the pushes of the quiet hours and those over the hourly
         /// cap, and gives their digests; none sends every push at once.
         PushHold* pushHold = nullptr;
+        /// Told, on the pass thread, what went wrong in a pass beyond what
+        /// the window shows: a feed that could not be fetched or read, a push
+        /// that got no reply. One line of program text that names no push
+        /// key; it may quote outside text. Empty: no one is told.
+        std::function<void(const std::string&)> notice = {};
     };
 
     /// How a pass went.
@@ -128,6 +134,14 @@ private:
                std::stop_token resolutionStop);
 
     void keepLastSeenLink(const std::string& link) const;
+    void tell(const std::string& notice) const;
+    // Tells of a push that got no reply, by its channel alone: what follows
+    // the channel in a target is the user's key.
+    void tellPushFailed(std::string_view pushTarget) const;
+    // matchDealFeed with `fetched` (how the reply came, or empty) added to
+    // the notice of a feed that cannot be read.
+    PassReport matchFeed(std::string_view reply, std::stop_token stop, std::stop_token linkStop,
+                         std::string_view fetched);
     // Tells an embedded service the rules when they differ from what it was
     // last told; pass thread only.
     void shareLocalRules(std::stop_token stop);

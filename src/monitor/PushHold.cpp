@@ -232,14 +232,18 @@ void PushHold::save() const
     app::writeFileAtomically(file_, kept.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
 }
 
-int sendDueDigests(PushHold& hold, const app::Settings& settings, std::stop_token stop)
+int sendDueDigests(PushHold& hold, const app::Settings& settings, std::stop_token stop,
+                   const std::function<void(const PushDigest&)>& failed)
 {
     int sent = 0;
     for (const PushDigest& digest : hold.dueDigests()) {
         if (stop.stop_requested())
             break;
-        if (deliverAlert(settings, digest.target, digest.title, digest.body, stop) == AlertDelivery::Failed)
+        if (deliverAlert(settings, digest.target, digest.title, digest.body, stop) == AlertDelivery::Failed) {
+            if (failed && !stop.stop_requested())
+                failed(digest);
             continue;
+        }
         hold.digestSent(digest);
         ++sent;
     }

@@ -109,7 +109,9 @@ private:
 };
 
 /// Sends the digests that are due through their channels; a digest that
-/// fails stays held for the next try. Returns the digests sent.
-int sendDueDigests(PushHold& hold, const app::Settings& settings, std::stop_token stop = {});
+/// fails stays held for the next try, and `failed` (when given) is told of
+/// it. Returns the digests sent.
+int sendDueDigests(PushHold& hold, const app::Settings& settings, std::stop_token stop = {},
+                   const std::function<void(const PushDigest&)>& failed = {});
 
 } // namespace tessaro::monitor

@@ -3,6 +3,7 @@
 // that cannot be used, an unreadable extra authority, Config.data in the
 // shapes other tools and accidents leave it, and Ctrl+C while files load.
 #include "CliReport.h"
+#include "TerminalOutput.h"
 
 #include "support/HostileSite.h"
 #include "support/FileBytes.h"
@@ -78,6 +79,27 @@ TEST_F(HostileSiteTest, APageOfFiftyThousandEntriesGivesTheCappedDealsInPageOrde
         ASSERT_EQ(found[i], hostileDealTitle(i + 1)) << i;
     EXPECT_EQ(site.pageRequests(), 1u);
     EXPECT_EQ(site.pictureRequests(), 500u);
+}
+
+// A title that would write the terminal's clipboard and clear the screen:
+// the report keeps it exactly, as JSON escapes, and the card line on
+// standard error drops the control characters.
+TEST_F(HostileSiteTest, ATitleWithControlCharactersReachesTheTerminalAsPlainText)
+{
+    std::string page = hostileResultPage(HostilePageSite::Baicaio, {.deals = 1, .host = site.host()});
+    const std::string plain = hostileDealTitle(1);
+    const std::string hostile = "\x1b]52;c;b3duZWQ=\x07" + plain + "\x1b[2J\u009b\x7f";
+    const std::size_t at = page.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    page.replace(at, plain.size(), hostile);
+    site.servePage(page);
+
+    const ChildResult result = searchBaicaio();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(controlCharacters(result.out), "");
+    EXPECT_EQ(controlCharacters(result.err), "");
+    EXPECT_EQ(titles(parse(result)), std::vector<std::string>{hostile});
+    EXPECT_NE(result.err.find(": ]52;c;b3duZWQ=" + plain + "[2J | "), std::string::npos) << result.err;
 }
 
 TEST_F(HostileSiteTest, BareEntryMarkersMakeNoRowNoCardAndNoRequest)

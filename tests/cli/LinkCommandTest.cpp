@@ -60,6 +60,15 @@ TEST_F(LinkCommandTest, ResolvePrintsTheShopAddress)
     EXPECT_FALSE(std::filesystem::exists(home / "Config.data"));
 }
 
+// The address a page led the hidden browser to is outside text as well.
+TEST_F(LinkCommandTest, ResolvePrintsTheBrowsersAddressWithoutControlCharacters)
+{
+    std::ofstream(probe) << "#!/bin/sh\nprintf 'https://item.taobao.com/item.htm?id=1\\033]52;c;eA==\\007\\033[2J\\302\\233\\n'\n";
+    const ChildResult result = run({"resolve", "--", "https://other.test/go?a=1"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "https://item.taobao.com/item.htm?id=1]52;c;eA==[2J\n");
+}
+
 // The real hidden browser, started by tessaro-cli without a display,
 // follows a page's script to a shop address.
 TEST_F(LinkCommandTest, ResolveFollowsAScriptRedirectThroughTheHiddenBrowser)
@@ -104,6 +113,14 @@ TEST_F(LinkCommandTest, ConvertPrintsTheConvertedLinkAndThePassword)
     EXPECT_EQ(result.out, "https://s.click.test/abc\n￥口令XY￥\n");
     EXPECT_EQ(service.lastRequest().target,
               "/conv?url=http%3A%2F%2F127.0.0.1%3A1%2Fbco%2Fp%2F5&url2=http%3A%2F%2F127.0.0.1%3A1%2Fbco%2Fp%2F5&pt=2");
+}
+
+TEST_F(LinkCommandTest, ConvertPrintsWhatTheServiceSaidWithoutControlCharacters)
+{
+    service.setConversionReply("<url>https://s.click.test/a\x1b]52;c;eA==\x07" "b</url><tkl>￥\u009b2J口令\x1b[2J￥</tkl>");
+    const ChildResult result = run({"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "https://s.click.test/a]52;c;eA==b\n￥2J口令[2J￥\n");
 }
 
 TEST_F(LinkCommandTest, ConvertSendsTheResolvedLinkFirst)

@@ -5,6 +5,8 @@
 #include "app/FirstStartDefaults.h"
 #include "app/HeadlessControlState.h"
 #include "app/MainWindowControls.h"
+#include "TerminalOutput.h"
+
 #include "support/ChildProcess.h"
 #include "support/PushServices.h"
 #include "support/ServiceFake.h"
@@ -160,6 +162,58 @@ TEST_F(MonitorCommandTest, LoopSendsNothingTwiceAndEndsOnCtrlC)
     EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
     EXPECT_EQ(pushes.received(), expectedPushes());
     EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
+}
+
+// A title that would write the terminal's clipboard, clear the screen and
+// start a C1 sequence reaches the card and alert lines as plain text.
+TEST_F(MonitorCommandTest, OutsideTextReachesTheTerminalWithoutControlCharacters)
+{
+    FeedEntry hostile = deal("9", "%E8%8B%B9%E6%9E%9C%1B%5D52%3Bc%3Bb3duZWQ%3D%07+15%1B%5B2J%C2%9B%7F", "京东");
+    hostile.jiage = "9\x1b[31m9";
+    service.setFeed({hostile});
+    const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "alert: 找到1条相关记录 | 苹果]52;c;b3duZWQ= 15[2J\n");
+    EXPECT_NE(result.err.find("card 1 at row 0: 苹果]52;c;b3duZWQ= 15[2J | 9[31m9 | 京东 白菜哦\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(controlCharacters(result.out), "");
+    EXPECT_EQ(controlCharacters(result.err), "");
+    // The pushes carry the title as it is: their receivers are no terminals.
+    ASSERT_FALSE(pushes.received().empty());
+    EXPECT_EQ(pushes.received()[0].text.substr(0, 8), "苹果\x1b]");
+}
+
+// What the window passes over in silence goes to standard error: a feed that
+// could not be read, a push no service answered (by its channel, never its
+// key). Standard output still carries nothing but alerts.
+TEST_F(MonitorCommandTest, AFeedNotReadAndAPushNotAnsweredAreSaid)
+{
+    // 息知 at an address where nothing answers.
+    std::string lines = pushes.settingsLines();
+    const std::size_t xizhi = lines.find("XizhiBaseAddress=");
+    ASSERT_NE(xizhi, std::string::npos);
+    lines.replace(xizhi, lines.find('\n', xizhi) - xizhi, "XizhiBaseAddress=http://127.0.0.1:1");
+    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
+                                         << "\nBackupHost=http://127.0.0.1:1\n" << lines;
+    ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
+    EXPECT_NE(result.err.find("tessaro-cli monitor: a push through 息知 failed: the push service did not answer\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("XZKEY"), std::string::npos) << result.err;
+    std::vector<ReceivedPush> others = expectedPushes();
+    others.erase(others.begin());
+    EXPECT_EQ(pushes.received(), others);
+
+    service.setFeedReply(503, "<html>\x1b[2Jbusy</html>");
+    result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("tessaro-cli monitor: the deal feed could not be read (HTTP status 503): the reply "
+                              "holds no <json> part\n"),
+              std::string::npos)
+        << result.err;
 }
 
 // Ctrl+C while the hidden browser follows a link ends the probe at once and

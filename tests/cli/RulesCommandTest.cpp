@@ -5,7 +5,10 @@
 #include "app/HeadlessControlState.h"
 #include "app/MainWindowControls.h"
 
+#include "TerminalOutput.h"
+
 #include "support/ChildProcess.h"
+#include "support/FileBytes.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFake.h"
 #include "support/TestEnvironment.h"
@@ -159,6 +162,60 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
     std::lock_guard lock(mutex);
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[1], "id=" + machineId + "&jknr=");
+}
+
+// A paste that reads no rule did nothing: it says so, exits 1 and leaves
+// Config.data as it was.
+TEST_F(RulesCommandTest, APasteWithoutARuleChangesNothing)
+{
+    ASSERT_EQ(run({"add", "--words", "a"}).exitCode, 0);
+    const std::string before = readBytes(home / "Config.data");
+    for (const std::string input : {"", "垃圾\n\n只有<>两格\n"}) {
+        const ChildResult result = run({"paste"}, input);
+        EXPECT_EQ(result.exitCode, 1) << input;
+        EXPECT_NE(result.err.find("tessaro-cli rules: no rule could be read from standard input"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(readBytes(home / "Config.data"), before);
+    }
+}
+
+// After a Config.data it could not read, the rules shown would be the empty
+// list of a first start: list and copy say so and exit 1 instead.
+TEST_F(RulesCommandTest, AnUnreadableConfigDataIsNoEmptyList)
+{
+    for (const char* action : {"list", "copy"}) {
+        writeBytes(home / "Config.data", "\x01\xfe garbage\n");
+        const ChildResult result = run({action});
+        EXPECT_EQ(result.exitCode, 1) << action;
+        EXPECT_EQ(result.out, "") << action;
+        EXPECT_NE(result.err.find("tessaro-cli rules: no rules to show: Config.data could not be read\n"),
+                  std::string::npos)
+            << result.err;
+        std::filesystem::remove(home / "Config.data.unreadable");
+    }
+}
+
+// A shared rule may hold anything: what reaches the terminal holds no
+// control character, the copied lines keep their CR LF, and the list's JSON
+// keeps the texts exactly.
+TEST_F(RulesCommandTest, RulesReachTheTerminalWithoutControlCharacters)
+{
+    const std::string words = "苹果\x1b]52;c;b3duZWQ=\x07\x1b[2J\u009b\x7f";
+    const ChildResult pasted = run({"paste"}, words + "<><><><>s<>p<>电脑端提醒\n");
+    ASSERT_EQ(pasted.exitCode, 0) << pasted.err;
+    ASSERT_EQ(storedRules().at(0).cells.at(1), words);
+
+    const ChildResult copy = run({"copy"});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err;
+    EXPECT_EQ(copy.out, "苹果]52;c;b3duZWQ=[2J<><><><>s<>p<>电脑端提醒\r\n");
+    EXPECT_EQ(controlCharacters(copy.out + copy.err), "");
+
+    const ChildResult list = run({"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(controlCharacters(list.out), "");
+    const nlohmann::json document = nlohmann::json::parse(list.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << list.out;
+    EXPECT_EQ(document["rows"][0]["cells"][1], words);
 }
 
 TEST_F(RulesCommandTest, BadUsageChangesNothing)

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tessaro::monitor {
@@ -222,6 +223,65 @@ TEST_F(MonitorCycleTest, NewDealsUpToTheLastSeenOneAndAFailedFeedForgetsNothing)
     ASSERT_EQ(pushes.received().size(), 2u);
     EXPECT_EQ(pushes.received()[1].text.substr(0, 13), "苹果 耳机");
     EXPECT_EQ(cycle().lastSeenLink(), "https://deal.test/p/2");
+}
+
+// What the window passes over in silence is told to whoever asked: a feed
+// not fetched or not read, and a push not answered, by its channel alone.
+TEST_F(MonitorCycleTest, AFeedOrPushThatFailedIsToldWithoutTheKey)
+{
+    std::vector<std::string> notices;
+    const auto cycleWith = [&](const app::Settings& with, service::ServiceClient& client) {
+        return std::make_unique<MonitorCycle>(MonitorCycle::Dependencies{
+            .controls = controls,
+            .ui = ui,
+            .settings = with,
+            .table = table,
+            .handover = handover,
+            .service = client,
+            .resolver = resolver,
+            .clock = {},
+            .startTime = std::nullopt,
+            .notice = [&notices](const std::string& notice) { notices.push_back(notice); },
+        });
+    };
+    const std::string deadPushes = "XizhiBaseAddress=http://127.0.0.1:1\nJishidaBaseAddress=http://127.0.0.1:1\n"
+                                   "WxPusherBaseAddress=http://127.0.0.1:1\nWxPusherAppToken=AT_SECRET\n";
+    const app::Settings unanswered =
+        app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\n" + deadPushes);
+    service::ServiceClient unansweredClient(unanswered);
+    const auto pass = cycleWith(unanswered, unansweredClient);
+
+    for (const auto& [status, body, notice] : std::vector<std::tuple<int, std::string, std::string>>{
+             {500, "", "the deal feed could not be read (HTTP status 500): the reply holds no <json> part"},
+             {200, "<html>maintenance</html>", "the deal feed could not be read: the reply holds no <json> part"},
+             {200, "<json>[1]</json>", "the deal feed could not be read: its <json> part is no JSON object"}}) {
+        notices.clear();
+        service.setFeedReply(status, body);
+        EXPECT_FALSE(pass->runMonitorPass({}).feedRead);
+        EXPECT_EQ(notices, std::vector<std::string>{notice});
+    }
+
+    notices.clear();
+    addRule(ruleRow("苹果", "息知|XZ_SECRET.send"));
+    addRule(ruleRow("苹果", "即时达|JSD_SECRET"));
+    addRule(ruleRow("苹果", "WxPusher|UID_SECRET"));
+    service.setFeed({feedDeal("1", ApplePhone)});
+    EXPECT_EQ(pass->runMonitorPass({}).alertsSent, 3);
+    EXPECT_EQ(notices, (std::vector<std::string>{"a push through 息知 failed: the push service did not answer",
+                                                 "a push through 即时达 failed: the push service did not answer",
+                                                 "a push through WxPusher failed: the push service did not answer"}));
+    for (const std::string& notice : notices)
+        EXPECT_EQ(notice.find("SECRET"), std::string::npos) << notice;
+
+    // No service answers at all: discovery falls back to the backup host's
+    // fixed feed address, which does not answer either.
+    notices.clear();
+    const app::Settings nowhere =
+        app::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n");
+    service::ServiceClient nowhereClient(nowhere);
+    EXPECT_FALSE(cycleWith(nowhere, nowhereClient)->runMonitorPass({}).feedRead);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].starts_with("the deal feed could not be fetched: ")) << notices[0];
 }
 
 TEST_F(MonitorCycleTest, ADealAlreadyShownGetsNoSecondRowButItsAlerts)
