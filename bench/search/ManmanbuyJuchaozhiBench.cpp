@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+namespace manmanbuy_juchaozhi_bench {
 namespace {
 
 using namespace tessaro;
@@ -77,3 +78,4 @@ void JuchaozhiCutResultPage(benchmark::State& state)
 BENCHMARK(JuchaozhiCutResultPage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace manmanbuy_juchaozhi_bench

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::monitor_list_test {
 namespace {
 
 using test::LoopbackServer;
@@ -564,4 +564,4 @@ TEST(MonitorEntryRow, ColumnsAndCellsRoundTrip)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::monitor_list_test

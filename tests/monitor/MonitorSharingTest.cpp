@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::monitor_sharing_test {
 namespace {
 
 using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
@@ -197,4 +197,4 @@ TEST(MonitorLineTest, HugeClipboardTextIsReadWithoutHarm)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::monitor_sharing_test

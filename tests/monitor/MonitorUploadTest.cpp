@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::monitor_upload_test {
 namespace {
 
 using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
@@ -166,4 +166,4 @@ TEST(UploadReplyTitleTest, ControlCharactersLeaveTheTitle)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::monitor_upload_test

@@ -31,7 +31,9 @@
 using namespace tessaro;
 using namespace std::chrono_literals;
 
-namespace {
+// Named rather than anonymous: the test class below, which moc needs at
+// global scope, holds a QueuedDispatcher.
+namespace link_probe_test {
 
 QString q(const std::string& text)
 {
@@ -76,7 +78,9 @@ bool serveUntil(Done done, std::chrono::milliseconds limit = 20s)
     return true;
 }
 
-} // namespace
+} // namespace link_probe_test
+
+using namespace link_probe_test;
 
 class LinkProbeTest : public QObject {
     Q_OBJECT

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::list_page_scraper_test {
 namespace {
 
 // An entry's fields as the test expects them; "{{HOST}}" stands for the server.
@@ -231,4 +231,4 @@ INSTANTIATE_TEST_SUITE_P(Sites, ListSiteTest, ::testing::ValuesIn(siteCases()),
                          [](const ::testing::TestParamInfo<SiteCase>& info) { return info.param.name; });
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::list_page_scraper_test

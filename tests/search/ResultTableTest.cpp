@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::result_table_test {
 namespace {
 
 DealItem dealAt(std::int64_t updateTime, std::string title = {})
@@ -240,4 +240,4 @@ TEST(ResultTableConcurrency, ClearsRaceInsertionsWithoutMixingGenerations)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::result_table_test

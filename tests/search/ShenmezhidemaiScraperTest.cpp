@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::shenmezhidemai_scraper_test {
 namespace {
 
 using test::RecordedRequest;
@@ -383,4 +383,4 @@ TEST_F(ShenmezhidemaiScraperTest, CutsAFiveMegabyteDealPage)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::shenmezhidemai_scraper_test

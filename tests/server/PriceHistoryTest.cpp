@@ -15,7 +15,7 @@
 #include <map>
 #include <thread>
 
-namespace tessaro::server {
+namespace tessaro::server::price_history_test {
 namespace {
 
 using E = service::ServiceEndpoints;
@@ -178,4 +178,4 @@ TEST(FeedEncoderTest, WritesTheLowMarkBesideEveryDeal)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::price_history_test

@@ -30,7 +30,7 @@
 #include <iterator>
 #include <fstream>
 
-namespace tessaro::server {
+namespace tessaro::server::protocol_test {
 namespace {
 
 using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
@@ -310,4 +310,4 @@ TEST_F(ProtocolTest, OperatorsSeeHealthAndMetrics)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::protocol_test

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <httplib.h>
 
-namespace tessaro::server {
+namespace tessaro::server::rule_try_out_test {
 namespace {
 
 monitor::FeedDeal pastDeal(std::string title, std::string price, std::string shop, std::string site, std::string id)
@@ -137,4 +137,4 @@ TEST_F(RuleTryOutTest, BadDaysAreRefusedAndAServiceWithoutPastDealsSaysSo)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::rule_try_out_test

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-namespace tessaro::server {
+namespace tessaro::server::server_monitor_test {
 namespace {
 
 using test::openStore;
@@ -379,4 +379,4 @@ TEST(RuleIndexTest, TakesWhatTheRulesTake)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::server_monitor_test

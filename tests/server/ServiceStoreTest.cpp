@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-namespace tessaro::server {
+namespace tessaro::server::service_store_test {
 namespace {
 
 using test::openStore;
@@ -399,4 +399,4 @@ TYPED_TEST(ServiceStoreTest, ReopeningKeepsEverything)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::service_store_test

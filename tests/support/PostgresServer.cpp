@@ -38,24 +38,6 @@ std::filesystem::path serverBinDir()
     return best;
 }
 
-// A port free on 127.0.0.1 a moment ago.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 } // namespace
 
 PostgresServer::PostgresServer() : binDir_(serverBinDir())
@@ -112,7 +94,7 @@ std::vector<std::string> PostgresServer::asOwner(const std::string& program, std
 
 bool PostgresServer::start()
 {
-    port_ = freePort();
+    port_ = freeLoopbackPort();
     std::vector<std::string> line =
         asOwner("postgres", {"-D", (dir_ / "data").string(), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k",
                              dir_.string(), "-F", "-c", "fsync=off", "-c", "full_page_writes=off", "-c",

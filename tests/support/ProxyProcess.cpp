@@ -35,22 +35,6 @@ sockaddr_in loopback(int port)
     return address;
 }
 
-// A port the system just handed out and released; the proxy binds it a
-// moment later.
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 bool accepts(int port)
 {
@@ -75,7 +59,7 @@ ProxyProcess::ProxyProcess(Kind kind, const Options& options)
         return;
     }
     installed_ = true;
-    port_ = freePort();
+    port_ = freeLoopbackPort();
     if (dir_.empty() || port_ <= 0) {
         reason_ = "no temporary directory or free port for " + program;
         port_ = -1;

@@ -14,4 +14,8 @@ std::filesystem::path sharedTestData();
 // until the test process ends.
 std::filesystem::path makeTempDir(const std::string& prefix);
 
+// A port that was free on 127.0.0.1 a moment ago, for a server started as
+// another process; 0 when the system gave none.
+int freeLoopbackPort();
+
 } // namespace tessaro::test

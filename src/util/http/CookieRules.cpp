@@ -10,7 +10,6 @@ namespace tessaro::util {
 
 namespace {
 
-constexpr std::string_view Crlf = "\r\n";
 constexpr std::string_view ItemSeparator = "; ";
 
 // The pieces between separators; an empty text has none and a trailing

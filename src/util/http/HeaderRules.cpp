@@ -9,7 +9,6 @@ namespace tessaro::util {
 
 namespace {
 
-constexpr std::string_view Crlf = "\r\n";
 constexpr int PostCode = 1; // the method code that adds a form Content-Type
 constexpr std::string_view ContentTypeLine = "Content-Type: application/x-www-form-urlencoded";
 constexpr std::string_view BasicDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";

@@ -11,7 +11,6 @@ namespace tessaro::util {
 
 namespace {
 
-constexpr std::string_view Crlf = "\r\n";
 constexpr std::size_t CharsetWindow = 1024;
 
 // Labels of the GB family; browsers read them all as GB18030, which decodes

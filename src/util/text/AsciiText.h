@@ -12,6 +12,9 @@
 // unlike <cctype> they do not depend on the C locale.
 namespace tessaro::util {
 
+/// The line end of protocol text (HTTP header lines).
+inline constexpr std::string_view Crlf = "\r\n";
+
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool isAsciiAlphanumeric(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }

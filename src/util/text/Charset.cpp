@@ -12,7 +12,6 @@ namespace tessaro::util {
 
 namespace {
 
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 constexpr char32_t ReplacementCodePoint = 0xFFFD;
 
 // Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when none

@@ -8,7 +8,6 @@ namespace tessaro::util {
 
 namespace {
 
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view EuroSign = "\xE2\x82\xAC";
 
 // Length of the UTF-8 sequence led by `lead`; the input of encodeFromUtf8 is

@@ -7,6 +7,9 @@
 
 namespace tessaro::util {
 
+/// U+FFFD in UTF-8: what stands for input that could not be decoded.
+inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
 // Owns one iconv descriptor. A descriptor carries conversion state, so an
 // owner is used by one thread at a time; each conversion starts from the
 // initial state.

@@ -15,6 +15,7 @@ using tessaro::test::LoopbackServer;
 using tessaro::test::RawServer;
 using tessaro::test::rawHttpReply;
 
+namespace fetch_data_test {
 namespace {
 
 const std::string DataUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
@@ -242,3 +243,4 @@ TEST(FetchData, OnlyFetchDataHonoursTheEnvironmentProxy)
 }
 
 } // namespace
+} // namespace fetch_data_test

@@ -15,6 +15,7 @@ using tessaro::test::LoopbackServer;
 using tessaro::test::RawServer;
 using tessaro::test::rawHttpReply;
 
+namespace fetch_page_test {
 namespace {
 
 const std::string PageUserAgent = "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n";
@@ -339,3 +340,4 @@ TEST(FetchPage, SendsServerCredentials)
 }
 
 } // namespace
+} // namespace fetch_page_test

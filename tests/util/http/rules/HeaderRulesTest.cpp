@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::util {
+namespace tessaro::util::header_rules_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -255,4 +255,4 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<BasicCase>);
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::header_rules_test

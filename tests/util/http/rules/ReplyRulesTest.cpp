@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::reply_rules_test {
 namespace {
 
 template <typename Case>
@@ -119,4 +119,4 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<DecodeCase>);
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::reply_rules_test
