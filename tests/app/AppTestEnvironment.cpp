@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+namespace app_test_environment {
 namespace {
 
 class AppTestEnvironment : public ::testing::Environment {
@@ -24,3 +25,4 @@ public:
     ::testing::AddGlobalTestEnvironment(new AppTestEnvironment);
 
 } // namespace
+} // namespace app_test_environment

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace tessaro::app {
+namespace tessaro::app::atomic_file_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST(AtomicFile, PrivateNewFilesAndStaleTemporariesRemoved)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::atomic_file_test

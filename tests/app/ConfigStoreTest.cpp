@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace tessaro::app {
+namespace tessaro::app::config_store_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -395,4 +395,4 @@ TEST_F(ConfigStoreTest, DefaultPathIsInTheDataDirectory)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::config_store_test

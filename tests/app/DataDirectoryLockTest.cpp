@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaro::app {
+namespace tessaro::app::data_directory_lock_test {
 namespace {
 
 // One holder per role and directory; the lock goes with its holder.
@@ -30,4 +30,4 @@ TEST(DataDirectoryLock, OneHolderPerRoleUntilItGoes)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::data_directory_lock_test

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace tessaro::app {
+namespace tessaro::app::data_directory_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,4 +77,4 @@ TEST_F(DataDirectoryTest, ProcessInputsComeFromEnvironmentAndExecutable)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::data_directory_test

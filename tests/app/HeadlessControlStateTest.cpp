@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::app::headless_control_state_test {
 namespace {
 
 TEST(HeadlessControlState, StartsInTheDesignedStates)
@@ -133,4 +133,4 @@ TEST(FirstStartDefaults, TicksEverySiteAndPlatformOnly)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::headless_control_state_test

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::app::headless_ui_dispatcher_test {
 namespace {
 
 using Answer = MessageBoxAnswer;
@@ -134,4 +134,4 @@ TEST(HeadlessUiDispatcher, RunsTheProbeLoaderAtOnceOnTheCallingThread)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::headless_ui_dispatcher_test

@@ -11,7 +11,7 @@
 #include <regex>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::app::machine_id_test {
 namespace {
 
 // One block device of the fake tree.
@@ -112,4 +112,4 @@ TEST(MachineId, ProcessorTextIsFourHexWords)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::machine_id_test

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace tessaro::app {
+namespace tessaro::app::settings_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,4 +154,4 @@ TEST(Settings, LoadReadsDataDirectoryOrTheNamedFile)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::settings_test

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace tessaro::app {
+namespace tessaro::app::site_address_test {
 namespace {
 
 struct ParseCase {
@@ -60,4 +60,4 @@ TEST(SiteAddress, PortsAndVariants)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::site_address_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::app::start_state_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -242,4 +242,4 @@ TEST(Settings, AnExtraAuthorityThatCannotBeReadIsNamed)
 }
 
 } // namespace
-} // namespace tessaro::app
+} // namespace tessaro::app::start_state_test

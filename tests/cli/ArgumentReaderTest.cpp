@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::cli {
+namespace tessaro::cli::argument_reader_test {
 namespace {
 
 struct ReadCase {
@@ -106,4 +106,4 @@ TEST(ArgumentReader, ACommandsOwnCheckComesAfterTheTokensAndYieldsToHelp)
 }
 
 } // namespace
-} // namespace tessaro::cli
+} // namespace tessaro::cli::argument_reader_test

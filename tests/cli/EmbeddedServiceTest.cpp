@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::embedded_service_test {
 namespace {
 
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
@@ -260,4 +260,4 @@ TEST_F(FreshDataDirectoryTest, ANewRuleAlertsAndPushesOnTheDealsTheSitesListForI
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::embedded_service_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::history_command_test {
 namespace {
 
 monitor::FeedDeal deal(const std::string& link, const std::string& price, const std::string& site)
@@ -111,4 +111,4 @@ TEST_F(HistoryCommandTest, TellsAnUnreachableServiceAndBadUsage)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::history_command_test

@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::hostile_site_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -230,4 +230,4 @@ TEST_F(HostileSiteTest, InterruptWhileTheSettingsLoadEndsWithAReport)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::hostile_site_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::cli {
+namespace tessaro::cli::link_command_parser_test {
 namespace {
 
 struct LinkCase {
@@ -51,4 +51,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::cli
+} // namespace tessaro::cli::link_command_parser_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::link_command_test {
 namespace {
 
 class LinkCommandTest : public testing::Test {
@@ -192,4 +192,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::link_command_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace tessaro::test {
+namespace tessaro::test::loaded_libraries_test {
 namespace {
 
 TEST(LoadedLibraries, NoGuiLibraryIsLoaded)
@@ -24,4 +24,4 @@ TEST(LoadedLibraries, NoGuiLibraryIsLoaded)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::loaded_libraries_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::cli {
+namespace tessaro::cli::monitor_command_parser_test {
 namespace {
 
 struct MonitorCase {
@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MonitorCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::cli
+} // namespace tessaro::cli::monitor_command_parser_test

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::monitor_command_test {
 namespace {
 
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
@@ -250,4 +250,4 @@ TEST_F(MonitorCommandTest, HelpAndBadUsage)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::monitor_command_test

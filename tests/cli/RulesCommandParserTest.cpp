@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::cli {
+namespace tessaro::cli::rules_command_parser_test {
 namespace {
 
 using search::ShopPlatform;
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RulesCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::cli
+} // namespace tessaro::cli::rules_command_parser_test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::rules_command_test {
 namespace {
 
 class RulesCommandTest : public testing::Test {
@@ -248,4 +248,4 @@ TEST_F(RulesCommandTest, BadUsageChangesNothing)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::rules_command_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::cli {
+namespace tessaro::cli::search_command_parser_test {
 namespace {
 
 using search::ShopPlatform;
@@ -69,4 +69,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::cli
+} // namespace tessaro::cli::search_command_parser_test

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::test {
+namespace tessaro::test::search_command_test {
 namespace {
 
 using Json = nlohmann::json;
@@ -335,4 +335,4 @@ TEST_F(SearchCommandTest, InterruptStopsTheSearchAndReportsWhatItHas)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::search_command_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::display {
+namespace tessaro::display::card_template_controls_test {
 namespace {
 
 std::vector<std::string> namesOf(const std::vector<app::DesignedControl>& controls)
@@ -74,4 +74,4 @@ TEST(CardTemplateControls, LinkLabelsAndStoredStatesAreMarkedOnce)
 }
 
 } // namespace
-} // namespace tessaro::display
+} // namespace tessaro::display::card_template_controls_test

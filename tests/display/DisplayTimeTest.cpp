@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace tessaro::display {
+namespace tessaro::display::display_time_test {
 namespace {
 
 using test::fixedToday;
@@ -62,4 +62,4 @@ TEST(DisplayTimeClock, ReadsTodayOnce)
 }
 
 } // namespace
-} // namespace tessaro::display
+} // namespace tessaro::display::display_time_test

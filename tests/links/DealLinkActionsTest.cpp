@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace tessaro::links {
+namespace tessaro::links::deal_link_actions_test {
 namespace {
 
 using search::ResultColumn;
@@ -238,4 +238,4 @@ TEST_F(DealLinkActionsTest, AnActionWhoseRowWasReplacedWhileItWaitedIsDropped)
 }
 
 } // namespace
-} // namespace tessaro::links
+} // namespace tessaro::links::deal_link_actions_test

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::links {
+namespace tessaro::links::direct_link_resolver_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -270,4 +270,4 @@ TEST(DirectLinkResolver, AStemThatIsNotSetMatchesNothing)
 }
 
 } // namespace
-} // namespace tessaro::links
+} // namespace tessaro::links::direct_link_resolver_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace tessaro::links {
+namespace tessaro::links::probe_process_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,4 +146,4 @@ TEST_F(ProbeProcessTest, IsFoundBesideTheProgramInLibexecOrInTheBuildTree)
 }
 
 } // namespace
-} // namespace tessaro::links
+} // namespace tessaro::links::probe_process_test

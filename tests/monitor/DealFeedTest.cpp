@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::deal_feed_test {
 namespace {
 
 using namespace std::string_literals;
@@ -127,4 +127,4 @@ TEST(DealFeedTest, CountsEveryDealAndKeepsTheFirst)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::deal_feed_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::deal_matching_test {
 namespace {
 
 struct MatchCase {
@@ -206,4 +206,4 @@ TEST(AlertText, OnlyTheThreeServicesAreChannels)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::deal_matching_test

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::feed_deal_card_test {
 namespace {
 
 struct CardPlatformCase {
@@ -57,4 +57,4 @@ TEST(CardPrice, WearsTheHistoricLowMarkTheServiceGave)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::feed_deal_card_test

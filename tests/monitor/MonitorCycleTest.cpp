@@ -31,7 +31,7 @@
 #include <tuple>
 #include <vector>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::monitor_cycle_test {
 namespace {
 
 using test::FeedEntry;
@@ -572,4 +572,4 @@ TEST_F(MonitorCycleTest, QuietHoursHoldPushesButNotPopupsAndAPassAfterThemSendsO
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::monitor_cycle_test

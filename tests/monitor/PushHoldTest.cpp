@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace tessaro::monitor {
+namespace tessaro::monitor::push_hold_test {
 namespace {
 
 // Seconds since the epoch of a local time on 14 December 2026.
@@ -205,4 +205,4 @@ TEST_F(PushHoldTest, ADigestGoesOutOnceThroughItsChannelAndAFailedOneStaysHeld)
 }
 
 } // namespace
-} // namespace tessaro::monitor
+} // namespace tessaro::monitor::push_hold_test

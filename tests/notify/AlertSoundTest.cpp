@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tessaro::notify {
+namespace tessaro::notify::alert_sound_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,4 +57,4 @@ TEST(AlertSound, UnwritableFolderMeansNoSound)
 }
 
 } // namespace
-} // namespace tessaro::notify
+} // namespace tessaro::notify::alert_sound_test

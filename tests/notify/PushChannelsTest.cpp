@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::notify {
+namespace tessaro::notify::push_channels_test {
 namespace {
 
 using test::LoopbackServer;
@@ -108,4 +108,4 @@ TEST_F(PushChannelsTest, AServiceThatCannotBeReachedGivesAnEmptyReply)
 }
 
 } // namespace
-} // namespace tessaro::notify
+} // namespace tessaro::notify::push_channels_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-namespace tessaro::test {
+namespace tessaro::test::installed_program_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST_F(InstalledProgramTest, DesktopProgramStartsFromTheInstallFolder)
 #endif
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::installed_program_test

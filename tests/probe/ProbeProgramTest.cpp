@@ -13,6 +13,7 @@
 
 using namespace tessaro;
 
+namespace probe_program_test {
 namespace {
 
 class ProbeProgram : public ::testing::Test {
@@ -122,3 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 } // namespace
+} // namespace probe_program_test

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace tessaro::search {
+namespace tessaro::search::character_reference_cutting_test {
 namespace {
 
 TEST(CharacterReferenceCuttingTest, ListSiteEntry)
@@ -66,4 +66,4 @@ TEST(CharacterReferenceCuttingTest, ResultPageEntryAndDealPage)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::character_reference_cutting_test

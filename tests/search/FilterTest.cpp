@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-namespace tessaro::search {
+namespace tessaro::search::filter_test {
 namespace {
 
 struct PriceCase {
@@ -174,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::filter_test

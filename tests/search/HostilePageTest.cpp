@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::hostile_page_test {
 namespace {
 
 using test::HostilePageSite;
@@ -134,4 +134,4 @@ TEST(DealEntry, ALinkWithoutATitleIsStillADeal)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::hostile_page_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::juchaozhi_scraper_test {
 namespace {
 
 using kit::Criteria;
@@ -126,4 +126,4 @@ TEST_F(JuchaozhiScraperTest, FiltersByPriceBeforePlatform)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::juchaozhi_scraper_test

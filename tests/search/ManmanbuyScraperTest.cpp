@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::manmanbuy_scraper_test {
 namespace {
 
 using kit::Criteria;
@@ -138,4 +138,4 @@ TEST_F(ManmanbuyScraperTest, FiltersByPlatformBeforePrice)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::manmanbuy_scraper_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::result_order_test {
 namespace {
 
 // The table's time column and row numbers as the walk defines them.
@@ -104,4 +104,4 @@ TEST(ResultOrder, ClearingStartsAnOrderedTableAgain)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::result_order_test

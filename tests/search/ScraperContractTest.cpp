@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::scraper_contract_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -604,4 +604,4 @@ INSTANTIATE_TEST_SUITE_P(Sites, ScraperContract, ::testing::ValuesIn(siteCases()
                          });
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::scraper_contract_test

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::search_controller_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -568,4 +568,4 @@ TEST_F(SearchControllerTest, SiteCompletesTheDealUnderTheLockAndKeepsTheDescript
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::search_controller_test

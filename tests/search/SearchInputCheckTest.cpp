@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace tessaro::search {
+namespace tessaro::search::search_input_check_test {
 namespace {
 
 struct InputCase {
@@ -79,4 +79,4 @@ TEST(ResultPageFailureTest, NamesFailedRequestsAndErrorReplies)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::search_input_check_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaro::search {
+namespace tessaro::search::suggestions_test {
 namespace {
 
 app::SiteAddress addressOf(const std::string& url)
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::suggestions_test

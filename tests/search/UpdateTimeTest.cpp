@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace tessaro::search {
+namespace tessaro::search::update_time_test {
 namespace {
 
 // 2023-08-14 10:37:02 local time, which is 1691980622 on a UTC+8 clock.
@@ -151,4 +151,4 @@ TEST(LocalDateTimeArithmetic, CarriesFieldsOutOfRangeAndClampsExtremes)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::update_time_test

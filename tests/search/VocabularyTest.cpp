@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaro::search {
+namespace tessaro::search::vocabulary_test {
 namespace {
 
 TEST(SiteTable, HoldsTheSixSitesInOrderWithTheirSuffixes)
@@ -78,4 +78,4 @@ TEST(ResultColumns, HeaderTextsAreTheTableOnes)
 }
 
 } // namespace
-} // namespace tessaro::search
+} // namespace tessaro::search::vocabulary_test

@@ -22,7 +22,7 @@
 #include <thread>
 #include <variant>
 
-namespace tessaro::test {
+namespace tessaro::test::embedded_service_test {
 namespace {
 
 using server::EmbeddedService;
@@ -152,4 +152,4 @@ TEST(PortFileTest, ReadsOnlyAPort)
 }
 
 } // namespace
-} // namespace tessaro::test
+} // namespace tessaro::test::embedded_service_test

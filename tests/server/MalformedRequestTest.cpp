@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-namespace tessaro::server {
+namespace tessaro::server::malformed_request_test {
 namespace {
 
 using test::RunningService;
@@ -114,4 +114,4 @@ TEST(RequestRate, RefusesAClientOverItsShareButNotTheOperatorsEndpoints)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::malformed_request_test

@@ -30,7 +30,7 @@
 #include <thread>
 #include <tuple>
 
-namespace tessaro::server::test {
+namespace tessaro::server::test::scrape_scheduler_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -422,4 +422,4 @@ TEST(SiteDomainTest, ASiteWorkerStaysInItsSitesDomain)
 }
 
 } // namespace
-} // namespace tessaro::server::test
+} // namespace tessaro::server::test::scrape_scheduler_test

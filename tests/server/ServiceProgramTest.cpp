@@ -24,7 +24,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace tessaro::server {
+namespace tessaro::server::service_program_test {
 namespace {
 
 using tessaro::test::ChildProcess;
@@ -351,4 +351,4 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::service_program_test

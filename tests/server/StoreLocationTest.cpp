@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaro::server {
+namespace tessaro::server::store_location_test {
 namespace {
 
 TEST(StoreLocation, ShowsADatabaseWithoutItsPassword)
@@ -20,4 +20,4 @@ TEST(StoreLocation, ShowsADatabaseWithoutItsPassword)
 }
 
 } // namespace
-} // namespace tessaro::server
+} // namespace tessaro::server::store_location_test

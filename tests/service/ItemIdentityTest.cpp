@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tessaro::service {
+namespace tessaro::service::item_identity_test {
 namespace {
 
 TEST(ItemIdentityTest, NamesTheShopsOwnItemElseTheLink)
@@ -46,4 +46,4 @@ TEST(ItemIdentityTest, NamesTheShopsOwnItemElseTheLink)
 }
 
 } // namespace
-} // namespace tessaro::service
+} // namespace tessaro::service::item_identity_test

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace tessaro::service {
+namespace tessaro::service::link_conversion_test {
 namespace {
 
 struct PlatformCase {
@@ -102,4 +102,4 @@ TEST(ConvertDealLink, UnreachableServiceGivesNothing)
 }
 
 } // namespace
-} // namespace tessaro::service
+} // namespace tessaro::service::link_conversion_test

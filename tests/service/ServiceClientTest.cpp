@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::service {
+namespace tessaro::service::service_client_test {
 namespace {
 
 using test::LoopbackServer;
@@ -236,4 +236,4 @@ TEST(ServiceClient, ReadersSeeWholeSetsWhileDiscoveriesReplaceThem)
 }
 
 } // namespace
-} // namespace tessaro::service
+} // namespace tessaro::service::service_client_test

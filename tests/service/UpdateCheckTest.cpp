@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::service {
+namespace tessaro::service::update_check_test {
 namespace {
 
 using app::MessageBoxAnswer;
@@ -554,4 +554,4 @@ TEST(ProgramStarterTest, StartsAProgramWithoutWaitingForIt)
 }
 
 } // namespace
-} // namespace tessaro::service
+} // namespace tessaro::service::update_check_test

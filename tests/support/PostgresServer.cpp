@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -56,15 +59,8 @@ PostgresServer::PostgresServer() : binDir_(serverBinDir())
             return;
         }
     }
-    std::vector<std::string> initdb = asOwner("initdb", {"-D", (dir_ / "data").string(), "-A", "trust", "-U", User,
-                                                         "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"});
-    const std::string program = initdb.front();
-    initdb.erase(initdb.begin());
-    const ChildResult made = runChild(program, initdb);
-    if (made.exitCode != 0) {
-        error_ = "initdb failed: " + made.err + made.out;
+    if (!makeCluster(dir_ / "data"))
         return;
-    }
     for (int attempt = 0; attempt < 3 && !running(); ++attempt)
         start();
 }
@@ -79,10 +75,64 @@ PostgresServer::~PostgresServer()
     }
 }
 
-std::vector<std::string> PostgresServer::asOwner(const std::string& program, std::vector<std::string> args) const
+bool PostgresServer::initCluster(const std::filesystem::path& data)
+{
+    std::vector<std::string> initdb = asOwner(binDir_ / "initdb", {"-D", data.string(), "-A", "trust", "-U", User, "-E",
+                                                                   "UTF8", "--locale=C.UTF-8", "--no-sync"});
+    const std::string program = initdb.front();
+    initdb.erase(initdb.begin());
+    const ChildResult made = runChild(program, initdb);
+    if (made.exitCode != 0) {
+        error_ = "initdb failed: " + made.err + made.out;
+        return false;
+    }
+    return true;
+}
+
+bool PostgresServer::makeCluster(const std::filesystem::path& data)
+{
+    std::error_code ec;
+    const std::string owner = owner_.empty() ? std::to_string(::geteuid()) : owner_;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec)
+        / ("tessaro-postgres-template-" + binDir_.parent_path().filename().string() + "-" + owner);
+    const std::filesystem::path ready = base / "ready";
+    {
+        // One process makes the template while the others wait for it.
+        const int lock = ::open((base.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX);
+        if (!std::filesystem::exists(ready, ec)) {
+            std::filesystem::remove_all(base, ec);
+            std::filesystem::create_directories(base, ec);
+            if (!owner_.empty()) {
+                const passwd* account = ::getpwnam(owner_.c_str());
+                if (account && ::chown(base.c_str(), account->pw_uid, account->pw_gid) != 0)
+                    ec = std::make_error_code(std::errc::operation_not_permitted);
+            }
+            if (!ec && initCluster(base / "data"))
+                std::ofstream(ready) << "made by initdb\n";
+        }
+        if (lock >= 0)
+            ::close(lock);
+    }
+    if (std::filesystem::exists(ready, ec)) {
+        std::vector<std::string> copy = asOwner("/bin/cp", {"-a", (base / "data").string(), data.string()});
+        const std::string program = copy.front();
+        copy.erase(copy.begin());
+        if (runChild(program, copy).exitCode == 0)
+            return true;
+        std::filesystem::remove_all(data, ec);
+    }
+    // Without a template (an unwritable temporary directory, say) the cluster
+    // is made here.
+    return initCluster(data);
+}
+
+std::vector<std::string> PostgresServer::asOwner(const std::filesystem::path& program,
+                                                 std::vector<std::string> args) const
 {
     std::vector<std::string> line;
-    const std::string path = (binDir_ / program).string();
+    const std::string path = program.string();
     if (owner_.empty()) {
         line.push_back(path);
     } else {
@@ -96,7 +146,7 @@ bool PostgresServer::start()
 {
     port_ = freeLoopbackPort();
     std::vector<std::string> line =
-        asOwner("postgres", {"-D", (dir_ / "data").string(), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k",
+        asOwner(binDir_ / "postgres", {"-D", (dir_ / "data").string(), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k",
                              dir_.string(), "-F", "-c", "fsync=off", "-c", "full_page_writes=off", "-c",
                              "max_connections=200"});
     const std::string program = line.front();

@@ -36,8 +36,14 @@ public:
 
 private:
     bool start();
+    // Makes the cluster in `data`: a copy of a template cluster kept in the
+    // temporary directory for this server version and owner, made by the
+    // first test process that needs one, since initdb costs about a second
+    // of processor time and copying its result a tenth of that.
+    bool makeCluster(const std::filesystem::path& data);
+    bool initCluster(const std::filesystem::path& data);
     // The command line that runs `program` as the cluster's owner.
-    std::vector<std::string> asOwner(const std::string& program, std::vector<std::string> args) const;
+    std::vector<std::string> asOwner(const std::filesystem::path& program, std::vector<std::string> args) const;
 
     std::filesystem::path binDir_;
     std::filesystem::path dir_;

@@ -20,6 +20,7 @@ using tessaro::test::rawHttpReply;
 using tessaro::test::RawServer;
 using tessaro::test::TestAuthority;
 
+namespace connection_reuse_test {
 namespace {
 
 // Every test starts and ends with an empty pool, so no connection kept by
@@ -254,3 +255,4 @@ TEST_F(ConnectionReuse, ServerCredentialsKeepTheirConnectionsApart)
 }
 
 } // namespace
+} // namespace connection_reuse_test

@@ -12,6 +12,7 @@ using namespace tessaro::util;
 using tessaro::test::RawServer;
 using tessaro::test::rawHttpReply;
 
+namespace fetch_basic_test {
 namespace {
 
 struct WireCase {
@@ -147,3 +148,4 @@ TEST(FetchBasic, UrlWithoutSchemeIsHttp)
 }
 
 } // namespace
+} // namespace fetch_basic_test

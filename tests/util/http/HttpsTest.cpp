@@ -9,6 +9,7 @@ using namespace tessaro::util;
 using tessaro::test::LoopbackServer;
 using tessaro::test::TestAuthority;
 
+namespace https_test {
 namespace {
 
 class Https : public ::testing::Test {
@@ -75,3 +76,4 @@ TEST_F(Https, FetchBasicFollowsRedirectsBetweenHttpAndHttps)
 }
 
 } // namespace
+} // namespace https_test

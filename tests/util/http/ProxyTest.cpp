@@ -11,6 +11,7 @@ using tessaro::test::LoopbackServer;
 using tessaro::test::ProxyProcess;
 using tessaro::test::TestAuthority;
 
+namespace proxy_test {
 namespace {
 
 // Real proxies on loopback in front of an http and an https origin. A
@@ -121,3 +122,4 @@ TEST_F(ThroughProxy, FetchBasicUsesASocksProxy)
 }
 
 } // namespace
+} // namespace proxy_test

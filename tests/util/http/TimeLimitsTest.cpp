@@ -11,6 +11,7 @@
 using namespace tessaro::util;
 using tessaro::test::RawServer;
 
+namespace time_limits_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -111,3 +112,4 @@ TEST(TimeLimits, AStopEndsADripAtOnce)
 }
 
 } // namespace
+} // namespace time_limits_test

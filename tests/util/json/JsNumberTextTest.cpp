@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::js_number_text_test {
 namespace {
 
 struct NumberCase {
@@ -58,4 +58,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::js_number_text_test

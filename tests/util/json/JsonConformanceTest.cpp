@@ -14,7 +14,7 @@
 // y_ files must parse, n_ files must be refused, i_ files may go either way
 // but must not crash or hang. Skips, saying why, when this clone has no
 // corpus; CTest then reports the run as skipped.
-namespace tessaro::util {
+namespace tessaro::util::json_conformance_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +99,4 @@ TEST(JsonConformanceTest, SurvivesImplementationDefinedDocuments)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::json_conformance_test

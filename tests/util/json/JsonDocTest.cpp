@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::json_doc_test {
 namespace {
 
 using testing::ElementsAre;
@@ -363,4 +363,4 @@ TEST(JsonDocTest, WritesInvalidUtf8AsReplacementCharacters)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::json_doc_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace tessaro::util {
+namespace tessaro::util::script_evaluator_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,4 +151,4 @@ TEST(ScriptEvaluatorTest, WorksOnWorkerThreads)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::script_evaluator_test

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tessaro::util {
+namespace tessaro::util::subprocess_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -115,4 +115,4 @@ TEST(Subprocess, AnOwnerThatGoesEndsAndReapsItsChild)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::subprocess_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessaro::util {
+namespace tessaro::util::ascii_text_test {
 namespace {
 
 constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
@@ -143,4 +143,4 @@ TEST(AsciiText, ReadsLeadingDigitsAndIntegers)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::ascii_text_test

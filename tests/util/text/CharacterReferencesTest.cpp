@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::character_references_test {
 namespace {
 
 struct ReferenceCase {
@@ -39,4 +39,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::character_references_test

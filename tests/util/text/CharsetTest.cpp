@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::util {
+namespace tessaro::util::charset_test {
 namespace {
 
 using namespace std::string_literals;
@@ -215,4 +215,4 @@ TEST(ConvertCharsetTest, ManyLabelsAndThreadsAtOnce)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::charset_test

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::util {
+namespace tessaro::util::regex_matcher_test {
 namespace {
 
 using namespace std::string_literals;
@@ -253,4 +253,4 @@ TEST(RegexMatcherTest, ReusedPatternWithChangedSwitchesRecompiles)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::regex_matcher_test

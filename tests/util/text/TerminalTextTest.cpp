@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaro::util {
+namespace tessaro::util::terminal_text_test {
 namespace {
 
 using namespace std::string_literals;
@@ -49,4 +49,4 @@ TEST(TerminalJsonTest, EscapesDelAndC1InsideStrings)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::terminal_text_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaro::util {
+namespace tessaro::util::text_cutting_test {
 namespace {
 
 struct BetweenCase {
@@ -96,4 +96,4 @@ TEST(RemoveBlanksTest, RemovesHalfAndFullWidthBlanksOnly)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::text_cutting_test

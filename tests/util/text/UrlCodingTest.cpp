@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaro::util {
+namespace tessaro::util::url_coding_test {
 namespace {
 
 using namespace std::string_literals;
@@ -90,4 +90,4 @@ TEST(UrlDecodeTest, TakesUtf8WhenValidElseGb18030)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::url_coding_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::basic_url_test {
 namespace {
 
 struct UrlCase {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::basic_url_test

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::cookie_rules_test {
 namespace {
 
 template <typename Case>
@@ -136,4 +136,4 @@ TEST(BasicReplyCookies, DropsTheLastTwoCharactersAndIgnoresOversizedBlocks)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::cookie_rules_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tessaro::util {
+namespace tessaro::util::proxy_rules_test {
 namespace {
 
 TEST(ProxyEntries, HttpUrlsGetTheHttpPrefix)
@@ -57,4 +57,4 @@ TEST(ProxyAuthorizationValue, EncodesGb18030BytesInPaddedBase64)
 }
 
 } // namespace
-} // namespace tessaro::util
+} // namespace tessaro::util::proxy_rules_test
