@@ -17,6 +17,7 @@ using namespace tessaro;
 using app::AutostartPlaces;
 using app::MessageBoxAnswer;
 
+namespace autostart_test {
 namespace {
 
 std::string readFile(const std::filesystem::path& path)
@@ -232,3 +233,5 @@ TEST(Autostart, CancelChangesNothing)
     EXPECT_TRUE(answerQuestion(MessageBoxAnswer::Cancel, Program, home.places).empty());
     EXPECT_TRUE(std::filesystem::exists(home.places.userFolder / "tessaro.desktop"));
 }
+
+} // namespace autostart_test

@@ -13,6 +13,7 @@
 
 using namespace tessaro;
 
+namespace feedback_test {
 namespace {
 
 constexpr const char* ProcessorId = "BFEBFBFF-000906EA-00000000-00000000";
@@ -89,3 +90,5 @@ TEST(Feedback, CancelledInputSendsNothing)
     EXPECT_TRUE(sent.requests.empty());
     EXPECT_TRUE(sent.boxes.empty());
 }
+
+} // namespace feedback_test
