@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace tessaro::server::protocol_test {
 namespace {
@@ -299,10 +301,20 @@ TEST_F(ProtocolTest, OperatorsSeeHealthAndMetrics)
     get(service.root() + "/hqxsj");
     util::fetchData(service.root() + "/nowhere");
 
-    const std::string metrics = get(service.root() + "/metrics");
-    EXPECT_NE(metrics.find("tessaro_requests_total{endpoint=\"feed\",status=\"200\"} 1\n"), std::string::npos)
-        << metrics;
-    EXPECT_NE(metrics.find("tessaro_requests_total{endpoint=\"other\",status=\"404\"} 1\n"), std::string::npos);
+    // A request is counted once its reply has gone out, which the client
+    // can see before the service's worker gets to the count.
+    const std::string feedCounted = "tessaro_requests_total{endpoint=\"feed\",status=\"200\"} 1\n";
+    const std::string missCounted = "tessaro_requests_total{endpoint=\"other\",status=\"404\"} 1\n";
+    const auto bothCounted = [&](const std::string& text) {
+        return text.find(feedCounted) != std::string::npos && text.find(missCounted) != std::string::npos;
+    };
+    std::string metrics = get(service.root() + "/metrics");
+    for (int wait = 0; wait < 50 && !bothCounted(metrics); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        metrics = get(service.root() + "/metrics");
+    }
+    EXPECT_NE(metrics.find(feedCounted), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find(missCounted), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("\ntessaro_deals_stored 2\n"), std::string::npos);
     EXPECT_NE(metrics.find("\ntessaro_feed_deals 2\n"), std::string::npos);
     EXPECT_NE(metrics.find("# TYPE tessaro_scrapes_total counter\n"), std::string::npos);

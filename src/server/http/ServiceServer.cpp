@@ -24,6 +24,8 @@ using E = service::ServiceEndpoints;
 
 constexpr const char* TextType = "text/plain; charset=utf-8";
 constexpr const char* PageType = "text/html; charset=utf-8";
+// How long a connection that will not be kept waits for its one request.
+constexpr time_t FirstRequestSeconds = 5;
 
 // Endpoint labels of the metrics; a fixed set, so that requests for
 // arbitrary paths cannot make the metrics grow.
@@ -103,9 +105,15 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options optio
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http_->set_payload_max_length(options_.config.maxBodyBytes);
     // Monitoring clients come back every minute; benchmarks and proxies
-    // keep many requests on one connection.
-    http_->set_keep_alive_max_count(1000);
-    http_->set_keep_alive_timeout(options_.config.keepAliveSeconds);
+    // keep many requests on one connection. The library waits for a
+    // connection's first request as long as for a kept one's next: with
+    // KeepAliveSeconds=0 (keep none) that wait would be nothing, and every
+    // connection whose request was not already in when a worker took it
+    // would be closed unanswered. So that setting waits the read time-out
+    // for the one request and closes after its reply ("Connection: close").
+    const bool keepConnections = options_.config.keepAliveSeconds > 0;
+    http_->set_keep_alive_max_count(keepConnections ? 1000 : 1);
+    http_->set_keep_alive_timeout(keepConnections ? options_.config.keepAliveSeconds : FirstRequestSeconds);
     // A reply goes out as two writes, the head and then the body: with
     // Nagle's algorithm the body waits for the peer to acknowledge the head,
     // which a client delays, and a kept-alive connection stalls on each reply.
