@@ -4,11 +4,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -206,23 +201,6 @@ std::optional<std::string> loopbackGet(int port, const std::string& path)
     if (!result || result->status != 200)
         return std::nullopt;
     return result->body;
-}
-
-int freeLoopbackPort()
-{
-    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-    if (socketFd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), length) == 0
-        && getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(socketFd);
-    return port;
 }
 
 long statusKilobytes(pid_t pid, const std::string& field)

@@ -79,9 +79,6 @@ private:
 /// The body of GET `path` on the loopback `port` when answered with 200.
 std::optional<std::string> loopbackGet(int port, const std::string& path);
 
-/// A free loopback TCP port (free when asked; taken by whoever binds first).
-int freeLoopbackPort();
-
 /// A field of /proc/PID/status in kB ("VmHWM", "VmRSS"); -1 when unknown.
 long statusKilobytes(pid_t pid, const std::string& field);
 

@@ -12,6 +12,8 @@
 
 #include "service/ServiceEndpoints.h"
 
+#include "support/TestEnvironment.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -156,7 +158,7 @@ public:
     {
         std::filesystem::create_directories(prefix / "www" / std::filesystem::path(feedPath).parent_path().relative_path());
         std::ofstream(prefix / "www" / std::filesystem::path(feedPath).relative_path(), std::ios::binary) << feed;
-        port_ = freeLoopbackPort();
+        port_ = tessaro::test::freeLoopbackPort();
         std::ofstream(prefix / "nginx.conf") << nginxConfig(prefix, port_, options);
         // Started by root, nginx's workers drop to an unprivileged user, who
         // must be able to read the file.
