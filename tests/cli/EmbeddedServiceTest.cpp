@@ -7,6 +7,7 @@
 #include "server/embed/PortFile.h"
 #include "server/store/StoreLocation.h"
 #include "service/ServiceClient.h"
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/DealSiteServer.h"
 #include "support/PushServices.h"
@@ -122,7 +123,7 @@ protected:
 TEST_F(EmbeddedServiceTest, MonitorOnceReadsTheFeedOfItsOwnService)
 {
     seedDeals();
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    const ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到1条相关记录 | 苹果 15\n");
@@ -137,7 +138,7 @@ TEST_F(EmbeddedServiceTest, MonitorOnceReadsTheFeedOfItsOwnService)
 
 TEST_F(EmbeddedServiceTest, ConvertIsAnsweredByItsOwnService)
 {
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"},
+    const ChildResult result = runChild(CliProgram, {"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"},
                                         environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "https://aff.test/j?u=http%3A%2F%2F127.0.0.1%3A1%2Fbco%2Fp%2F5\n\n");
@@ -145,7 +146,7 @@ TEST_F(EmbeddedServiceTest, ConvertIsAnsweredByItsOwnService)
 
 TEST_F(EmbeddedServiceTest, RulesUploadReachesItsOwnService)
 {
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"rules", "upload"}, environment());
+    const ChildResult result = runChild(CliProgram, {"rules", "upload"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     // The upload holds the rules that push to a phone.
     const std::vector<std::string> lines = storedLines(MachineId);
@@ -156,7 +157,7 @@ TEST_F(EmbeddedServiceTest, RulesUploadReachesItsOwnService)
 TEST_F(EmbeddedServiceTest, ASecondProcessUsesTheRunningService)
 {
     seedDeals();
-    ChildProcess first(TESSARO_CLI_PATH, {"monitor"}, environment());
+    ChildProcess first(CliProgram, {"monitor"}, environment());
     ASSERT_TRUE(first.started());
     std::optional<int> port;
     for (int i = 0; i < 1000 && !port; ++i) {
@@ -167,7 +168,7 @@ TEST_F(EmbeddedServiceTest, ASecondProcessUsesTheRunningService)
 
     // Only one program monitors a data directory; another command that needs
     // the service reaches the one the monitor runs.
-    const ChildResult second = runChild(TESSARO_CLI_PATH, {"rules", "upload"}, environment());
+    const ChildResult second = runChild(CliProgram, {"rules", "upload"}, environment());
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(storedLines(MachineId).size(), 1u);
     // The first process's service still runs and still owns the data directory.
@@ -217,11 +218,11 @@ protected:
 TEST_F(FreshDataDirectoryTest, ANewRuleAlertsAndPushesOnTheDealsTheSitesListForItsWords)
 {
     const ChildResult added =
-        runChild(TESSARO_CLI_PATH, {"rules", "add", "--words", "纸尿裤", "--push", "FRESHKEY"}, environment());
+        runChild(CliProgram, {"rules", "add", "--words", "纸尿裤", "--push", "FRESHKEY"}, environment());
     ASSERT_EQ(added.exitCode, 0) << added.err;
     const std::size_t bindingPushes = pushes.received().size();
 
-    const ChildResult pass = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    const ChildResult pass = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(pass.exitCode, 0) << pass.err;
 
     // What the sites listed for the word, as the service kept it.

@@ -1,6 +1,7 @@
 // tessaro-cli history: an item's prices from the data directory's own
 // service, and the answers without a service or without a link.
 #include "server/store/StoreLocation.h"
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
@@ -76,13 +77,13 @@ TEST_F(HistoryCommandTest, PrintsTheItemsPricesOldestFirstAndTheLowest)
         return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc));
     };
 
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"history", "https://item.jd.com/100.html?from=x"},
+    const ChildResult result = runChild(CliProgram, {"history", "https://item.jd.com/100.html?from=x"},
                                         environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "jd:100\n" + minute(first) + "  99  什么值得买\n" + minute(second)
                               + "  89.5  慢慢买\nlowest in 90 days: 89.5\n");
 
-    const ChildResult unseen = runChild(TESSARO_CLI_PATH, {"history", "https://go.example/x"}, environment());
+    const ChildResult unseen = runChild(CliProgram, {"history", "https://go.example/x"}, environment());
     EXPECT_EQ(unseen.exitCode, 0) << unseen.err;
     EXPECT_EQ(unseen.out, "https://go.example/x\nno prices seen\nlowest in 90 days: none\n");
 }
@@ -91,7 +92,7 @@ TEST_F(HistoryCommandTest, TellsAnUnreachableServiceAndBadUsage)
 {
     std::ofstream(home / "Settings.ini", std::ios::app) << "ServiceHost=http://127.0.0.1:1\n"
                                                         << "BackupHost=http://127.0.0.1:1\n";
-    const ChildResult unreachable = runChild(TESSARO_CLI_PATH, {"history", "https://item.jd.com/1.html"},
+    const ChildResult unreachable = runChild(CliProgram, {"history", "https://item.jd.com/1.html"},
                                              environment());
     EXPECT_EQ(unreachable.exitCode, 1);
     EXPECT_EQ(unreachable.out, "");
@@ -100,14 +101,14 @@ TEST_F(HistoryCommandTest, TellsAnUnreachableServiceAndBadUsage)
 
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"history"}, {"history", "a", "b"}, {"history", "--days", "3", "a"}}) {
-        const ChildResult refused = runChild(TESSARO_CLI_PATH, args, environment());
+        const ChildResult refused = runChild(CliProgram, args, environment());
         EXPECT_EQ(refused.exitCode, 2) << args.size();
         EXPECT_NE(refused.err.find("tessaro-cli history: "), std::string::npos) << refused.err;
     }
-    const ChildResult help = runChild(TESSARO_CLI_PATH, {"history", "--help"}, environment());
+    const ChildResult help = runChild(CliProgram, {"history", "--help"}, environment());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: tessaro-cli history LINK\n")) << help.out;
-    EXPECT_NE(runChild(TESSARO_CLI_PATH, {"--help"}).out.find("  history   "), std::string::npos);
+    EXPECT_NE(runChild(CliProgram, {"--help"}).out.find("  history   "), std::string::npos);
 }
 
 } // namespace

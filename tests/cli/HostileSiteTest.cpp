@@ -5,6 +5,7 @@
 #include "CliReport.h"
 #include "TerminalOutput.h"
 
+#include "support/BuiltPrograms.h"
 #include "support/HostileSite.h"
 #include "support/FileBytes.h"
 #include "support/TestEnvironment.h"
@@ -60,7 +61,7 @@ protected:
 
     ChildResult searchBaicaio() const
     {
-        return runChild(TESSARO_CLI_PATH, {"search", "--site", "白菜哦", "尿不湿"}, environment());
+        return runChild(CliProgram, {"search", "--site", "白菜哦", "尿不湿"}, environment());
     }
 
     HostileSite site;
@@ -209,7 +210,7 @@ TEST_F(HostileSiteTest, InterruptWhileTheSettingsLoadEndsWithAReport)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::map<std::string, std::string> env = environment();
     env["TESSARO_SETTINGS"] = pipe.string();
-    ChildProcess process(TESSARO_CLI_PATH, {"search", "--site", "白菜哦", "尿不湿"}, env);
+    ChildProcess process(CliProgram, {"search", "--site", "白菜哦", "尿不湿"}, env);
     ASSERT_TRUE(process.started());
 
     // Opening the writing end succeeds once the program has opened the other.

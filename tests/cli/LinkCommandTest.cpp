@@ -1,5 +1,6 @@
 // tessaro-cli resolve and convert end to end, against a loopback copy of our
 // service and a fake probe program.
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceFake.h"
@@ -39,7 +40,7 @@ protected:
 
     ChildResult run(const std::vector<std::string>& args) const
     {
-        return runChild(TESSARO_CLI_PATH, args,
+        return runChild(CliProgram, args,
                         {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", probe.string()}});
     }
 
@@ -73,9 +74,8 @@ TEST_F(LinkCommandTest, ResolvePrintsTheBrowsersAddressWithoutControlCharacters)
 // follows a page's script to a shop address.
 TEST_F(LinkCommandTest, ResolveFollowsAScriptRedirectThroughTheHiddenBrowser)
 {
-#ifndef TESSARO_PROBE_PATH
-    GTEST_SKIP() << "tessaro-probe is built only with the desktop program";
-#else
+    if (!DesktopBuilt)
+        GTEST_SKIP() << "tessaro-probe is built only with the desktop program";
     LoopbackServer pages;
     ASSERT_TRUE(pages.running());
     pages.reply("/go/123", 200, "<html><body><script>location.href = '/hop';</script></body></html>");
@@ -84,18 +84,17 @@ TEST_F(LinkCommandTest, ResolveFollowsAScriptRedirectThroughTheHiddenBrowser)
     std::ofstream(home / "Settings.ini", std::ios::app)
         << "ShopDomainStems=127.0.0.1:" << pages.port() << "/shop\nProbeTimeLimit=20000\n";
 
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"resolve", pages.url("/go/123")},
+    const ChildResult result = runChild(CliProgram, {"resolve", pages.url("/go/123")},
                                         {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""},
-                                         {"TESSARO_PROBE", TESSARO_PROBE_PATH}, {"DISPLAY", ""},
+                                         {"TESSARO_PROBE", ProbeProgram}, {"DISPLAY", ""},
                                          {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, pages.url("/shop/item?id=123") + "\n") << result.err;
-#endif
 }
 
 TEST_F(LinkCommandTest, ResolveWithoutTheProbeLeavesTheLinkAndSaysWhy)
 {
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"resolve", "https://other.test/go"},
+    const ChildResult result = runChild(CliProgram, {"resolve", "https://other.test/go"},
                                         {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""},
                                          {"TESSARO_PROBE", (home / "absent").string()}});
     EXPECT_EQ(result.exitCode, 0);

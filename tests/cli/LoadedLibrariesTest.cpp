@@ -1,6 +1,7 @@
 // tessaro-cli runs where there is no display: the dynamic loader, asked to
 // report what it loads, names no Qt GUI library and nothing of a window
 // system.
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 TEST(LoadedLibraries, NoGuiLibraryIsLoaded)
 {
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"search", "--help"}, {{"LD_DEBUG", "libs"}});
+    const ChildResult result = runChild(CliProgram, {"search", "--help"}, {{"LD_DEBUG", "libs"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // The loader's report goes to standard error; without it the check
     // below would prove nothing.

@@ -7,6 +7,7 @@
 #include "app/MainWindowControls.h"
 #include "TerminalOutput.h"
 
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/PushServices.h"
 #include "support/ServiceFake.h"
@@ -102,7 +103,7 @@ protected:
 
 TEST_F(MonitorCommandTest, OncePrintsCardsAndTheAlertAndSendsEveryPush)
 {
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    const ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
     EXPECT_NE(result.err.find("card 1 at row 0: 苹果 15 | 99 | 京东 白菜哦\n"), std::string::npos) << result.err;
@@ -116,11 +117,11 @@ TEST_F(MonitorCommandTest, OncePrintsCardsAndTheAlertAndSendsEveryPush)
 // nothing new in the same feed and sends nothing again.
 TEST_F(MonitorCommandTest, ARestartSendsNoAlertTwice)
 {
-    ASSERT_EQ(runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment()).exitCode, 0);
+    ASSERT_EQ(runChild(CliProgram, {"monitor", "--once"}, environment()).exitCode, 0);
     ASSERT_EQ(pushes.received(), expectedPushes());
     EXPECT_EQ(readBytes(home / "LastSeenLink.txt"), "https://deal.test/p/1\n");
 
-    const ChildResult again = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    const ChildResult again = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(pushes.received(), expectedPushes());
@@ -134,23 +135,23 @@ TEST_F(MonitorCommandTest, OneMonitorAndNoRuleChangesBesideTheWindow)
     {
         const auto monitoring = app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole);
         ASSERT_TRUE(monitoring);
-        const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+        const ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find("another Tessaro program is monitoring"), std::string::npos) << result.err;
         EXPECT_TRUE(pushes.received().empty());
     }
     const auto window = app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::WindowRole);
     ASSERT_TRUE(window);
-    const ChildResult add = runChild(TESSARO_CLI_PATH, {"rules", "add", "--words", "显卡"}, environment());
+    const ChildResult add = runChild(CliProgram, {"rules", "add", "--words", "显卡"}, environment());
     EXPECT_EQ(add.exitCode, 1);
     EXPECT_NE(add.err.find("the Tessaro window is running"), std::string::npos) << add.err;
     EXPECT_EQ(readBytes(home / "Config.data"), savedConfig);
-    EXPECT_EQ(runChild(TESSARO_CLI_PATH, {"rules", "list"}, environment()).exitCode, 0);
+    EXPECT_EQ(runChild(CliProgram, {"rules", "list"}, environment()).exitCode, 0);
 }
 
 TEST_F(MonitorCommandTest, LoopSendsNothingTwiceAndEndsOnCtrlC)
 {
-    ChildProcess child(TESSARO_CLI_PATH, {"monitor"}, environment());
+    ChildProcess child(CliProgram, {"monitor"}, environment());
     ASSERT_TRUE(child.started());
     // Interval 0: passes follow one another; wait for a few.
     for (int i = 0; i < 2000 && service.feedRequests() < 3; ++i)
@@ -171,7 +172,7 @@ TEST_F(MonitorCommandTest, OutsideTextReachesTheTerminalWithoutControlCharacters
     FeedEntry hostile = deal("9", "%E8%8B%B9%E6%9E%9C%1B%5D52%3Bc%3Bb3duZWQ%3D%07+15%1B%5B2J%C2%9B%7F", "京东");
     hostile.jiage = "9\x1b[31m9";
     service.setFeed({hostile});
-    const ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    const ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到1条相关记录 | 苹果]52;c;b3duZWQ= 15[2J\n");
     EXPECT_NE(result.err.find("card 1 at row 0: 苹果]52;c;b3duZWQ= 15[2J | 9[31m9 | 京东 白菜哦\n"), std::string::npos)
@@ -195,7 +196,7 @@ TEST_F(MonitorCommandTest, AFeedNotReadAndAPushNotAnsweredAreSaid)
     lines.replace(xizhi, lines.find('\n', xizhi) - xizhi, "XizhiBaseAddress=http://127.0.0.1:1");
     std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
                                          << "\nBackupHost=http://127.0.0.1:1\n" << lines;
-    ChildResult result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");
     EXPECT_NE(result.err.find("tessaro-cli monitor: a push through 息知 failed: the push service did not answer\n"),
@@ -207,7 +208,7 @@ TEST_F(MonitorCommandTest, AFeedNotReadAndAPushNotAnsweredAreSaid)
     EXPECT_EQ(pushes.received(), others);
 
     service.setFeedReply(503, "<html>\x1b[2Jbusy</html>");
-    result = runChild(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    result = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("tessaro-cli monitor: the deal feed could not be read (HTTP status 503): the reply "
@@ -222,7 +223,7 @@ TEST_F(MonitorCommandTest, CtrlCEndsALinkResolutionUnderWay)
 {
     const std::filesystem::path pidFile = home / "probe.pid";
     std::ofstream(probe) << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec sleep 600\n";
-    ChildProcess child(TESSARO_CLI_PATH, {"monitor", "--once"}, environment());
+    ChildProcess child(CliProgram, {"monitor", "--once"}, environment());
     ASSERT_TRUE(child.started());
     std::string pid;
     for (int i = 0; i < 2000 && pid.empty(); ++i) {
@@ -241,10 +242,10 @@ TEST_F(MonitorCommandTest, CtrlCEndsALinkResolutionUnderWay)
 
 TEST_F(MonitorCommandTest, HelpAndBadUsage)
 {
-    const ChildResult help = runChild(TESSARO_CLI_PATH, {"monitor", "--help"}, environment());
+    const ChildResult help = runChild(CliProgram, {"monitor", "--help"}, environment());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: tessaro-cli monitor [--once]"), std::string::npos);
-    const ChildResult bad = runChild(TESSARO_CLI_PATH, {"monitor", "--twice"}, environment());
+    const ChildResult bad = runChild(CliProgram, {"monitor", "--twice"}, environment());
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(service.feedRequests(), 0u);
 }

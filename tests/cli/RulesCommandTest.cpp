@@ -7,6 +7,7 @@
 
 #include "TerminalOutput.h"
 
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/LoopbackServer.h"
@@ -58,7 +59,7 @@ protected:
         }
         std::vector<std::string> full{"rules"};
         full.insert(full.end(), args.begin(), args.end());
-        return runChild(TESSARO_CLI_PATH, full, {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}},
+        return runChild(CliProgram, full, {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}},
                         inputFile);
     }
 

@@ -8,6 +8,7 @@
 #include "search/UpdateTime.h"
 #include "util/text/Charset.h"
 
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/DealSiteServer.h"
 #include "support/FileBytes.h"
@@ -72,7 +73,7 @@ protected:
 
     ChildResult run(const std::vector<std::string>& args) const
     {
-        return runChild(TESSARO_CLI_PATH, args, environment());
+        return runChild(CliProgram, args, environment());
     }
 
     // The window's choices saved as the desktop program saves them.
@@ -315,7 +316,7 @@ TEST_F(SearchCommandTest, ReportsEachSiteAndWhyOneFailed)
 TEST_F(SearchCommandTest, InterruptStopsTheSearchAndReportsWhatItHas)
 {
     heldDealId = "1008"; // 什么值得买's fourth deal: three rows are in by then
-    ChildProcess process(TESSARO_CLI_PATH, {"search", "--site", "Shenmezhidemai", "尿不湿"}, environment());
+    ChildProcess process(CliProgram, {"search", "--site", "Shenmezhidemai", "尿不湿"}, environment());
     ASSERT_TRUE(process.started());
     ASSERT_TRUE(gate.waitUntilHeld());
     const auto interruptedAt = std::chrono::steady_clock::now();

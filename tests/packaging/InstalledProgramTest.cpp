@@ -1,5 +1,6 @@
 // The programs as a user runs them after `cmake --install`: from the
 // install folder, with their data in the user's data folder.
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/DealSiteServer.h"
 #include "support/LoopbackServer.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path Prefix = TESSARO_INSTALL_PREFIX;
+const fs::path Prefix = InstallPrefix;
 
 class InstalledProgramTest : public testing::Test {
 protected:
@@ -60,19 +61,19 @@ TEST_F(InstalledProgramTest, FilesLieWhereTheDesktopLooksForThem)
           "share/man/man1/tessaro-service.1.gz", "share/tessaro/installed", "share/doc/tessaro/copyright",
           "share/doc/tessaro/changelog.gz", "lib/systemd/system/tessaro-service.service"})
         EXPECT_TRUE(fs::exists(Prefix / path)) << path;
-#ifdef TESSARO_INSTALLED_DESKTOP
-    for (const char* path : {"bin/tessaro", "libexec/tessaro/tessaro-probe", "share/man/man1/tessaro.1.gz",
-                             "share/applications/org.tessaro.Tessaro.desktop",
-                             "share/metainfo/org.tessaro.Tessaro.metainfo.xml",
-                             "share/icons/hicolor/scalable/apps/org.tessaro.Tessaro.svg",
-                             "share/icons/hicolor/48x48/apps/org.tessaro.Tessaro.png",
-                             "share/icons/hicolor/128x128/apps/org.tessaro.Tessaro.png",
-                             "share/icons/hicolor/256x256/apps/org.tessaro.Tessaro.png"})
-        EXPECT_TRUE(fs::exists(Prefix / path)) << path;
-    // A helper users never start has no place among their commands.
-    EXPECT_FALSE(fs::exists(Prefix / "bin/tessaro-probe"));
-    EXPECT_NE(manPage("tessaro").find("--version"), std::string::npos);
-#endif
+    if (DesktopBuilt) {
+        for (const char* path : {"bin/tessaro", "libexec/tessaro/tessaro-probe", "share/man/man1/tessaro.1.gz",
+                                 "share/applications/org.tessaro.Tessaro.desktop",
+                                 "share/metainfo/org.tessaro.Tessaro.metainfo.xml",
+                                 "share/icons/hicolor/scalable/apps/org.tessaro.Tessaro.svg",
+                                 "share/icons/hicolor/48x48/apps/org.tessaro.Tessaro.png",
+                                 "share/icons/hicolor/128x128/apps/org.tessaro.Tessaro.png",
+                                 "share/icons/hicolor/256x256/apps/org.tessaro.Tessaro.png"})
+            EXPECT_TRUE(fs::exists(Prefix / path)) << path;
+        // A helper users never start has no place among their commands.
+        EXPECT_FALSE(fs::exists(Prefix / "bin/tessaro-probe"));
+        EXPECT_NE(manPage("tessaro").find("--version"), std::string::npos);
+    }
     // The man page has a section for every command the program offers.
     const std::string page = manPage("tessaro-cli");
     for (const char* section : {".SH SEARCH", ".SH MONITOR", ".SH RULES", ".SH RESOLVE", ".SH CONVERT"})
@@ -97,11 +98,12 @@ TEST_F(InstalledProgramTest, SearchRunsFromTheInstallFolderWithSettingsFromTheUs
     EXPECT_FALSE(fs::exists(Prefix / "bin" / "Config.data"));
 }
 
-#ifdef TESSARO_INSTALLED_DESKTOP
 // The installed tessaro-cli runs the hidden browser from libexec/ without
 // being told where it is.
 TEST_F(InstalledProgramTest, ResolveFindsTheInstalledProbe)
 {
+    if (!DesktopBuilt)
+        GTEST_SKIP() << "tessaro-probe is built only with the desktop program";
     LoopbackServer pages;
     ASSERT_TRUE(pages.running());
     pages.reply("/go/7", 200, "<html><body><script>location.href = '/shop/item?id=7';</script></body></html>");
@@ -118,6 +120,8 @@ TEST_F(InstalledProgramTest, ResolveFindsTheInstalledProbe)
 
 TEST_F(InstalledProgramTest, DesktopProgramStartsFromTheInstallFolder)
 {
+    if (!DesktopBuilt)
+        GTEST_SKIP() << "the desktop program is built only in the desktop configuration";
     std::map<std::string, std::string> env = environment();
     env["QT_QPA_PLATFORM"] = "offscreen";
     ChildProcess program((Prefix / "bin/tessaro").string(), {}, env);
@@ -128,7 +132,6 @@ TEST_F(InstalledProgramTest, DesktopProgramStartsFromTheInstallFolder)
     program.stop();
     EXPECT_FALSE(fs::exists(Prefix / "bin" / "Config.data"));
 }
-#endif
 
 } // namespace
 } // namespace tessaro::test::installed_program_test

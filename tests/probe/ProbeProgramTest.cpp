@@ -1,5 +1,6 @@
 // tessaro-probe as the headless front ends run it: a child process without
 // a display, reading its settings from the data directory, printing one line.
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
@@ -51,7 +52,7 @@ protected:
                                                      {"DISPLAY", ""},
                                                      {"WAYLAND_DISPLAY", ""},
                                                      {"QTWEBENGINE_DISABLE_SANDBOX", ""}};
-        test::ChildProcess child(TESSARO_PROBE_PATH, args, env);
+        test::ChildProcess child(test::ProbeProgram, args, env);
         return child.wait(std::chrono::seconds(60));
     }
 

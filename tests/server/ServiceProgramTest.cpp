@@ -4,6 +4,7 @@
 #include "util/http/HttpClient.h"
 #include "util/text/UrlCoding.h"
 
+#include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/PushServices.h"
 #include "support/DealSiteServer.h"
@@ -31,7 +32,7 @@ using tessaro::test::ChildProcess;
 using tessaro::test::ChildResult;
 using tessaro::test::runChild;
 
-const std::string Program = TESSARO_SERVICE_PATH;
+const std::string Program = tessaro::test::ServiceProgram;
 
 // An upload of one rule for machine `id`, as the program sends it.
 std::string uploadBody(const std::string& id, const std::string& words)
