@@ -24,12 +24,19 @@ bool isWritableDirectory(const std::filesystem::path& dir)
 
 // An installed program (cmake --install, the Debian package) leaves this
 // marker beside its shared files: its folder is the system's, never a
-// portable install's, even where root may write to it.
+// portable install's, even where root may write to it. The programs users
+// start sit in <prefix>/bin, the hidden browser in <prefix>/libexec/tessaro;
+// both must find the same data folder, or the hidden browser would miss the
+// user's settings.
 bool isInstalledProgram(const std::filesystem::path& executableDir)
 {
+    if (executableDir.empty())
+        return false;
+    std::filesystem::path prefix = executableDir.parent_path();
+    if (executableDir.filename() == "tessaro" && prefix.filename() == "libexec")
+        prefix = prefix.parent_path();
     std::error_code ec;
-    return !executableDir.empty()
-        && std::filesystem::exists(executableDir.parent_path() / "share" / "tessaro" / "installed", ec);
+    return std::filesystem::exists(prefix / "share" / "tessaro" / "installed", ec);
 }
 
 std::filesystem::path ensureDirectory(std::filesystem::path dir)

@@ -50,6 +50,10 @@ TEST_F(DataDirectoryTest, AnInstalledProgramKeepsItsDataInTheXdgFolderEvenWhereI
     fs::create_directories(root / "share" / "tessaro");
     test::writeBytes(root / "share" / "tessaro" / "installed", "");
     EXPECT_EQ(dataDirectory({"", root / "bin", (root / "xdg").string(), root.string()}), root / "xdg" / "tessaro");
+    // The hidden browser's own folder under libexec/ is the install's too.
+    fs::create_directories(root / "libexec" / "tessaro");
+    EXPECT_EQ(dataDirectory({"", root / "libexec" / "tessaro", (root / "xdg").string(), root.string()}),
+              root / "xdg" / "tessaro");
 }
 
 TEST_F(DataDirectoryTest, OtherwiseTheXdgDataFolder)
