@@ -1,6 +1,8 @@
 // The main window's hidden browser: nothing of Qt WebEngine exists after
 // the start, the test button sends the browser to the test link, and
 // stopping a search abandons a resolution under way.
+#include "TestClassTable.h"
+
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "probe/LinkProbe.h"
@@ -23,17 +25,15 @@
 #include <memory>
 #include <string>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::link_probe_wiring_test {
 namespace {
+
+using desktop::MainWindow;
 
 QString q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-} // namespace
 
 class LinkProbeWiringTest : public QObject {
     Q_OBJECT
@@ -110,5 +110,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LinkProbeWiringTest)
+[[maybe_unused]] const bool registered = addTestClass("LinkProbeWiring", &widgetsTestMain<LinkProbeWiringTest>);
+
+} // namespace
+} // namespace tessaro::test::link_probe_wiring_test
+
 #include "LinkProbeWiringTest.moc"

@@ -1,6 +1,8 @@
 // The main window as the user meets it: the designed controls of a first
 // start, the states that survive a restart, a search from the window against
 // loopback deal sites, and the seam through which workers reach the window.
+#include "TestClassTable.h"
+
 #include "app/ConfigStore.h"
 #include "app/DataDirectoryLock.h"
 #include "app/FirstStartDefaults.h"
@@ -54,11 +56,11 @@
 #include <optional>
 #include <thread>
 
-using namespace tessaro;
+namespace tessaro::test::main_window_test {
+namespace {
+
 using desktop::MainWindow;
 using test::StartedWindow;
-
-namespace {
 
 constexpr std::string_view SiteBoxes[] = {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox,
                                           app::MeidebiBox, app::ZhizhizhiBox, app::BaicaioBox};
@@ -122,8 +124,6 @@ class ShopBrowser final : public links::HiddenBrowser {
 public:
     std::string resolve(const std::string& link, std::stop_token) override { return "https://shop.jd.test/for?" + link; }
 };
-
-} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -797,5 +797,9 @@ void MainWindowTest::whatTheUserTypesIsSavedWithoutAClose()
     QVERIFY(saved.isChecked(app::JuchaozhiBox));
 }
 
-QTEST_MAIN(MainWindowTest)
+[[maybe_unused]] const bool registered = addTestClass("MainWindow", &widgetsTestMain<MainWindowTest>);
+
+} // namespace
+} // namespace tessaro::test::main_window_test
+
 #include "MainWindowTest.moc"

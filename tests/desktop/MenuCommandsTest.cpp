@@ -1,6 +1,8 @@
 // The popup menus of the window and the small commands behind them: their
 // items in order, which click opens which, start with the system, help and
 // feedback as the user meets them.
+#include "TestClassTable.h"
+
 #include "app/Autostart.h"
 #include "app/MainWindowControls.h"
 #include "desktop/DesktopUiDispatcher.h"
@@ -22,10 +24,10 @@
 #include <memory>
 #include <sstream>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::menu_commands_test {
 namespace {
+
+using desktop::MainWindow;
 
 QString q(std::string_view text)
 {
@@ -60,8 +62,6 @@ std::string readFile(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
-
-} // namespace
 
 class MenuCommandsTest : public QObject {
     Q_OBJECT
@@ -206,5 +206,9 @@ private:
     QStringList opened;
 };
 
-QTEST_MAIN(MenuCommandsTest)
+[[maybe_unused]] const bool registered = addTestClass("MenuCommands", &widgetsTestMain<MenuCommandsTest>);
+
+} // namespace
+} // namespace tessaro::test::menu_commands_test
+
 #include "MenuCommandsTest.moc"

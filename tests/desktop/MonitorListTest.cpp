@@ -1,6 +1,8 @@
 // The monitor list as the user works it in the window: the add button with a
 // binding test that keeps the window answering, the Delete key, a double
 // click into the editor, the popup menu, the focus hint and the QR picture.
+#include "TestClassTable.h"
+
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -25,17 +27,15 @@
 #include <fstream>
 #include <memory>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::monitor_list_test {
 namespace {
+
+using desktop::MainWindow;
 
 QString q(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-} // namespace
 
 class MonitorListTest : public QObject {
     Q_OBJECT
@@ -228,5 +228,9 @@ private:
     desktop::ReportList* list = nullptr;
 };
 
-QTEST_MAIN(MonitorListTest)
+[[maybe_unused]] const bool registered = addTestClass("MonitorList", &widgetsTestMain<MonitorListTest>);
+
+} // namespace
+} // namespace tessaro::test::monitor_list_test
+
 #include "MonitorListTest.moc"

@@ -1,6 +1,8 @@
 // The monitor list's popup menu items for sharing rules: copy one, copy all
 // and paste through the clipboard, and the upload to a loopback copy of our
 // service while the window keeps answering.
+#include "TestClassTable.h"
+
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -23,10 +25,10 @@
 #include <memory>
 #include <mutex>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::monitor_sharing_test {
 namespace {
+
+using desktop::MainWindow;
 
 QString q(std::string_view text)
 {
@@ -37,8 +39,6 @@ app::ReportRow rule(const char* number, const char* words, const char* pushTarge
 {
     return {ticked ? 1 : 0, {number, words, "旧", "1", "9", "什么值得买", "淘宝", pushTarget}};
 }
-
-} // namespace
 
 class MonitorSharingTest : public QObject {
     Q_OBJECT
@@ -182,5 +182,9 @@ private:
     desktop::ReportList* list = nullptr;
 };
 
-QTEST_MAIN(MonitorSharingTest)
+[[maybe_unused]] const bool registered = addTestClass("MonitorSharing", &widgetsTestMain<MonitorSharingTest>);
+
+} // namespace
+} // namespace tessaro::test::monitor_sharing_test
+
 #include "MonitorSharingTest.moc"

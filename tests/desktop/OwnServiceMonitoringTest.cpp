@@ -2,6 +2,8 @@
 // loopback deal sites and push services: the program's own service, started
 // as the program starts it, gathers the deals of the monitor list's words,
 // and ticking 开始监控 alerts and pushes on the deals the sites list.
+#include "TestClassTable.h"
+
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "app/Settings.h"
@@ -28,8 +30,7 @@
 #include <set>
 #include <string>
 
-using namespace tessaro;
-
+namespace tessaro::test::own_service_monitoring_test {
 namespace {
 
 // Answers at once with the link it was given: the loopback sites' links go
@@ -38,8 +39,6 @@ class EchoBrowser final : public links::HiddenBrowser {
 public:
     std::string resolve(const std::string& link, std::stop_token) override { return link; }
 };
-
-} // namespace
 
 class OwnServiceMonitoringTest : public QObject {
     Q_OBJECT
@@ -97,5 +96,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OwnServiceMonitoringTest)
+[[maybe_unused]] const bool registered = addTestClass("OwnServiceMonitoring", &widgetsTestMain<OwnServiceMonitoringTest>);
+
+} // namespace
+} // namespace tessaro::test::own_service_monitoring_test
+
 #include "OwnServiceMonitoringTest.moc"

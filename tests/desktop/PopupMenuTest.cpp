@@ -1,5 +1,7 @@
 // A popup menu built from its table: each item runs the command of its own
 // row, and an item marked so is greyed out while its command runs.
+#include "TestClassTable.h"
+
 #include "desktop/PopupMenu.h"
 
 #include <QAction>
@@ -10,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-using namespace tessaro;
+namespace tessaro::test::popup_menu_test {
+namespace {
 
 class PopupMenuTest : public QObject {
     Q_OBJECT
@@ -55,5 +58,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PopupMenuTest)
+[[maybe_unused]] const bool registered = addTestClass("PopupMenu", &widgetsTestMain<PopupMenuTest>);
+
+} // namespace
+} // namespace tessaro::test::popup_menu_test
+
 #include "PopupMenuTest.moc"

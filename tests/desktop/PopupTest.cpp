@@ -1,6 +1,8 @@
 // The alert popup: its controls from the popup's table, its place in the
 // screen's free area, the fade-in, one popup at a time, its two click paths,
 // the alert sound file, and the job as a worker hands it to the main window.
+#include "TestClassTable.h"
+
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
 #include "notify/AlertSound.h"
@@ -26,12 +28,12 @@
 #include <thread>
 #include <vector>
 
-using namespace tessaro;
+namespace tessaro::test::popup_test {
+namespace {
+
 using notify::ui::PopupNotifier;
 using notify::ui::PopupWindow;
 namespace fs = std::filesystem;
-
-namespace {
 
 QString fromUtf8(std::string_view text)
 {
@@ -75,8 +77,6 @@ void runDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
-} // namespace
 
 class PopupTest : public QObject {
     Q_OBJECT
@@ -357,5 +357,9 @@ void PopupTest::workerAlertReachesTheHiddenMainWindow()
     QVERIFY(!window.popupOpen());
 }
 
-QTEST_MAIN(PopupTest)
+[[maybe_unused]] const bool registered = addTestClass("Popup", &widgetsTestMain<PopupTest>);
+
+} // namespace
+} // namespace tessaro::test::popup_test
+
 #include "PopupTest.moc"

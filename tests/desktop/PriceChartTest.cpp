@@ -1,3 +1,5 @@
+#include "TestClassTable.h"
+
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
@@ -17,10 +19,10 @@
 #include <fstream>
 #include <memory>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::price_chart_test {
 namespace {
+
+using desktop::MainWindow;
 
 // 1 and 3 December 2026, 12:00 in the tests' time zone.
 constexpr std::int64_t December1 = 1764561600000;
@@ -31,8 +33,6 @@ service::PriceHistory twoSites()
     return {"jd:100", {{December1, 99, "白菜哦"}, {December1 + 3600000, 95, "什么值得买"}, {December3, 89, "白菜哦"}},
             89.0};
 }
-
-} // namespace
 
 class PriceChartTest : public QObject {
     Q_OBJECT
@@ -98,5 +98,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PriceChartTest)
+[[maybe_unused]] const bool registered = addTestClass("PriceChart", &widgetsTestMain<PriceChartTest>);
+
+} // namespace
+} // namespace tessaro::test::price_chart_test
+
 #include "PriceChartTest.moc"

@@ -4,6 +4,8 @@
 // reach the link actions, which open through the window's dispatcher. The
 // page's scripts, forms, redirects and frames reach no command, and its
 // script dialogs show nothing.
+#include "TestClassTable.h"
+
 #include "app/MainWindowControls.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
@@ -29,10 +31,10 @@
 #include <string>
 #include <vector>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::product_list_browser_test {
 namespace {
+
+using desktop::MainWindow;
 
 // Each link a block of its own at a known place, for the clicks of a user.
 const char* const StartPage =
@@ -55,8 +57,6 @@ QPoint linkAt(int top)
 {
     return {150, top + 30};
 }
-
-} // namespace
 
 class ProductListBrowserTest : public QObject {
     Q_OBJECT
@@ -255,7 +255,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
     // As the program does before its application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -264,5 +264,10 @@ int main(int argc, char* argv[])
     ProductListBrowserTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+[[maybe_unused]] const bool registered = addTestClass("ProductListBrowser", &run);
+
+} // namespace
+} // namespace tessaro::test::product_list_browser_test
 
 #include "ProductListBrowserTest.moc"

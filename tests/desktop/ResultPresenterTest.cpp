@@ -1,3 +1,5 @@
+#include "TestClassTable.h"
+
 #include "app/MainWindowControls.h"
 #include "app/UiDispatcher.h"
 #include "desktop/WindowMenus.h"
@@ -21,10 +23,10 @@
 #include <optional>
 #include <string>
 
-using namespace tessaro;
-using namespace tessaro::display::ui;
-
+namespace tessaro::test::result_presenter_test {
 namespace {
+
+using namespace tessaro::display::ui;
 
 // The record a worker fills: one card for one search generation.
 class FakeSlot final : public app::DealCardSlot {
@@ -111,8 +113,6 @@ struct Window {
     const CardTemplate& t() const { return presenter->cardTemplate(); }
     QString caption(QLabel* label, int card) { return list().labelCaption(label, card).value_or(QStringLiteral("?")); }
 };
-
-} // namespace
 
 class ResultPresenterTest : public QObject {
     Q_OBJECT
@@ -310,5 +310,9 @@ void ResultPresenterTest::theScrollBarMovesTheCards()
     QCOMPARE(static_cast<QLabel*>(w.list().cellControl(1, w.t().标签商品标题))->text(), QStringLiteral("卡片7"));
 }
 
-QTEST_MAIN(ResultPresenterTest)
+[[maybe_unused]] const bool registered = addTestClass("ResultPresenter", &widgetsTestMain<ResultPresenterTest>);
+
+} // namespace
+} // namespace tessaro::test::result_presenter_test
+
 #include "ResultPresenterTest.moc"

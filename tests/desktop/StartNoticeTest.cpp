@@ -1,6 +1,8 @@
 // What the window tells the user at start about its files: a host setting
 // that cannot be used and an unreadable Config.data are named in the status
 // bar; a clean start shows the designed greeting.
+#include "TestClassTable.h"
+
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -13,10 +15,10 @@
 #include <fstream>
 #include <memory>
 
-using namespace tessaro;
-using desktop::MainWindow;
-
+namespace tessaro::test::start_notice_test {
 namespace {
+
+using desktop::MainWindow;
 
 // A window started long after the system, without a tray, in `home`.
 std::unique_ptr<MainWindow> startIn(const std::filesystem::path& home)
@@ -24,8 +26,6 @@ std::unique_ptr<MainWindow> startIn(const std::filesystem::path& home)
     test::useWindowHome(home);
     return test::startWindow();
 }
-
-} // namespace
 
 class StartNoticeTest : public QObject {
     Q_OBJECT
@@ -52,5 +52,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StartNoticeTest)
+[[maybe_unused]] const bool registered = addTestClass("StartNotice", &widgetsTestMain<StartNoticeTest>);
+
+} // namespace
+} // namespace tessaro::test::start_notice_test
+
 #include "StartNoticeTest.moc"

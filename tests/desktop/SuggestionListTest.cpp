@@ -2,6 +2,8 @@
 // service: typing fills it, a reply to an older text is never shown, a click
 // copies a line into the box, and the list hides by its countdown, after the
 // box loses the focus, for an empty reply and when a search starts.
+#include "TestClassTable.h"
+
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -22,12 +24,12 @@
 #include <fstream>
 #include <memory>
 
-using namespace tessaro;
+namespace tessaro::test::suggestion_list_test {
+namespace {
+
 using desktop::MainWindow;
 using desktop::SuggestionList;
 using namespace std::chrono_literals;
-
-namespace {
 
 constexpr std::int64_t StartTime = 3'600'000;
 
@@ -76,8 +78,6 @@ struct Bench {
     std::atomic<std::int64_t> now;
     std::unique_ptr<SuggestionList> suggestions;
 };
-
-} // namespace
 
 class SuggestionListTest : public QObject {
     Q_OBJECT
@@ -259,5 +259,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SuggestionListTest)
+[[maybe_unused]] const bool registered = addTestClass("SuggestionList", &widgetsTestMain<SuggestionListTest>);
+
+} // namespace
+} // namespace tessaro::test::suggestion_list_test
+
 #include "SuggestionListTest.moc"

@@ -1,5 +1,7 @@
 // The tray: the 1000 ms rule of left clicks, the way back from the tray,
 // minimising into it, the start in it, and a desktop without one.
+#include "TestClassTable.h"
+
 #include "desktop/MainWindow.h"
 #include "desktop/TrayController.h"
 
@@ -13,14 +15,14 @@
 #include <memory>
 #include <vector>
 
-using namespace tessaro;
-using desktop::MainWindow;
-using desktop::TrayController;
-
 Q_DECLARE_METATYPE(std::vector<qint64>)
 Q_DECLARE_METATYPE(std::vector<bool>)
 
+namespace tessaro::test::tray_test {
 namespace {
+
+using desktop::MainWindow;
+using desktop::TrayController;
 
 // The clock the tray reads; the test sets the time of each click.
 struct FakeClock {
@@ -44,8 +46,6 @@ std::unique_ptr<MainWindow> startWindow(std::int64_t uptime, bool trayAvailable,
     options.autostart = autostart;
     return test::startWindow(std::move(options));
 }
-
-} // namespace
 
 class TrayTest : public QObject {
     Q_OBJECT
@@ -192,5 +192,9 @@ void TrayTest::withoutATrayNothingHides()
     QVERIFY(!window->isHidden());
 }
 
-QTEST_MAIN(TrayTest)
+[[maybe_unused]] const bool registered = addTestClass("Tray", &widgetsTestMain<TrayTest>);
+
+} // namespace
+} // namespace tessaro::test::tray_test
+
 #include "TrayTest.moc"

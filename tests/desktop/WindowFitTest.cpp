@@ -2,6 +2,8 @@
 // design every control of the shown width stays inside the window, the card
 // area gives up the difference, and the window lies on the screen's free
 // area; on a large one nothing moves.
+#include "TestClassTable.h"
+
 #include "app/ControlState.h"
 #include "app/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -13,18 +15,16 @@
 #include <QTest>
 #include <QWidget>
 
-using namespace tessaro;
+namespace tessaro::test::window_fit_test {
+namespace {
+
 using desktop::MainWindow;
 using desktop::WindowFit;
-
-namespace {
 
 QString q(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-} // namespace
 
 class WindowFitTest : public QObject {
     Q_OBJECT
@@ -92,5 +92,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WindowFitTest)
+[[maybe_unused]] const bool registered = addTestClass("WindowFit", &widgetsTestMain<WindowFitTest>);
+
+} // namespace
+} // namespace tessaro::test::window_fit_test
+
 #include "WindowFitTest.moc"
