@@ -15,8 +15,6 @@ namespace tessaro::app {
 
 namespace {
 
-constexpr std::string_view SectionName = "Settings";
-
 struct SettingDefault {
     std::string_view key;
     std::string_view value;
@@ -138,7 +136,7 @@ Settings Settings::parse(std::string_view iniText)
     Settings settings;
     IniDocument document = IniDocument::parse(iniText, IniDocument::Encoding::Utf8);
     for (const SettingDefault& entry : Defaults) {
-        if (auto value = document.value(SectionName, entry.key))
+        if (auto value = document.value(SettingsSection, entry.key))
             settings.values_[std::string(entry.key)] = *value;
     }
     return settings;

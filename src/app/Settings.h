@@ -10,6 +10,9 @@
 
 namespace tessaro::app {
 
+/// The section of Settings.ini that holds every setting, the service's own included.
+inline constexpr std::string_view SettingsSection = "Settings";
+
 /// The addresses and knobs the program does not keep in its controls: hosts
 /// of the deal sites and outside services, domain stems, the extra
 /// certificate authority. Read from the [Settings] section of a UTF-8 INI

@@ -26,6 +26,7 @@
 
 namespace tessaro::cli {
 
+namespace rules_command_detail {
 namespace {
 
 constexpr std::string_view Command = "tessaro-cli rules: ";
@@ -84,6 +85,7 @@ void printTryOut(std::ostream& out, int number, const app::ReportRow& rule, int 
 }
 
 } // namespace
+} // namespace rules_command_detail
 
 int runRulesCommand(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
 {
@@ -120,7 +122,7 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     // would be the empty list of a first start, not the user's rules.
     const bool showsRules = options.action == RulesAction::List || options.action == RulesAction::Copy;
     if (showsRules && start.controlsUnread()) {
-        err << Command << "no rules to show: " << app::ConfigStore().filePath().filename().string()
+        err << rules_command_detail::Command << "no rules to show: " << app::ConfigStore().filePath().filename().string()
             << " could not be read\n";
         return ExitNotDone;
     }
@@ -128,11 +130,11 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     int status = ExitDone;
     switch (options.action) {
     case RulesAction::List:
-        out << listJson(controls) << std::flush;
+        out << rules_command_detail::listJson(controls) << std::flush;
         return ExitDone;
     case RulesAction::Copy:
         if (options.row) {
-            if (!selectRule(controls, *options.row, err))
+            if (!rules_command_detail::selectRule(controls, *options.row, err))
                 return ExitUsage;
             monitor::copyMonitorEntry(controls, ui);
         } else {
@@ -150,14 +152,14 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
             status = ExitNotDone;
         break;
     case RulesAction::Delete:
-        if (!selectRule(controls, *options.row, err))
+        if (!rules_command_detail::selectRule(controls, *options.row, err))
             return ExitUsage;
         monitor::deleteMonitorEntry(controls);
         break;
     case RulesAction::Paste: {
         const monitor::PasteOutcome pasted = monitor::pasteMonitorEntries(controls, ui);
         if (pasted.updated == 0 && pasted.appended == 0) {
-            err << Command << "no rule could be read from standard input; nothing was changed\n";
+            err << rules_command_detail::Command << "no rule could be read from standard input; nothing was changed\n";
             return ExitNotDone;
         }
         break;
@@ -174,17 +176,18 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         break;
     }
     case RulesAction::Try: {
-        if (!selectRule(controls, *options.row, err))
+        if (!rules_command_detail::selectRule(controls, *options.row, err))
             return ExitUsage;
         start.useService();
         service::ServiceClient service(settings);
         const app::ReportRow rule = controls.rows(app::MonitorReportList)[static_cast<std::size_t>(*options.row - 1)];
         const monitor::RuleTryOut tried = monitor::tryRuleOnPastDeals(service, rule, options.days);
         if (!tried.fetched) {
-            err << Command << "cannot try rule " << *options.row << ": " << tried.problem << "\n";
+            err << rules_command_detail::Command << "cannot try rule " << *options.row << ": " << tried.problem
+                << "\n";
             return ExitNotDone;
         }
-        printTryOut(out, *options.row, rule, options.days, tried);
+        rules_command_detail::printTryOut(out, *options.row, rule, options.days, tried);
         return ExitDone;
     }
     case RulesAction::None:
@@ -193,7 +196,8 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
 
     const app::ConfigStore store;
     if (!store.persistControls(controls, "写", start.exclusions())) {
-        err << Command << "could not write " << store.filePath().string() << "; the change is lost\n";
+        err << rules_command_detail::Command << "could not write " << store.filePath().string()
+            << "; the change is lost\n";
         return ExitNotDone;
     }
     return status;

@@ -22,6 +22,7 @@
 
 namespace tessaro::cli {
 
+namespace search_command_detail {
 namespace {
 
 constexpr std::string_view Command = "tessaro-cli search: ";
@@ -47,6 +48,7 @@ Snapshot takeSnapshot(search::HandoverSlot& handover, const search::ResultTable&
 }
 
 } // namespace
+} // namespace search_command_detail
 
 int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
@@ -64,7 +66,8 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
     applySearchOptions(state, parsed.options);
     if (!anySiteTicked(state)) {
         // The window would wait for a stop that no one can give here.
-        err << Command << "no deal site is ticked; name one with --site (" << acceptedSiteNames() << ")\n";
+        err << search_command_detail::Command << "no deal site is ticked; name one with --site ("
+            << acceptedSiteNames() << ")\n";
         return ExitUsage;
     }
 
@@ -98,7 +101,7 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
     if (!completed)
         controller.stopSearch();
 
-    const Snapshot snapshot = takeSnapshot(handover, table, cards);
+    const search_command_detail::Snapshot snapshot = search_command_detail::takeSnapshot(handover, table, cards);
     out << searchReportJson(state.text(app::MainStatusBar), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
         << std::flush;
     return completed ? ExitDone : ExitInterrupted;

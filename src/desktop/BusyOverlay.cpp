@@ -60,3 +60,5 @@ void BusyOverlay::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_BusyOverlay.cpp"

@@ -82,3 +82,5 @@ bool LinkLabelFeedback::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_LinkLabelFeedback.cpp"

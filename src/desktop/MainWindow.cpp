@@ -641,3 +641,5 @@ void MainWindow::shutDown()
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_MainWindow.cpp"

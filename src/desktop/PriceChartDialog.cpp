@@ -102,3 +102,5 @@ PriceChartDialog::PriceChartDialog(const service::PriceHistory& history, const s
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_PriceChartDialog.cpp"

@@ -207,3 +207,5 @@ void ProductListBrowser::handOn(const std::string& address)
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_ProductListBrowser.cpp"

@@ -136,3 +136,5 @@ void ReportList::selectRow(int index)
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_ReportList.cpp"

@@ -38,3 +38,5 @@ void StatusBar::setFirstPaneText(const QString& text)
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_StatusBar.cpp"

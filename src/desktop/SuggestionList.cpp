@@ -142,3 +142,5 @@ bool SuggestionList::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_SuggestionList.cpp"

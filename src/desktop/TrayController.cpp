@@ -84,3 +84,5 @@ void TrayController::bringBack()
 }
 
 } // namespace tessaro::desktop
+
+#include "moc_TrayController.cpp"

@@ -13,11 +13,6 @@ namespace tessaro::links {
 
 namespace {
 
-bool holds(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 // The address that begins at the last "http" of `text`; empty when there is
 // none, or nothing follows it, so that a caller never takes a bare "http" for
 // an address and falls back instead.
@@ -67,7 +62,7 @@ DirectLinkResolver::DirectLinkResolver(const app::Settings& settings, HiddenBrow
 bool DirectLinkResolver::holdsSiteStem(const std::string& link, std::string_view siteName) const
 {
     const std::string stem = settings_.siteDomainStem(siteName);
-    return !stem.empty() && holds(link, stem);
+    return !stem.empty() && util::containsText(link, stem);
 }
 
 std::string DirectLinkResolver::resolveDirectLink(const std::string& link, std::stop_token stop) const
@@ -83,7 +78,7 @@ std::string DirectLinkResolver::resolveDirectLink(const std::string& link, std::
     if (holdsSiteStem(link, "聚超值"))
         return resolveJuchaozhi(link, stop);
     if (holdsSiteStem(link, "什么值得买"))
-        return holds(link, "_") ? resolveScriptLink(link, stop) : link;
+        return util::containsText(link, "_") ? resolveScriptLink(link, stop) : link;
     return browser_ ? browser_->resolve(link, stop) : link;
 }
 
@@ -92,11 +87,11 @@ std::string DirectLinkResolver::resolveManmanbuy(const std::string& link, std::s
     // The target is often a parameter of the link itself; a later parameter
     // wins over an earlier one.
     std::string q;
-    if (holds(link, "itemid="))
+    if (util::containsText(link, "itemid="))
         q = settings_.taobaoItemPageBase().root() + "/item.htm?id=" + util::textRightOf(link, "itemid=");
-    if (holds(link, "lUrl="))
+    if (util::containsText(link, "lUrl="))
         q = util::textRightOf(link, "lUrl=");
-    if (holds(link, "tourl="))
+    if (util::containsText(link, "tourl="))
         q = util::textRightOf(link, "tourl=");
     if (q.empty())
         q = util::textBetween(fetchMobilePage(link, true, stop), "tourl=", "\"");
@@ -118,7 +113,7 @@ std::string DirectLinkResolver::resolveJuchaozhi(const std::string& link, std::s
     std::string s = util::textBetween(util::textBetween(text, "扫码购买 去看看", "扫码购买按钮"), "href=\"", "\"");
     if (s.empty())
         return link;
-    if (!holds(s, "http"))
+    if (!util::containsText(s, "http"))
         s = "https:" + s;
     const std::string q = util::textBetween(fetchMobilePage(s, false, stop), "URL=", "\"");
     return q.empty() ? s : q;

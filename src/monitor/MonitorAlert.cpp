@@ -12,7 +12,6 @@ namespace tessaro::monitor {
 
 namespace {
 
-constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view LinkLabel = "商品链接：";
 // The links of an alert body; "A-z" takes in the few signs between the two
 // letter ranges, as the pattern always has.
@@ -38,14 +37,14 @@ std::string alertTitle(std::string_view words)
 std::string alertBody(const FeedDeal& deal)
 {
     std::string body = deal.title;
-    body += LineEnd;
+    body += AlertLineEnd;
     if (!deal.description.empty())
-        body.append(deal.description).append(LineEnd);
-    body.append(deal.priceText).append(LineEnd);
+        body.append(deal.description).append(AlertLineEnd);
+    body.append(deal.priceText).append(AlertLineEnd);
     for (const std::string& coupon : deal.coupons)
         if (!coupon.empty())
-            body.append(coupon).append(LineEnd);
-    body.append(LinkLabel).append(LineEnd).append(deal.directLink);
+            body.append(coupon).append(AlertLineEnd);
+    body.append(LinkLabel).append(AlertLineEnd).append(deal.directLink);
     return body;
 }
 

@@ -13,6 +13,9 @@ class Settings;
 
 namespace tessaro::monitor {
 
+/// The line end between the lines of an alert body.
+inline constexpr std::string_view AlertLineEnd = "\r\n";
+
 /// The title of a phone alert: the rule's words and " 有新的优惠信息".
 std::string alertTitle(std::string_view words);
 

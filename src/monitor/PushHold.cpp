@@ -18,7 +18,6 @@ namespace tessaro::monitor {
 
 namespace {
 
-constexpr std::string_view LineEnd = "\r\n";
 // A digest lists this many deals at most; a night of alerts would otherwise
 // make a message no channel takes.
 constexpr std::size_t MaxDigestEntries = 50;
@@ -46,14 +45,14 @@ std::int64_t hourStart(std::int64_t time)
 
 std::string firstLine(std::string_view body)
 {
-    return std::string(body.substr(0, body.find(LineEnd)));
+    return std::string(body.substr(0, body.find(AlertLineEnd)));
 }
 
 std::string dealLink(std::string_view body)
 {
     std::string link = alertLink(body);
-    if (link.starts_with(LineEnd))
-        link.erase(0, LineEnd.size());
+    if (link.starts_with(AlertLineEnd))
+        link.erase(0, AlertLineEnd.size());
     return link;
 }
 
@@ -67,11 +66,11 @@ PushDigest makeDigest(const std::string& target, const std::vector<const HeldPus
     // Newest first.
     for (auto it = pushes.rbegin(); it != pushes.rend() && listed < MaxDigestEntries; ++it, ++listed) {
         if (!digest.body.empty())
-            digest.body.append(LineEnd).append(LineEnd);
-        digest.body.append((*it)->title).append(LineEnd).append((*it)->link);
+            digest.body.append(AlertLineEnd).append(AlertLineEnd);
+        digest.body.append((*it)->title).append(AlertLineEnd).append((*it)->link);
     }
     if (pushes.size() > listed)
-        digest.body.append(LineEnd).append(LineEnd).append("……另有 " + std::to_string(pushes.size() - listed) + " 条");
+        digest.body.append(AlertLineEnd).append(AlertLineEnd).append("……另有 " + std::to_string(pushes.size() - listed) + " 条");
     return digest;
 }
 

@@ -7,11 +7,6 @@ namespace tessaro::monitor {
 
 namespace {
 
-bool holds(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 // The test messages of the binding test.
 constexpr std::string_view BindingTitle = "成功绑定推送";
 constexpr std::string_view BindingText = "推送成功";
@@ -35,7 +30,7 @@ PushTargetResolver::PushTargetResolver(const app::Settings& settings) : settings
 
 bool PushTargetResolver::isXizhiAddress(std::string_view key) const
 {
-    return !xizhiMarker_.empty() && holds(key, xizhiMarker_);
+    return !xizhiMarker_.empty() && util::containsText(key, xizhiMarker_);
 }
 
 PushTargetResolution PushTargetResolver::resolveWithoutTest(std::string_view key,
@@ -46,7 +41,7 @@ PushTargetResolution PushTargetResolver::resolveWithoutTest(std::string_view key
 
     std::string target(key);
     // A target pasted in its stored form gives up its channel name.
-    if (holds(target, "|"))
+    if (util::containsText(target, "|"))
         target = util::textRightOf(target, "|", true);
     // A pasted 息知 push address: its key is the last path segment.
     if (isXizhiAddress(key))
@@ -59,7 +54,7 @@ PushTargetResolution PushTargetResolver::resolveWithoutTest(std::string_view key
         return {PushTargetOutcome::Unresolved, target};
 
     for (const MonitorEntry& entry : entries)
-        if (holds(entry.pushTarget, target))
+        if (util::containsText(entry.pushTarget, target))
             return resolved(entry.pushTarget);
     return {PushTargetOutcome::NeedsTest, target};
 }
@@ -80,7 +75,7 @@ PushTargetResolution PushTargetResolver::bindingTest(std::string_view key, std::
         return {PushTargetOutcome::Unresolved, xizhiKey};
     }
 
-    if (!holds(workingTarget, "UID_")) {
+    if (!util::containsText(workingTarget, "UID_")) {
         const std::string reply = notify::pushJishida(settings_, workingTarget, BindingTitle, BindingText, stop);
         if (notify::jishidaAccepted(reply))
             return resolved("即时达|" + std::string(workingTarget));

@@ -372,3 +372,5 @@ bool LinkProbe::cancelled() const
 }
 
 } // namespace tessaro::probe
+
+#include "moc_LinkProbe.cpp"

@@ -25,3 +25,5 @@ QStringList LinkProbePage::chooseFiles(FileSelectionMode, const QStringList&, co
 }
 
 } // namespace tessaro::probe
+
+#include "moc_LinkProbePage.cpp"

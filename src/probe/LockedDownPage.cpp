@@ -48,3 +48,5 @@ bool LockedDownPage::javaScriptPrompt(const QUrl&, const QString&, const QString
 }
 
 } // namespace tessaro::probe
+
+#include "moc_LockedDownPage.cpp"

@@ -4,6 +4,7 @@
 
 namespace tessaro::search {
 
+namespace baicaio_scraper_detail {
 namespace {
 
 constexpr ListSiteLayout Layout{
@@ -13,9 +14,10 @@ constexpr ListSiteLayout Layout{
 };
 
 } // namespace
+} // namespace baicaio_scraper_detail
 
 BaicaioScraper::BaicaioScraper()
-    : ListPageScraper(Layout)
+    : ListPageScraper(baicaio_scraper_detail::Layout)
 {
 }
 

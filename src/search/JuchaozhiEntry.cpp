@@ -8,6 +8,7 @@
 
 namespace tessaro::search {
 
+namespace juchaozhi_entry_detail {
 namespace {
 
 constexpr std::string_view SearchPath = "/index_search.jsp/index_search.jsp?pageSize=20&section=0&q=";
@@ -20,13 +21,14 @@ constexpr std::string_view EntryMarker = "<div class=\"art\"";
 constexpr std::string_view LinkScheme = "https:";
 
 } // namespace
+} // namespace juchaozhi_entry_detail
 
 std::string juchaozhiSearchUrl(std::string_view siteRoot, std::string_view keyword)
 {
     const std::string encoded = util::urlEncode(keyword, false, true);
     std::string url;
-    url.reserve(siteRoot.size() + SearchPath.size() + encoded.size());
-    url.append(siteRoot).append(SearchPath).append(encoded);
+    url.reserve(siteRoot.size() + juchaozhi_entry_detail::SearchPath.size() + encoded.size());
+    url.append(siteRoot).append(juchaozhi_entry_detail::SearchPath).append(encoded);
     return url;
 }
 
@@ -35,9 +37,9 @@ JuchaozhiEntry cutJuchaozhiEntry(std::string_view piece)
     JuchaozhiEntry entry;
     DealItem& deal = entry.deal;
 
-    deal.dealLink = std::string(LinkScheme) + util::textBetween(piece, "href=\"", "\"");
+    deal.dealLink = std::string(juchaozhi_entry_detail::LinkScheme) + util::textBetween(piece, "href=\"", "\"");
     deal.title = util::textBetween(piece, "\"txt\">", "<");
-    deal.pictureUrl = std::string(LinkScheme) + util::textBetween(piece, "src=\"", "\"");
+    deal.pictureUrl = std::string(juchaozhi_entry_detail::LinkScheme) + util::textBetween(piece, "src=\"", "\"");
     deal.priceText = util::removeBlanks(util::textBetween(piece, "\"red\">", "<"));
     deal.description = util::removeBlanks(util::textBetween(piece, "<body>", "</body>"));
     entry.timeText = util::textBetween(piece, "\"time\">", "<");
@@ -52,13 +54,16 @@ JuchaozhiEntry cutJuchaozhiEntry(std::string_view piece)
 
 std::vector<JuchaozhiEntry> cutJuchaozhiPage(std::string_view page)
 {
-    const std::string region = util::textBetween(page, RegionStart, RegionEnd);
-    const std::vector<std::string> pieces = util::splitText(region, EntryMarker);
+    const std::string region =
+        util::textBetween(page, juchaozhi_entry_detail::RegionStart, juchaozhi_entry_detail::RegionEnd);
+    const std::vector<std::string> pieces = util::splitText(region, juchaozhi_entry_detail::EntryMarker);
     // The first piece precedes the first entry.
     return takeDeals(pieces, 1, pieces.size(), [](const std::string& piece) -> std::optional<JuchaozhiEntry> {
         JuchaozhiEntry entry = cutJuchaozhiEntry(piece);
         // The deal link is "https:" followed by the page's own link.
-        if (!isDealEntry(entry.deal.title, std::string_view(entry.deal.dealLink).substr(LinkScheme.size())))
+        const std::string_view pageLink =
+            std::string_view(entry.deal.dealLink).substr(juchaozhi_entry_detail::LinkScheme.size());
+        if (!isDealEntry(entry.deal.title, pageLink))
             return std::nullopt;
         return entry;
     });

@@ -9,6 +9,7 @@
 
 namespace tessaro::search {
 
+namespace manmanbuy_entry_detail {
 namespace {
 
 constexpr std::string_view SearchPath = "/Default.aspx?key=";
@@ -28,13 +29,18 @@ constexpr int ShopArgument = 3;
 constexpr int PriceArgument = 6;
 
 } // namespace
+} // namespace manmanbuy_entry_detail
 
 std::string manmanbuySearchUrl(std::string_view siteRoot, std::string_view keyword)
 {
     const std::string encoded = util::urlEncode(keyword, false, false);
     std::string url;
-    url.reserve(siteRoot.size() + SearchPath.size() + encoded.size() + SearchButton.size());
-    url.append(siteRoot).append(SearchPath).append(encoded).append(SearchButton);
+    url.reserve(siteRoot.size() + manmanbuy_entry_detail::SearchPath.size() + encoded.size()
+                + manmanbuy_entry_detail::SearchButton.size());
+    url.append(siteRoot)
+        .append(manmanbuy_entry_detail::SearchPath)
+        .append(encoded)
+        .append(manmanbuy_entry_detail::SearchButton);
     return url;
 }
 
@@ -45,21 +51,23 @@ ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRo
 
     deal.dealLink = std::string(siteRoot) + util::textBetween(piece, "href=\"", "\"");
 
-    matcher.execute(ArgumentPattern, util::textRightOf(piece, CallMarker));
+    matcher.execute(manmanbuy_entry_detail::ArgumentPattern,
+                    util::textRightOf(piece, manmanbuy_entry_detail::CallMarker));
     const int arguments = matcher.matchCount();
     // A lone argument is not taken for a title: a deal call has several.
     if (arguments >= 2)
-        deal.title = matcher.subMatchText(TitleArgument, 1);
+        deal.title = matcher.subMatchText(manmanbuy_entry_detail::TitleArgument, 1);
 
     deal.pictureUrl = util::textBetween(piece, " src=\"", "\"");
     if (deal.pictureUrl.find("http") == std::string::npos)
         deal.pictureUrl.insert(0, "https:");
 
-    if (arguments >= PriceArgument)
-        deal.priceText = matcher.subMatchText(PriceArgument, 1);
+    if (arguments >= manmanbuy_entry_detail::PriceArgument)
+        deal.priceText = matcher.subMatchText(manmanbuy_entry_detail::PriceArgument, 1);
     entry.timeText = util::textBetween(piece, "<p class=\"t\">", "<");
-    if (arguments >= ShopArgument)
-        deal.platformText = matcher.subMatchText(ShopArgument, 1) + std::string(siteInfo(SiteId::Manmanbuy).platformSuffix);
+    if (arguments >= manmanbuy_entry_detail::ShopArgument)
+        deal.platformText = matcher.subMatchText(manmanbuy_entry_detail::ShopArgument, 1)
+                            + std::string(siteInfo(SiteId::Manmanbuy).platformSuffix);
 
     deal.directLink = deal.dealLink;
     decodeDealReferences(deal);
@@ -69,8 +77,9 @@ ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRo
 std::vector<ManmanbuyEntry> cutManmanbuyPage(std::string_view page, std::string_view siteRoot,
                                              util::RegexMatcher& matcher)
 {
-    const std::string region = util::textBetween(page, RegionStart, RegionEnd);
-    const std::vector<std::string> pieces = util::splitText(region, EntryMarker);
+    const std::string region =
+        util::textBetween(page, manmanbuy_entry_detail::RegionStart, manmanbuy_entry_detail::RegionEnd);
+    const std::vector<std::string> pieces = util::splitText(region, manmanbuy_entry_detail::EntryMarker);
     if (pieces.size() < 3)
         return {};
     // The first piece precedes the list; the last one follows it.

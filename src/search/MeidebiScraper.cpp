@@ -4,6 +4,7 @@
 
 namespace tessaro::search {
 
+namespace meidebi_scraper_detail {
 namespace {
 
 constexpr ListSiteLayout Layout{
@@ -25,9 +26,10 @@ std::string platformOf(std::string_view piece)
 }
 
 } // namespace
+} // namespace meidebi_scraper_detail
 
 MeidebiScraper::MeidebiScraper()
-    : ListPageScraper(Layout)
+    : ListPageScraper(meidebi_scraper_detail::Layout)
 {
 }
 
@@ -45,7 +47,7 @@ ListEntry MeidebiScraper::cutEntry(std::string_view piece, std::string_view) con
     deal.priceText = removeBlanks(textBetween(piece, "red price\">", "<"));
     deal.description = removeBlanks(textBetween(piece, "desc\">", "<"));
     entry.timeText = textBetween(piece, "createtime\">", "<");
-    deal.platformText = platformOf(piece);
+    deal.platformText = meidebi_scraper_detail::platformOf(piece);
     deal.directLink = "https:" + textBetween(textBetween(piece, "阅读全文", "直达链接"), "href=\"", "\"");
     return entry;
 }

@@ -2,15 +2,11 @@
 
 #include "app/ControlState.h"
 #include "search/ShopPlatform.h"
+#include "util/text/TextCutting.h"
 
 namespace tessaro::search {
 
 namespace {
-
-bool contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
 
 bool ticked(const app::ControlState& controls, ShopPlatform platform)
 {
@@ -23,19 +19,19 @@ bool passesPlatformFilter(std::string_view platformText, const app::ControlState
 {
     // Each box is read only when its row is reached: from a worker thread a
     // read is a round trip to the UI thread.
-    if (contains(platformText, "宝"))
+    if (util::containsText(platformText, "宝"))
         return ticked(controls, ShopPlatform::Taobao);
-    if (contains(platformText, "猫") && ticked(controls, ShopPlatform::Taobao))
+    if (util::containsText(platformText, "猫") && ticked(controls, ShopPlatform::Taobao))
         return true;
-    if (contains(platformText, "猫超市"))
+    if (util::containsText(platformText, "猫超市"))
         return ticked(controls, ShopPlatform::TmallSupermarket);
-    if (contains(platformText, "聚划算"))
+    if (util::containsText(platformText, "聚划算"))
         return ticked(controls, ShopPlatform::Taobao) || ticked(controls, ShopPlatform::TmallSupermarket);
-    if (contains(platformText, "京"))
+    if (util::containsText(platformText, "京"))
         return ticked(controls, ShopPlatform::Jd);
-    if (contains(platformText, "拼"))
+    if (util::containsText(platformText, "拼"))
         return ticked(controls, ShopPlatform::Pinduoduo);
-    if (contains(platformText, "猫"))
+    if (util::containsText(platformText, "猫"))
         return false;
     return ticked(controls, ShopPlatform::Other);
 }

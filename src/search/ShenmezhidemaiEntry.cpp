@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view TimePattern = "[0-9]{1,}-?:?[0-9]{1,}";
 
-bool contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 } // namespace
 
 std::string shenmezhidemaiResultRegion(std::string_view page)
@@ -40,13 +35,13 @@ std::string shenmezhidemaiTimeText(std::string_view text, util::RegexMatcher& ti
 std::optional<ShenmezhidemaiEntry> cutShenmezhidemaiPiece(std::string_view piece, util::RegexMatcher& timeMatcher)
 {
     // 晒物 and 百科 entries share the list with the deals but are no offers.
-    if (contains(piece, "search-shaiwu") || contains(piece, "search-baike-mark"))
+    if (util::containsText(piece, "search-shaiwu") || util::containsText(piece, "search-baike-mark"))
         return std::nullopt;
 
     ShenmezhidemaiEntry entry;
     entry.title = util::textBetween(piece, "title=\"", "\"");
     // 补贴购 entries are the site's own subsidised shop, not a deal elsewhere.
-    if (entry.title.empty() || contains(entry.title, "补贴购"))
+    if (entry.title.empty() || util::containsText(entry.title, "补贴购"))
         return std::nullopt;
 
     entry.dealLink = util::textBetween(piece, "href=\"", "\"");

@@ -1,6 +1,7 @@
 #include "search/UpdateTime.h"
 
 #include "util/text/AsciiText.h"
+#include "util/text/TextCutting.h"
 
 #include <limits>
 #include <optional>
@@ -23,11 +24,6 @@ std::int64_t minusUnits(std::int64_t now, std::int64_t count, std::int64_t unitS
     if (__builtin_sub_overflow(now, span, &result))
         return Int64Min;
     return result;
-}
-
-bool contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
 }
 
 bool containsFourDigitRun(std::string_view text)
@@ -161,31 +157,31 @@ std::int64_t parseUpdateTime(std::string_view text, const LocalClock& clock)
     };
     const auto nowSeconds = [&] { return localSecondsFrom(currentTime()); };
 
-    if (contains(text, "-")) {
+    if (util::containsText(text, "-")) {
         // A text that carries its own year is read as it stands; prefixing the
         // current year to it would make "2022-05-12" unreadable.
         if (containsFourDigitRun(text))
             return secondsOfDateTime(text);
         return secondsOfDateTime(std::to_string(currentTime().year) + "-" + std::string(text));
     }
-    if (contains(text, "天前"))
+    if (util::containsText(text, "天前"))
         return minusUnits(nowSeconds(), countBefore(text, "天前"), 86400);
-    if (contains(text, "小时前"))
+    if (util::containsText(text, "小时前"))
         return minusUnits(nowSeconds(), countBefore(text, "小时前"), 3600);
-    if (contains(text, "分钟前"))
+    if (util::containsText(text, "分钟前"))
         return minusUnits(nowSeconds(), countBefore(text, "分钟前"), 60);
-    if (contains(text, "前天"))
+    if (util::containsText(text, "前天"))
         return nowSeconds() - 2 * 86400;
-    if (contains(text, "昨天"))
+    if (util::containsText(text, "昨天"))
         return nowSeconds() - 86400;
-    if (contains(text, ":")) {
-        if (contains(text, "/"))
+    if (util::containsText(text, ":")) {
+        if (util::containsText(text, "/"))
             return secondsOfDateTime(text);
         const LocalDateTime& today = currentTime();
         return secondsOfDateTime(std::to_string(today.year) + "-" + std::to_string(today.month) + "-"
                                  + std::to_string(today.day) + " " + std::string(text));
     }
-    if (contains(text, "."))
+    if (util::containsText(text, "."))
         return secondsOfDateTime(text);
     return util::leadingDigits(text);
 }

@@ -4,6 +4,7 @@
 
 namespace tessaro::search {
 
+namespace zhizhizhi_scraper_detail {
 namespace {
 
 constexpr ListSiteLayout Layout{
@@ -13,9 +14,10 @@ constexpr ListSiteLayout Layout{
 };
 
 } // namespace
+} // namespace zhizhizhi_scraper_detail
 
 ZhizhizhiScraper::ZhizhizhiScraper()
-    : ListPageScraper(Layout)
+    : ListPageScraper(zhizhizhi_scraper_detail::Layout)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "server/ServiceConfig.h"
 
 #include "app/IniDocument.h"
+#include "app/Settings.h"
 
 #include <charconv>
 #include <fstream>
@@ -11,13 +12,12 @@ namespace tessaro::server {
 
 namespace {
 
-constexpr std::string_view Section = "Settings";
 constexpr std::array<std::string_view, 3> PlatformNames = {"Taobao", "Jd", "Other"};
 
 template <typename Number>
 void readNumber(const app::IniDocument& ini, std::string_view key, Number& target, Number lowest)
 {
-    const std::optional<std::string> text = ini.value(Section, key);
+    const std::optional<std::string> text = ini.value(app::SettingsSection, key);
     if (!text)
         return;
     Number value{};
@@ -40,14 +40,14 @@ ServiceConfig ServiceConfig::parse(std::string_view iniText)
 {
     const app::IniDocument ini = app::IniDocument::parse(iniText, app::IniDocument::Encoding::Utf8);
     ServiceConfig config;
-    config.publicAddress = ini.value(Section, "ServicePublicAddress").value_or("");
+    config.publicAddress = ini.value(app::SettingsSection, "ServicePublicAddress").value_or("");
     while (config.publicAddress.ends_with('/'))
         config.publicAddress.pop_back();
     for (std::size_t i = 0; i < PlatformNames.size(); ++i) {
         config.conversionTemplates[i] =
-            ini.value(Section, "ConversionTemplate" + std::string(PlatformNames[i])).value_or("");
+            ini.value(app::SettingsSection, "ConversionTemplate" + std::string(PlatformNames[i])).value_or("");
         config.conversionPasswords[i] =
-            ini.value(Section, "ConversionPassword" + std::string(PlatformNames[i])).value_or("");
+            ini.value(app::SettingsSection, "ConversionPassword" + std::string(PlatformNames[i])).value_or("");
     }
     readNumber(ini, "MaxBodyBytes", config.maxBodyBytes, std::size_t{1024});
     readNumber(ini, "MaxFieldBytes", config.maxFieldBytes, std::size_t{256});

@@ -101,3 +101,5 @@ void setCaptionOf(QLabel& label, const QString& caption)
 }
 
 } // namespace tessaro::display::ui
+
+#include "moc_CardLabel.cpp"

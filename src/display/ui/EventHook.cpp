@@ -14,3 +14,5 @@ bool EventHook::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessaro::display::ui
+
+#include "moc_EventHook.cpp"

@@ -42,3 +42,5 @@ void PictureBox::paintEvent(QPaintEvent* event)
 }
 
 } // namespace tessaro::display::ui
+
+#include "moc_PictureBox.cpp"

@@ -151,3 +151,5 @@ bool RuleEditor::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessaro::monitor::ui
+
+#include "moc_RuleEditor.cpp"

@@ -91,3 +91,5 @@ void PopupNotifier::playAlertSound()
 }
 
 } // namespace tessaro::notify::ui
+
+#include "moc_PopupNotifier.cpp"

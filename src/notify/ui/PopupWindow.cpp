@@ -177,3 +177,5 @@ bool PopupWindow::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessaro::notify::ui
+
+#include "moc_PopupWindow.cpp"

@@ -1,6 +1,7 @@
 #include "server/scrape/ScrapeConfig.h"
 
 #include "app/IniDocument.h"
+#include "app/Settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,13 +14,11 @@ namespace tessaro::server {
 
 namespace {
 
-constexpr std::string_view Section = "Settings";
-
 // A non-negative number of `unit`, or nothing.
 std::optional<std::chrono::milliseconds> readDuration(const app::IniDocument& ini, std::string_view key,
                                                       double millisecondsPerUnit)
 {
-    const std::optional<std::string> text = ini.value(Section, key);
+    const std::optional<std::string> text = ini.value(app::SettingsSection, key);
     if (!text)
         return std::nullopt;
     double value = 0;
@@ -71,7 +70,7 @@ ScrapeConfig ScrapeConfig::parse(std::string_view iniText)
     if (auto interval = readDuration(ini, "KeywordInterval", 60'000.0))
         config.keywordInterval = *interval;
 
-    const std::string list = ini.value(Section, "FeedKeywords").value_or("");
+    const std::string list = ini.value(app::SettingsSection, "FeedKeywords").value_or("");
     constexpr std::string_view FullWidthComma = "，";
     std::string piece;
     const auto keep = [&config](std::string_view text) {

@@ -14,6 +14,12 @@ namespace tessaro::util {
 /// `marker` with every "#引号" written as the double quote it stands for.
 std::string expandQuoteMarker(std::string_view marker);
 
+/// Whether `part` occurs in `text` (byte-exact; an empty part always does).
+inline bool containsText(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
 /// The text between the first occurrence of `start` (searched from the 1-based
 /// `startPosition`) and the first occurrence of `end` after it; empty when
 /// either is missing (an empty marker never occurs). Every "#引号" in both
