@@ -3,7 +3,7 @@
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
 #include "desktop/StatusBar.h"
-#include "display/ui/CardLabel.h"
+#include "desktop/cards/CardLabel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -47,9 +47,9 @@ void setTextOf(QObject& object, const QString& text)
 
 } // namespace
 
-DesktopControlState::DesktopControlState(QWidget& window, const std::vector<app::DesignedControl>& controls)
+DesktopControlState::DesktopControlState(QWidget& window, const std::vector<controls::DesignedControl>& controls)
 {
-    for (const app::DesignedControl& designed : controls) {
+    for (const controls::DesignedControl& designed : controls) {
         if (objects_.count(designed.name))
             continue;
         QObject* object = window.findChild<QObject*>(fromUtf8(designed.name));
@@ -143,9 +143,9 @@ void DesktopControlState::setSelection(std::string_view name, int index)
     });
 }
 
-std::vector<app::ReportRow> DesktopControlState::rows(std::string_view name) const
+std::vector<controls::ReportRow> DesktopControlState::rows(std::string_view name) const
 {
-    std::vector<app::ReportRow> result;
+    std::vector<controls::ReportRow> result;
     run(name, [&result](QObject& object) {
         if (auto* list = qobject_cast<ReportList*>(&object))
             result = list->reportRows();
@@ -153,7 +153,7 @@ std::vector<app::ReportRow> DesktopControlState::rows(std::string_view name) con
     return result;
 }
 
-void DesktopControlState::appendRow(std::string_view name, const app::ReportRow& row)
+void DesktopControlState::appendRow(std::string_view name, const controls::ReportRow& row)
 {
     run(name, [&row](QObject& object) {
         if (auto* list = qobject_cast<ReportList*>(&object))
@@ -169,7 +169,7 @@ void DesktopControlState::clearRows(std::string_view name)
     });
 }
 
-void DesktopControlState::replaceRow(std::string_view name, int index, const app::ReportRow& row)
+void DesktopControlState::replaceRow(std::string_view name, int index, const controls::ReportRow& row)
 {
     run(name, [index, &row](QObject& object) {
         if (auto* list = qobject_cast<ReportList*>(&object))

@@ -1,7 +1,7 @@
 #include "desktop/WindowMenus.h"
 
 #include "desktop/PopupMenu.h"
-#include "monitor/ui/RuleEditor.h"
+#include "desktop/rules/RuleEditor.h"
 
 #include <QMenu>
 
