@@ -22,7 +22,7 @@
 #include <string>
 
 using namespace tessaro;
-using namespace tessaro::display::ui;
+using namespace tessaro::desktop::cards;
 
 namespace {
 

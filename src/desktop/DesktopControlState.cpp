@@ -21,7 +21,7 @@ std::string textOf(QObject& object)
     if (auto* edit = qobject_cast<QLineEdit*>(&object))
         return toProgramText(edit->text());
     if (auto* label = qobject_cast<QLabel*>(&object))
-        return toProgramText(display::ui::captionOf(*label));
+        return toProgramText(desktop::cards::captionOf(*label));
     if (auto* button = qobject_cast<QAbstractButton*>(&object))
         return toProgramText(button->text());
     if (auto* bar = qobject_cast<StatusBar*>(&object))
@@ -38,7 +38,7 @@ void setTextOf(QObject& object, const QString& text)
     if (auto* edit = qobject_cast<QLineEdit*>(&object))
         edit->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(&object))
-        display::ui::setCaptionOf(*label, text);
+        desktop::cards::setCaptionOf(*label, text);
     else if (auto* button = qobject_cast<QAbstractButton*>(&object))
         button->setText(text);
     else if (auto* bar = qobject_cast<StatusBar*>(&object))

@@ -114,7 +114,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     for (const controls::DesignedControl& designed : controls::mainWindowControls())
         createControl(designed, *this);
     if (auto* cardArea = widget<QWidget>(*this, controls::CardArea))
-        cardTemplate_ = display::ui::buildCardTemplate(*cardArea);
+        cardTemplate_ = desktop::cards::buildCardTemplate(*cardArea);
 
     boxes_ = std::make_unique<MessageBoxes>(*this);
     dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
@@ -203,7 +203,7 @@ bool MainWindow::popupOpen() const
 void MainWindow::openAlertPopup(const std::string& title, const std::string& message)
 {
     if (!popup_) {
-        popup_ = std::make_unique<notify::ui::PopupNotifier>(notify::ui::PopupNotifier::Options{
+        popup_ = std::make_unique<desktop::popup::PopupNotifier>(desktop::popup::PopupNotifier::Options{
             .bringBackMainWindow = [this] { bringBack(); },
             .availableGeometry = options_.popupArea,
             .soundFile = {},
@@ -317,7 +317,7 @@ void MainWindow::buildCardList()
     // The presenter sets the card list up from the card template inside
     // 图片框背板 and moves the loading picture over the card area; the card
     // jobs of the workers go to it.
-    presenter_ = std::make_unique<display::ui::ResultPresenter>(display::ui::ResultPresenterControls{
+    presenter_ = std::make_unique<desktop::cards::ResultPresenter>(desktop::cards::ResultPresenterControls{
         .window = this,
         .carrier = widget<QWidget>(*this, controls::CardArea),
         .scrollBar = widget<QScrollBar>(*this, controls::CardScrollBar),
@@ -341,18 +341,18 @@ void MainWindow::connectCardLinks()
     // A product-list page that asks for a 什么值得买 link gives up a hidden-
     // browser wait under way.
     linkActions_->setCancelLinkResolution([this] { linkProbe_->abandon(); });
-    const display::ui::CardTemplate& t = presenter_->cardTemplate();
+    const desktop::cards::CardTemplate& t = presenter_->cardTemplate();
     const auto cardOf = [this](QWidget* source) { return presenter_->cardList().获取_标签表项序号(source); };
-    const display::ui::CardLabel* coupons[] = {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4};
+    const desktop::cards::CardLabel* coupons[] = {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4};
     for (int n = 1; n <= 4; ++n) {
-        connect(coupons[n - 1], &display::ui::CardLabel::leftButtonReleased, this,
+        connect(coupons[n - 1], &desktop::cards::CardLabel::leftButtonReleased, this,
                 [this, cardOf, n](QWidget* source) { linkActions_->openCouponLink(cardOf(source), n); });
     }
-    connect(t.标签商品直达链接, &display::ui::CardLabel::leftButtonReleased, this,
+    connect(t.标签商品直达链接, &desktop::cards::CardLabel::leftButtonReleased, this,
             [this, cardOf](QWidget* source) { linkActions_->openDirectLink(cardOf(source)); });
-    connect(t.标签复制文案, &display::ui::CardLabel::leftButtonReleased, this,
+    connect(t.标签复制文案, &desktop::cards::CardLabel::leftButtonReleased, this,
             [this, cardOf](QWidget* source) { linkActions_->copyDealText(cardOf(source)); });
-    connect(t.标签商品标题, &display::ui::CardLabel::doubleClicked, this,
+    connect(t.标签商品标题, &desktop::cards::CardLabel::doubleClicked, this,
             [this, cardOf](QWidget* source) { linkActions_->openDealPage(cardOf(source)); });
 
     // The start page's links ask for deals by command addresses.
@@ -363,7 +363,7 @@ void MainWindow::connectCardLinks()
 
 void MainWindow::buildRuleEditorAndMenus()
 {
-    ruleEditor_ = std::make_unique<monitor::ui::RuleEditor>(*this, *controls_, *dispatcher_, settings_, *service_);
+    ruleEditor_ = std::make_unique<desktop::rules::RuleEditor>(*this, *controls_, *dispatcher_, settings_, *service_);
     // A rule the user added, deleted or pasted is on disk at once, not only
     // when the window closes: a logout, a kill or a crash loses none.
     ruleEditor_->onListChanged([this] { saveControls(); });
@@ -415,7 +415,7 @@ HousekeepingCommands MainWindow::housekeeping()
 void MainWindow::connectHelpMarkAndTimeButton()
 {
     if (auto* questionMark = widget<QLabel>(*this, controls::PushKeyHelpLabel)) {
-        questionMark->installEventFilter(new display::ui::EventHook(
+        questionMark->installEventFilter(new desktop::cards::EventHook(
             [this](QObject*, QEvent* event) {
                 if (event->type() == QEvent::MouseButtonRelease &&
                     static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -35,17 +35,17 @@ class DirectLinkResolver;
 class HiddenBrowser;
 } // namespace tessaro::links
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 class ResultPresenter;
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards
 
 namespace tessaro::client {
 class ServiceClient;
 } // namespace tessaro::client
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 class PopupNotifier;
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup
 
 namespace tessaro::probe {
 class LinkProbe;
@@ -57,9 +57,9 @@ class PushHold;
 class MonitorLoop;
 } // namespace tessaro::monitor
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 class RuleEditor;
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules
 
 namespace tessaro::desktop {
 
@@ -161,7 +161,7 @@ public:
     /// Null before startUp().
     search::SearchController* searchController() { return searchController_.get(); }
     /// The cards of the card area. Null before startUp().
-    display::ui::ResultPresenter* presenter() { return presenter_.get(); }
+    desktop::cards::ResultPresenter* presenter() { return presenter_.get(); }
     /// What the links of a card do. Null before startUp().
     links::DealLinkActions* linkActions() { return linkActions_.get(); }
     /// The Tessaro service as this run knows it.
@@ -189,7 +189,7 @@ public:
     /// says in a box why there is none.
     void showPriceHistory(int card);
     /// The alert popup and its sound; made at the first alert, null before.
-    notify::ui::PopupNotifier* popupNotifier() { return popup_.get(); }
+    desktop::popup::PopupNotifier* popupNotifier() { return popup_.get(); }
 
     /// The openAlertPopup job: the alert popup with its sound, then the card
     /// list scrolled to its last card, which the alert is about.
@@ -284,20 +284,20 @@ private:
     std::unique_ptr<search::SearchController> searchController_;
     std::unique_ptr<TrayController> tray_;
     // Built with the window's controls; the card list takes it over.
-    display::ui::CardTemplate cardTemplate_;
+    desktop::cards::CardTemplate cardTemplate_;
     // The menus outlive the presenter and the rule editor, which open them.
     std::unique_ptr<QMenu> cardAreaMenu_;
     std::unique_ptr<QMenu> monitorListMenu_;
-    std::unique_ptr<display::ui::ResultPresenter> presenter_;
+    std::unique_ptr<desktop::cards::ResultPresenter> presenter_;
     std::unique_ptr<client::ServiceClient> service_;
     std::unique_ptr<links::DirectLinkResolver> resolver_;
     std::unique_ptr<links::DealLinkActions> linkActions_;
     std::unique_ptr<ProductListBrowser> productList_;
     std::unique_ptr<SuggestionList> suggestions_;
     std::unique_ptr<client::UpdateCheck> updateCheck_;
-    std::unique_ptr<notify::ui::PopupNotifier> popup_;
+    std::unique_ptr<desktop::popup::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
-    std::unique_ptr<monitor::ui::RuleEditor> ruleEditor_;
+    std::unique_ptr<desktop::rules::RuleEditor> ruleEditor_;
     std::unique_ptr<monitor::PushHold> pushHold_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;

@@ -26,7 +26,7 @@ std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingComma
                          });
 }
 
-std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, monitor::ui::RuleEditor& editor,
+std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, desktop::rules::RuleEditor& editor,
                                            const HousekeepingCommands& housekeeping)
 {
     return makePopupMenu(window, MonitorListMenuName,

@@ -188,7 +188,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
     }
     QCOMPARE(started.widget<QWidget>(controls::SearchButton)->geometry(), QRect(763, 3, 56, 39));
     // The card template lies in the card area, hidden: the cards are its clones.
-    const display::ui::CardTemplate& card = window.presenter()->cardTemplate();
+    const desktop::cards::CardTemplate& card = window.presenter()->cardTemplate();
     QCOMPARE(card.图片框子主体->parentWidget(), started.widget<QWidget>(controls::CardArea));
     QVERIFY(card.图片框子主体->isHidden());
     QCOMPARE(window.presenter()->cardList().cardCount(), 0);
@@ -352,9 +352,9 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     // site that has none.
     auto expectCardsShowRows = [&started] {
         const search::ResultTable& table = started.window->resultTable();
-        const display::ui::ResultPresenter& presenter = *started.window->presenter();
-        const display::ui::CardTemplate& t = presenter.cardTemplate();
-        const display::ui::CardList& cards = presenter.cardList();
+        const desktop::cards::ResultPresenter& presenter = *started.window->presenter();
+        const desktop::cards::CardTemplate& t = presenter.cardTemplate();
+        const desktop::cards::CardList& cards = presenter.cardList();
         QCOMPARE(table.rowCount(), 5);
         QCOMPARE(cards.cardCount(), 5);
         for (int k = 1; k <= 5; ++k) {
@@ -501,7 +501,7 @@ void MainWindowTest::linkLabelsOfCardsShowHoverAndPress()
 {
     test::freshWindowHome();
     StartedWindow started;
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
     presenter.addDealCard(slot, 1);
     QCOMPARE(presenter.cardList().cardCount(), 1);
@@ -570,11 +570,11 @@ void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
     row[search::ResultColumn::CouponText1] = "满300减50";
     search::ResultTable& table = started.window->resultTable();
     QVERIFY(table.appendRow(row, table.currentGeneration()));
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
     slot.card().couponText = {"满300减50", "", "", ""};
     presenter.addDealCard(slot, 1);
-    const display::ui::CardTemplate& t = presenter.cardTemplate();
+    const desktop::cards::CardTemplate& t = presenter.cardTemplate();
     const auto clone = [&](QLabel* templateLabel) { return presenter.cardList().cellControl(1, templateLabel); };
 
     // The window stays live while the action waits for the service.
@@ -597,16 +597,16 @@ void MainWindowTest::couponTextsShowWholeOrElidedWithATooltip()
 {
     test::freshWindowHome();
     StartedWindow started;
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     const QString whole = QStringLiteral("领券满300减50");
     const QString tooLong = QStringLiteral("领券满3000减500，每个账号限领一张，限前1000名");
     FakeSlot slot(1);
     slot.card().couponText = {whole.toStdString(), tooLong.toStdString(), "", ""};
     presenter.addDealCard(slot, 1);
 
-    const auto* first = qobject_cast<display::ui::CardLabel*>(
+    const auto* first = qobject_cast<desktop::cards::CardLabel*>(
         presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品链接1));
-    const auto* second = qobject_cast<display::ui::CardLabel*>(
+    const auto* second = qobject_cast<desktop::cards::CardLabel*>(
         presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品链接2));
     QVERIFY(first && second);
     QCOMPARE(first->text(), whole);
@@ -625,7 +625,7 @@ void MainWindowTest::scrollBarShowsNoThumbWhileEveryCardIsInView()
 {
     test::freshWindowHome();
     StartedWindow started;
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
     for (int i = 0; i < 3; ++i)
         presenter.addDealCard(slot, 1);
@@ -728,8 +728,8 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     QVERIFY(started.window->monitorLoop()->isRunning());
     // The card names the shop and the site as a search card does; the row
     // keeps the class that link conversion reads.
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
-    const auto* platform = qobject_cast<display::ui::CardLabel*>(
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
+    const auto* platform = qobject_cast<desktop::cards::CardLabel*>(
         presenter.cardList().cellControl(1, presenter.cardTemplate().标签平台));
     QVERIFY(platform);
     QCOMPARE(platform->caption(), q("京东 白菜哦"));

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 CardLabel::CardLabel(QWidget* parent) : QLabel(parent)
 {
@@ -100,6 +100,6 @@ void setCaptionOf(QLabel& label, const QString& caption)
         label.setText(caption);
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards
 
 #include "moc_CardLabel.cpp"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 /// A label that reports the clicks a card's links react to. Each signal
 /// carries the label that raised it: the card list connects every clone's
@@ -53,4 +53,4 @@ private:
 QString captionOf(const QLabel& label);
 void setCaptionOf(QLabel& label, const QString& caption);
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

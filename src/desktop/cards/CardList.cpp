@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 namespace {
 
@@ -870,4 +870,4 @@ std::optional<QByteArray> CardList::picture(const PictureBox* templatePicture, i
     return cards_[static_cast<std::size_t>(card - 1)]->pictures[static_cast<std::size_t>(j)].picture;
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

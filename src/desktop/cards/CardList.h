@@ -21,7 +21,7 @@ class QScrollBar;
 class QTimer;
 class QWidget;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 class EventHook;
 class PictureBox;
@@ -201,4 +201,4 @@ private:
     bool followPending_ = false;
 };
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 namespace {
 Q_LOGGING_CATEGORY(cardListCategory, "tessaro.cardlist", QtWarningMsg)
@@ -29,4 +29,4 @@ bool CardListLog::contains(std::string_view message) const
                        [message](const CardListLogEntry& e) { return e.message == message; });
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

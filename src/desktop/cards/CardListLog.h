@@ -7,7 +7,7 @@
 
 class QObject;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 // One diagnostic of the card list: the message, the operation that made it
 // and the name of the control concerned (empty when there is none).
@@ -37,4 +37,4 @@ private:
     std::deque<CardListLogEntry> entries_;
 };
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

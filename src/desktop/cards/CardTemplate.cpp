@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 namespace {
 
@@ -88,7 +88,7 @@ void applyLooks(const CardTemplate& t, const Built& built)
     t.图片框子主体->setAutoFillBackground(true);
     t.图片框子主体->setFrameStyle(QFrame::Box | QFrame::Plain);
 
-    for (const controls::DesignedControl& designed : cardTemplateControls()) {
+    for (const controls::DesignedControl& designed : display::cardTemplateControls()) {
         if (auto* label = find<CardLabel>(built, designed.name))
             setTextColour(*label, designed.linkLabel ? LinkColour : TextColour);
     }
@@ -112,26 +112,26 @@ void applyLooks(const CardTemplate& t, const Built& built)
 CardTemplate buildCardTemplate(QWidget& carrier)
 {
     Built built;
-    for (const controls::DesignedControl& designed : cardTemplateControls())
+    for (const controls::DesignedControl& designed : display::cardTemplateControls())
         built.emplace(designed.name, build(designed, carrier, built));
 
     CardTemplate t;
-    t.图片框子主体 = find<PictureBox>(built, CardBody);
-    t.图片框商品主图 = find<PictureBox>(built, CardPicture);
-    t.标签商品标题 = find<CardLabel>(built, CardTitleLabel);
-    t.标签平台 = find<CardLabel>(built, CardPlatformLabel);
-    t.标签序号 = find<CardLabel>(built, CardNumberLabel);
-    t.标签商品价格 = find<CardLabel>(built, CardPriceLabel);
-    t.标签商品链接1 = find<CardLabel>(built, CouponLinkLabel1);
-    t.标签商品直达链接 = find<CardLabel>(built, DirectLinkLabel);
-    t.标签商品信息 = find<CardLabel>(built, CardInfoLabel);
-    t.标签商品链接2 = find<CardLabel>(built, CouponLinkLabel2);
-    t.标签商品链接3 = find<CardLabel>(built, CouponLinkLabel3);
-    t.标签商品链接4 = find<CardLabel>(built, CouponLinkLabel4);
-    t.标签更新时间 = find<CardLabel>(built, UpdateTimeLabel);
-    t.标签复制文案 = find<CardLabel>(built, CopyTextLabel);
-    t.标签高度 = find<CardLabel>(built, CardHeightLabel);
-    for (const controls::DesignedControl& designed : cardTemplateControls()) {
+    t.图片框子主体 = find<PictureBox>(built, display::CardBody);
+    t.图片框商品主图 = find<PictureBox>(built, display::CardPicture);
+    t.标签商品标题 = find<CardLabel>(built, display::CardTitleLabel);
+    t.标签平台 = find<CardLabel>(built, display::CardPlatformLabel);
+    t.标签序号 = find<CardLabel>(built, display::CardNumberLabel);
+    t.标签商品价格 = find<CardLabel>(built, display::CardPriceLabel);
+    t.标签商品链接1 = find<CardLabel>(built, display::CouponLinkLabel1);
+    t.标签商品直达链接 = find<CardLabel>(built, display::DirectLinkLabel);
+    t.标签商品信息 = find<CardLabel>(built, display::CardInfoLabel);
+    t.标签商品链接2 = find<CardLabel>(built, display::CouponLinkLabel2);
+    t.标签商品链接3 = find<CardLabel>(built, display::CouponLinkLabel3);
+    t.标签商品链接4 = find<CardLabel>(built, display::CouponLinkLabel4);
+    t.标签更新时间 = find<CardLabel>(built, display::UpdateTimeLabel);
+    t.标签复制文案 = find<CardLabel>(built, display::CopyTextLabel);
+    t.标签高度 = find<CardLabel>(built, display::CardHeightLabel);
+    for (const controls::DesignedControl& designed : display::cardTemplateControls()) {
         if (auto* picture = find<PictureBox>(built, designed.name))
             t.pictures.push_back(picture);
         else if (auto* label = find<CardLabel>(built, designed.name))
@@ -141,4 +141,4 @@ CardTemplate buildCardTemplate(QWidget& carrier)
     return t;
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

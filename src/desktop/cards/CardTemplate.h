@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 /// The controls of one card as designed (display/CardTemplateControls.h),
 /// under their designed names. They are built inside the card area
@@ -42,4 +42,4 @@ struct CardTemplate {
 /// and gives them their looks.
 CardTemplate buildCardTemplate(QWidget& carrier);
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

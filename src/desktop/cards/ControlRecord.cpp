@@ -7,7 +7,7 @@
 
 #include <QLabel>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
     return a.constData() == b.constData() || a == b;
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -7,7 +7,7 @@
 class QLabel;
 class QWidget;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 class PictureBox;
 struct ControlStyle;
@@ -59,4 +59,4 @@ void readBack(const PictureBox& clone, PictureRecord& record);
 // they share their data (a picture set once and copied around).
 bool sameBytes(const QByteArray& a, const QByteArray& b);
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 ControlStyle snapshotStyle(const QWidget& control)
 {
@@ -76,4 +76,4 @@ void applyStyle(QWidget& control, const ControlStyle& style)
     }
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 // The style properties of a label or picture box: everything about its look
 // and behaviour besides geometry, visibility, enabled state and content. The
@@ -51,4 +51,4 @@ ControlStyle snapshotStyle(const QWidget& control);
 // Gives `control` the style properties of `style` that apply to its kind.
 void applyStyle(QWidget& control, const ControlStyle& style);
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 EventHook::EventHook(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
 {
@@ -13,6 +13,6 @@ bool EventHook::eventFilter(QObject* watched, QEvent* event)
     return handler_ ? handler_(watched, event) : false;
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards
 
 #include "moc_EventHook.cpp"

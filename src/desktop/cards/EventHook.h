@@ -6,7 +6,7 @@
 
 class QEvent;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 // An event filter that hands the events of the objects it watches to a
 // function. The card list and the presenter hook the wheel and mouse messages
@@ -27,4 +27,4 @@ private:
     Handler handler_;
 };
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

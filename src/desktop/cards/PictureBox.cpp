@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
 {
@@ -41,6 +41,6 @@ void PictureBox::paintEvent(QPaintEvent* event)
     painter.drawPixmap(origin, scaled_);
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards
 
 #include "moc_PictureBox.cpp"

@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QPixmap>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 /// A picture box: a framed area that shows an image given as its encoded
 /// bytes (PNG, JPEG, GIF …) and can hold other controls. The picture is shown
@@ -34,4 +34,4 @@ private:
     QPixmap scaled_;
 };
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -13,7 +13,7 @@
 #include <array>
 #include <utility>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 namespace {
 
@@ -77,7 +77,7 @@ void ResultPresenter::addDealCard(controls::DealCardSlot& slot, std::uint64_t ge
 
     const int k = position + 1;
     const CardTemplate& t = controls_.cardTemplate;
-    cardList_.修改_标签标题(t.标签更新时间, k, displayTime(card->updateTime, today_));
+    cardList_.修改_标签标题(t.标签更新时间, k, display::displayTime(card->updateTime, today_));
     cardList_.修改_标签标题(t.标签商品标题, k, card->title);
     cardList_.修改_标签标题(t.标签平台, k, card->platformText);
     cardList_.修改_标签标题(t.标签商品信息, k, card->description);
@@ -130,4 +130,4 @@ bool ResultPresenter::onCardAreaEvent(QObject* /*watched*/, QEvent* event)
     return true;
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

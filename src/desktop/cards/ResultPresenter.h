@@ -14,7 +14,7 @@ class QObject;
 class QScrollBar;
 class QWidget;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 class EventHook;
 
@@ -78,4 +78,4 @@ private:
     int menuCard_ = -1;
 };
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

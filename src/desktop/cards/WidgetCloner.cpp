@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVariant>
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 namespace {
 
@@ -66,4 +66,4 @@ void setControlTag(QObject& control, const QString& tag)
     control.setProperty(TagProperty, tag);
 }
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

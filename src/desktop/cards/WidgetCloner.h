@@ -5,7 +5,7 @@
 class QObject;
 class QWidget;
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 
 struct ControlStyle;
 
@@ -24,4 +24,4 @@ QWidget* cloneControl(QWidget& source, QWidget* parent, const ControlStyle& styl
 QString controlTag(const QObject& control);
 void setControlTag(QObject& control, const QString& tag);
 
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards

@@ -6,7 +6,7 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 
 namespace {
 
@@ -70,4 +70,4 @@ void AlertSoundPlayer::playTwice(const std::filesystem::path& file)
         Qt::QueuedConnection);
 }
 
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup

@@ -7,7 +7,7 @@
 class QObject;
 class QMediaPlayer;
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 
 /// Plays the alert sound in the background. The media player lives on a
 /// thread of its own, so neither loading the media backend (slow on its
@@ -34,4 +34,4 @@ private:
     QMediaPlayer* player_ = nullptr;
 };
 
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup

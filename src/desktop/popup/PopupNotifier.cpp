@@ -9,12 +9,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 
 QPoint popupPlace(const QRect& availableGeometry)
 {
-    return {availableGeometry.x() + availableGeometry.width() - PopupWidth - PopupRightGap,
-            availableGeometry.y() + availableGeometry.height() - PopupHeight};
+    return {availableGeometry.x() + availableGeometry.width() - notify::PopupWidth - notify::PopupRightGap,
+            availableGeometry.y() + availableGeometry.height() - notify::PopupHeight};
 }
 
 PopupNotifier::PopupNotifier(Options options) : options_(std::move(options))
@@ -26,7 +26,7 @@ PopupNotifier::PopupNotifier(Options options) : options_(std::move(options))
         };
     }
     if (options_.soundFile.empty())
-        options_.soundFile = alertSoundPath(platform::dataDirectory());
+        options_.soundFile = notify::alertSoundPath(platform::dataDirectory());
     if (!options_.playSound) {
         player_ = std::make_unique<AlertSoundPlayer>();
         options_.playSound = [this](const std::filesystem::path& file) { player_->playTwice(file); };
@@ -86,10 +86,10 @@ void PopupNotifier::playAlertSound()
 {
     // A folder that cannot take the file means no sound; the popup shows
     // all the same.
-    if (ensureAlertSound(options_.soundFile))
+    if (notify::ensureAlertSound(options_.soundFile))
         options_.playSound(options_.soundFile);
 }
 
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup
 
 #include "moc_PopupNotifier.cpp"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 
 class AlertSoundPlayer;
 
@@ -68,4 +68,4 @@ private:
     bool popupClosed_ = true;
 };
 
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup

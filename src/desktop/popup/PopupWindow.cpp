@@ -10,7 +10,7 @@
 #include <QPixmap>
 #include <QTimer>
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 
 namespace {
 
@@ -25,13 +25,13 @@ QPixmap backgroundPicture(QSize size)
 {
     QPixmap picture(size);
     QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 0, PopupHeight);
+    QLinearGradient gradient(0, 0, 0, notify::PopupHeight);
     gradient.setColorAt(0, QColor(0xfd, 0xfb, 0xf6));
     gradient.setColorAt(1, QColor(0xf0, 0xe7, 0xd8));
     painter.fillRect(picture.rect(), gradient);
     painter.setPen(QColor(0xc9, 0xb8, 0x9c));
-    painter.drawRect(0, 0, PopupWidth - 1, PopupHeight - 1);
-    painter.fillRect(1, 1, PopupWidth - 2, 26, QColor(0xf6, 0xd9, 0xa8));
+    painter.drawRect(0, 0, notify::PopupWidth - 1, notify::PopupHeight - 1);
+    painter.fillRect(1, 1, notify::PopupWidth - 2, 26, QColor(0xf6, 0xd9, 0xa8));
     return picture;
 }
 
@@ -89,35 +89,35 @@ PopupWindow::PopupWindow(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     // It tells; it does not take the keyboard from what the user is doing.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(PopupWidth, PopupHeight);
+    setFixedSize(notify::PopupWidth, notify::PopupHeight);
 
-    for (const controls::DesignedControl& designed : popupControls()) {
+    for (const controls::DesignedControl& designed : notify::popupControls()) {
         if (designed.kind == controls::ControlKind::Timer) {
             fadeTimer_ = new QTimer(this);
             fadeTimer_->setObjectName(fromUtf8(designed.name));
-            fadeTimer_->setInterval(FadeTickMilliseconds);
+            fadeTimer_->setInterval(notify::FadeTickMilliseconds);
             connect(fadeTimer_, &QTimer::timeout, this, &PopupWindow::fadeTick);
             continue;
         }
         QLabel* label = makeLabel(designed, *this);
         const QSize size(designed.width, designed.height);
-        if (designed.name == PopupTitleLabel) {
+        if (designed.name == notify::PopupTitleLabel) {
             title_ = label;
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);
-        } else if (designed.name == PopupMessageLabel) {
+        } else if (designed.name == notify::PopupMessageLabel) {
             message_ = label;
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setCursor(Qt::PointingHandCursor);
             label->installEventFilter(this);
-        } else if (designed.name == PopupCloseIcon) {
+        } else if (designed.name == notify::PopupCloseIcon) {
             closeIcon_ = label;
             label->setPixmap(closePicture(size));
             label->setCursor(Qt::PointingHandCursor);
             label->installEventFilter(this);
-        } else if (designed.name == PopupIcon) {
+        } else if (designed.name == notify::PopupIcon) {
             label->setPixmap(iconPicture(size));
         } else {
             label->setPixmap(backgroundPicture(size));
@@ -142,9 +142,9 @@ void PopupWindow::showFadingIn(const QPoint& topLeft)
 
 void PopupWindow::fadeTick()
 {
-    fadeLevel_ += FadeStep;
+    fadeLevel_ += notify::FadeStep;
     applyFadeLevel();
-    if (fadeLevel_ > FadeOpaque)
+    if (fadeLevel_ > notify::FadeOpaque)
         fadeTimer_->stop();
 }
 
@@ -155,8 +155,8 @@ bool PopupWindow::fading() const
 
 void PopupWindow::applyFadeLevel()
 {
-    const int level = fadeLevel_ < 0 || fadeLevel_ > FadeOpaque ? FadeOpaque : fadeLevel_;
-    setWindowOpacity(level / double(FadeOpaque));
+    const int level = fadeLevel_ < 0 || fadeLevel_ > notify::FadeOpaque ? notify::FadeOpaque : fadeLevel_;
+    setWindowOpacity(level / double(notify::FadeOpaque));
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event)
@@ -176,6 +176,6 @@ bool PopupWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup
 
 #include "moc_PopupWindow.cpp"

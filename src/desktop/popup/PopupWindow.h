@@ -5,7 +5,7 @@
 class QLabel;
 class QTimer;
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 
 /// The alert popup: a small frameless window built from the popup's
 /// control table (notify/PopupControls.h), each control named by its
@@ -49,4 +49,4 @@ private:
     int fadeLevel_ = 0;
 };
 
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup

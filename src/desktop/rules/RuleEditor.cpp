@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 
 namespace {
 
@@ -45,7 +45,7 @@ RuleEditor::RuleEditor(QWidget& window, controls::ControlState& controls, contro
 
     list_ = window.findChild<QTreeWidget*>(designedName(controls::MonitorReportList));
     if (list_) {
-        connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { loadEntryIntoEditor(controls_); });
+        connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { monitor::loadEntryIntoEditor(controls_); });
         list_->installEventFilter(this);
     }
 
@@ -67,7 +67,7 @@ void RuleEditor::setListMenu(QMenu& menu)
 void RuleEditor::addEntry()
 {
     const std::vector<controls::ReportRow> before = controls_.rows(controls::MonitorReportList);
-    addMonitorEntry(controls_, ui_, settings_);
+    monitor::addMonitorEntry(controls_, ui_, settings_);
     const std::vector<controls::ReportRow> after = controls_.rows(controls::MonitorReportList);
     tellListChanged();
 
@@ -101,33 +101,33 @@ void RuleEditor::showRow(int index)
 
 void RuleEditor::uploadList()
 {
-    uploadMonitorList(controls_, ui_, service_);
+    monitor::uploadMonitorList(controls_, ui_, service_);
 }
 
 void RuleEditor::copyEntry()
 {
-    copyMonitorEntry(controls_, ui_);
+    monitor::copyMonitorEntry(controls_, ui_);
 }
 
 void RuleEditor::copyAllEntries()
 {
-    copyAllMonitorEntries(controls_, ui_);
+    monitor::copyAllMonitorEntries(controls_, ui_);
 }
 
 void RuleEditor::pasteEntries()
 {
-    pasteMonitorEntries(controls_, ui_);
+    monitor::pasteMonitorEntries(controls_, ui_);
     tellListChanged();
 }
 
 void RuleEditor::tryEntry()
 {
-    tryMonitorEntry(controls_, ui_, service_);
+    monitor::tryMonitorEntry(controls_, ui_, service_);
 }
 
 void RuleEditor::deleteEntry()
 {
-    deleteMonitorEntry(controls_);
+    monitor::deleteMonitorEntry(controls_);
     tellListChanged();
 }
 
@@ -140,16 +140,16 @@ void RuleEditor::tellListChanged() const
 bool RuleEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == wordsBox_ && event->type() == QEvent::FocusIn) {
-        showMonitorWordsHint(controls_);
+        monitor::showMonitorWordsHint(controls_);
     } else if (watched == list_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteMonitorEntry(controls_);
+        monitor::deleteMonitorEntry(controls_);
         tellListChanged();
         return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules
 
 #include "moc_RuleEditor.cpp"

@@ -23,7 +23,7 @@ namespace tessaro::client {
 class ServiceClient;
 } // namespace tessaro::client
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 
 /// The rule editor beside the monitor list, and the list's own events: the
 /// add button, the hint while the words box has the focus, a double click
@@ -75,4 +75,4 @@ private:
     void showRow(int index);
 };
 
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 
 namespace {
 
@@ -54,4 +54,4 @@ void showWxPusherQrPicture(QLabel& picture, const std::string& setting)
     picture.setAlignment(Qt::AlignCenter);
 }
 
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules

@@ -4,7 +4,7 @@
 
 class QLabel;
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 
 /// Shows the QR code for subscribing to the WxPusher application in
 /// `picture`, scaled to its size: the picture file `setting` names (the
@@ -12,4 +12,4 @@ namespace tessaro::monitor::ui {
 /// or a drawn stand-in when none is set or the file cannot be read.
 void showWxPusherQrPicture(QLabel& picture, const std::string& setting);
 
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-using namespace tessaro::display::ui;
+using namespace tessaro::desktop::cards;
 
 namespace {
 

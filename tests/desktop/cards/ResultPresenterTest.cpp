@@ -26,7 +26,7 @@
 namespace tessaro::test::result_presenter_test {
 namespace {
 
-using namespace tessaro::display::ui;
+using namespace tessaro::desktop::cards;
 
 // The record a worker fills: one card for one search generation.
 class FakeSlot final : public controls::DealCardSlot {

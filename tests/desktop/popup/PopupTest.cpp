@@ -31,8 +31,8 @@
 namespace tessaro::test::popup_test {
 namespace {
 
-using notify::ui::PopupNotifier;
-using notify::ui::PopupWindow;
+using desktop::popup::PopupNotifier;
+using desktop::popup::PopupWindow;
 namespace fs = std::filesystem;
 
 QString fromUtf8(std::string_view text)
@@ -147,7 +147,7 @@ void PopupTest::sitsAboveThePanelOnAnyEdge()
     QFETCH(QRect, area);
     QFETCH(QPoint, topLeft);
 
-    QCOMPARE(notify::ui::popupPlace(area), topLeft);
+    QCOMPARE(desktop::popup::popupPlace(area), topLeft);
     Recorder record;
     auto notifier = makeNotifier(record, {}, area);
     notifier->openAlertPopup("找到1条相关记录", "标题");
@@ -320,7 +320,7 @@ void PopupTest::realSoundWithoutAnAudioDeviceNeitherFailsNorHangs()
         QVERIFY(notifier->popup());
     }
     // Stopped at once after a play request, too.
-    notify::ui::AlertSoundPlayer player;
+    desktop::popup::AlertSoundPlayer player;
     player.playTwice(sound);
 }
 
