@@ -1,6 +1,7 @@
 // tessaro-service: the companion service of Tessaro, standalone.
 #include "app/DataDirectory.h"
 #include "app/Settings.h"
+#include "server/ServiceClock.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
@@ -68,17 +69,19 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     std::unique_ptr<ServiceStore> store = std::move(opened).value();
     log.info("store " + describeDatabase(line.database, dataDirectory) + " (" + store->backendName() + ")");
 
+    // One clock for every part: the times they keep and their waits.
+    SystemClock clock;
     const ServiceConfig config = ServiceConfig::loadFile(settingsFile);
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(settingsFile);
     scraping.settings = settings;
-    ScrapeScheduler scheduler(*store, log, std::move(scraping));
+    ScrapeScheduler scheduler(*store, log, clock, std::move(scraping));
 
     ServiceServer::Options options;
     options.config = config;
     options.dataDirectory = dataDirectory;
     options.hooks = scheduler.hooks();
-    ServiceServer server(*store, log, std::move(options));
+    ServiceServer server(*store, log, clock, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
     if (port == 0) {
         log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort));
@@ -109,7 +112,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     monitoring.config = config;
     // Not the program's own file: an embedded service shares its data directory.
     monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
-    ServerMonitor monitor(*store, log, server.metrics(), std::move(monitoring));
+    ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
 
     const bool served = server.serve();

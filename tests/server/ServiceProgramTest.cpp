@@ -90,6 +90,31 @@ public:
         return reply ? reply->status : -1;
     }
 
+    // How many looks at the stored deals its push monitoring has finished,
+    // as /metrics says; -1 when it does not answer.
+    long monitorLooks()
+    {
+        httplib::Client client("127.0.0.1", port_);
+        const auto reply = client.Get("/metrics");
+        std::smatch found;
+        static const std::regex looks("\ntessaro_monitor_looks_total ([0-9]+)\n");
+        if (!reply || !std::regex_search(reply->body, found, looks))
+            return -1;
+        return std::stol(found[1]);
+    }
+
+    // Waits until the monitoring has finished `more` looks past those
+    // finished now: the last of them began after this call, so it looked at
+    // every deal stored and pushed everything pushed before the call.
+    bool waitForMoreLooks(long more)
+    {
+        const long start = monitorLooks();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (start >= 0 && monitorLooks() < start + more && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return start >= 0 && monitorLooks() >= start + more;
+    }
+
 private:
     std::unique_ptr<ChildProcess> child_;
     int port_ = 0;
@@ -183,8 +208,9 @@ TEST(ServiceProgram, PushesTheDealsItScrapesForUploadedRules)
     while (std::chrono::steady_clock::now() < deadline
            && service.child().output().find("scraped \"纸尿裤\"") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Long enough for the monitor to look at what was stored, twice.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The deals were stored before the scrape was logged: the second look
+    // from now pushes them, and a third finds nothing more to push.
+    ASSERT_TRUE(service.waitForMoreLooks(3)) << service.child().output();
     service.child().sendSignal(SIGTERM);
     const ChildResult ended = service.child().wait(std::chrono::seconds(20));
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
@@ -244,7 +270,11 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     service.child().sendSignal(SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && !service.child().hasEnded()
+           && service.child().output().find("received SIGTERM") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The service took the signal and is stopping; the page in flight holds it.
     EXPECT_FALSE(service.child().hasEnded()) << "the page in flight is waited for";
     const std::size_t asked = dealPages();
     dealPage.open();
@@ -252,7 +282,13 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     const ChildResult ended = service.child().wait(std::chrono::seconds(20));
     feed.join();
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
-    EXPECT_NE(ended.err.find("(stopped)"), std::string::npos) << ended.err;
+    // The scrape ended after the signal, at the page boundary, before the service.
+    const std::size_t received = ended.err.find("received SIGTERM");
+    const std::size_t stoppedScrape = ended.err.find("(stopped)");
+    ASSERT_NE(received, std::string::npos) << ended.err;
+    ASSERT_NE(stoppedScrape, std::string::npos) << ended.err;
+    EXPECT_LT(received, stoppedScrape) << ended.err;
+    EXPECT_LT(stoppedScrape, ended.err.rfind("stopped\n")) << ended.err;
     EXPECT_EQ(dealPages(), asked);
     EXPECT_EQ(feedStatus, 200);
     EXPECT_NE(feedBody.find("</json>"), std::string::npos) << feedBody;
@@ -332,8 +368,9 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pushes.received().size() < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Both have looked again by now: nothing more may come.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Both have looked at every deal again since: nothing more may come.
+    ASSERT_TRUE(first.waitForMoreLooks(2)) << first.child().output();
+    ASSERT_TRUE(second.waitForMoreLooks(2)) << second.child().output();
 
     std::map<std::string, int> counts;
     for (const tessaro::test::ReceivedPush& push : pushes.received()) {

@@ -79,12 +79,13 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
         return "the service's store cannot be opened: " + opened.error();
     }
     store_ = std::move(opened).value();
+    clock_ = options.clock;
 
     // The deal sites' hosts, as the program itself reads them.
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(options.settingsFile);
     scraping.settings = app::Settings::loadFile(options.settingsFile);
-    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, std::move(scraping));
+    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, *clock_, std::move(scraping));
 
     ServiceServer::Options serverOptions;
     serverOptions.hooks = scheduler_->hooks();
@@ -93,7 +94,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     serverOptions.config.keepAliveSeconds =
         std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
     serverOptions.dataDirectory = dataDirectory_;
-    server_ = std::make_unique<ServiceServer>(*store_, *log_, std::move(serverOptions));
+    server_ = std::make_unique<ServiceServer>(*store_, *log_, *clock_, std::move(serverOptions));
     port_ = server_->bind(LoopbackHost, 0);
     if (port_ == 0) {
         log_->error("cannot listen on the loopback address");
