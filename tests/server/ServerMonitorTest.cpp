@@ -357,6 +357,27 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
         EXPECT_EQ(count, 1) << push;
 }
 
+TYPED_TEST(ServerMonitorTest, AStartedMonitorLooksAgainOnceItsIntervalHasPassed)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_ROUND")}));
+    ServerMonitor::Options options = this->options();
+    options.interval = std::chrono::seconds(2);
+    ServerMonitor monitor(store, this->log, this->metrics, this->clock, options);
+    monitor.start();
+    // The first look found nothing; the monitor waits for its next.
+    ASSERT_TRUE(this->clock.awaitWaiters(1));
+    ASSERT_TRUE(store.addDeals({deal("牙膏", "京东自营", "1")}, 1000));
+
+    // Nobody woke it: the deal waits for the next look, an interval on.
+    ASSERT_TRUE(this->clock.advance(std::chrono::milliseconds(1999)));
+    EXPECT_TRUE(this->pushes.received().empty());
+    ASSERT_TRUE(this->clock.advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(this->pushes.received().size(), 1u);
+    monitor.stop();
+    EXPECT_NE(this->metrics.exposition({}).find("\ntessaro_monitor_looks_total 2\n"), std::string::npos);
+}
+
 // The index only spares tests: it takes exactly what matchesRule takes.
 TEST(RuleIndexTest, TakesWhatTheRulesTake)
 {

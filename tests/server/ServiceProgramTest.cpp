@@ -103,16 +103,15 @@ public:
         return std::stol(found[1]);
     }
 
-    // Waits until the monitoring has finished `more` looks past those
-    // finished now: the last of them began after this call, so it looked at
-    // every deal stored and pushed everything pushed before the call.
-    bool waitForMoreLooks(long more)
+    // Waits until the monitoring has finished `looks` looks. Of the looks
+    // finished after monitorLooks() said n, look n + 2 began after that
+    // reading: it looked at every deal stored by then.
+    bool waitForLooks(long looks)
     {
-        const long start = monitorLooks();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (start >= 0 && monitorLooks() < start + more && std::chrono::steady_clock::now() < deadline)
+        while (monitorLooks() < looks && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return start >= 0 && monitorLooks() >= start + more;
+        return monitorLooks() >= looks;
     }
 
 private:
@@ -209,8 +208,11 @@ TEST(ServiceProgram, PushesTheDealsItScrapesForUploadedRules)
            && service.child().output().find("scraped \"纸尿裤\"") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The deals were stored before the scrape was logged: the second look
-    // from now pushes them, and a third finds nothing more to push.
-    ASSERT_TRUE(service.waitForMoreLooks(3)) << service.child().output();
+    // finished from now has pushed them, and the one after it began once
+    // they were pushed and found nothing more to push.
+    const long looks = service.monitorLooks();
+    ASSERT_GE(looks, 0) << service.child().output();
+    ASSERT_TRUE(service.waitForLooks(looks + 3)) << service.child().output();
     service.child().sendSignal(SIGTERM);
     const ChildResult ended = service.child().wait(std::chrono::seconds(20));
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
@@ -282,13 +284,16 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     const ChildResult ended = service.child().wait(std::chrono::seconds(20));
     feed.join();
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
-    // The scrape ended after the signal, at the page boundary, before the service.
+    // The scrape ended after the signal, at the page boundary, and the
+    // service after the scrape.
     const std::size_t received = ended.err.find("received SIGTERM");
-    const std::size_t stoppedScrape = ended.err.find("(stopped)");
+    const std::size_t scrapeStopped = ended.err.find("(stopped)");
+    const std::size_t serviceStopped = ended.err.find(" info stopped\n");
     ASSERT_NE(received, std::string::npos) << ended.err;
-    ASSERT_NE(stoppedScrape, std::string::npos) << ended.err;
-    EXPECT_LT(received, stoppedScrape) << ended.err;
-    EXPECT_LT(stoppedScrape, ended.err.rfind("stopped\n")) << ended.err;
+    ASSERT_NE(scrapeStopped, std::string::npos) << ended.err;
+    ASSERT_NE(serviceStopped, std::string::npos) << ended.err;
+    EXPECT_LT(received, scrapeStopped) << ended.err;
+    EXPECT_LT(scrapeStopped, serviceStopped) << ended.err;
     EXPECT_EQ(dealPages(), asked);
     EXPECT_EQ(feedStatus, 200);
     EXPECT_NE(feedBody.find("</json>"), std::string::npos) << feedBody;
@@ -368,9 +373,14 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pushes.received().size() < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Both have looked at every deal again since: nothing more may come.
-    ASSERT_TRUE(first.waitForMoreLooks(2)) << first.child().output();
-    ASSERT_TRUE(second.waitForMoreLooks(2)) << second.child().output();
+    // Both have looked at every deal again since the last push: nothing more
+    // may come.
+    const long firstLooks = first.monitorLooks();
+    const long secondLooks = second.monitorLooks();
+    ASSERT_GE(firstLooks, 0) << first.child().output();
+    ASSERT_GE(secondLooks, 0) << second.child().output();
+    ASSERT_TRUE(first.waitForLooks(firstLooks + 2)) << first.child().output();
+    ASSERT_TRUE(second.waitForLooks(secondLooks + 2)) << second.child().output();
 
     std::map<std::string, int> counts;
     for (const tessaro::test::ReceivedPush& push : pushes.received()) {
