@@ -276,7 +276,19 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     while (std::chrono::steady_clock::now() < deadline && !service.child().hasEnded()
            && service.child().output().find("received SIGTERM") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The service took the signal and is stopping; the page in flight holds it.
+    // The service took the signal and is stopping: the scrape in flight still
+    // holds its word, and the service is there to take the page.
+    const auto word = [&data]() -> std::optional<KeywordState> {
+        auto opened = openServiceStore("", data);
+        auto known = opened ? opened.value()->keywords() : StoreResult<std::vector<KeywordState>>::failure("");
+        if (known && known->size() == 1 && known->front().keyword == "diapers")
+            return known->front();
+        return std::nullopt;
+    };
+    const std::optional<KeywordState> held = word();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->leaseOwner.empty());
+    EXPECT_EQ(held->lastScraped, 0);
     EXPECT_FALSE(service.child().hasEnded()) << "the page in flight is waited for";
     const std::size_t asked = dealPages();
     dealPage.open();
@@ -294,6 +306,12 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     ASSERT_NE(serviceStopped, std::string::npos) << ended.err;
     EXPECT_LT(received, scrapeStopped) << ended.err;
     EXPECT_LT(scrapeStopped, serviceStopped) << ended.err;
+    // The word was handed back, due at once for whoever runs next.
+    const std::optional<KeywordState> handedBack = word();
+    ASSERT_TRUE(handedBack);
+    EXPECT_TRUE(handedBack->leaseOwner.empty());
+    EXPECT_NE(handedBack->lastScraped, 0);
+    EXPECT_LE(handedBack->nextDue, handedBack->lastScraped);
     EXPECT_EQ(dealPages(), asked);
     EXPECT_EQ(feedStatus, 200);
     EXPECT_NE(feedBody.find("</json>"), std::string::npos) << feedBody;
