@@ -66,6 +66,8 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
 {
     // A port file left by an owner that ended without removing it.
     removePortFile(dataDirectory_);
+    // Handed to every part below, and kept until the last of them has ended.
+    clock_ = options.clock;
 
     const std::filesystem::path logPath = dataDirectory_ / "service.log";
     std::error_code ec;
@@ -79,7 +81,6 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
         return "the service's store cannot be opened: " + opened.error();
     }
     store_ = std::move(opened).value();
-    clock_ = options.clock;
 
     // The deal sites' hosts, as the program itself reads them.
     ScrapeScheduler::Options scraping;
