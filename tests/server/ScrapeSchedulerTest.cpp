@@ -8,7 +8,7 @@
 // interval and reads what the schedulers did, never sleeps through it.
 #include "RunningService.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "monitor/DealFeed.h"
 #include "server/scrape/ScrapeConfig.h"
 #include "server/scrape/ScrapeScheduler.h"
@@ -50,7 +50,7 @@ ScrapeScheduler::Options optionsFrom(const std::string& ini)
 {
     ScrapeScheduler::Options options;
     options.config = ScrapeConfig::parse(ini);
-    options.settings = app::Settings::parse(ini);
+    options.settings = settings::Settings::parse(ini);
     return options;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/DataDirectoryLock.h"
 #include "server/ServiceClock.h"
-#include "server/embed/DataDirectoryLock.h"
 
 #include <chrono>
 #include <filesystem>
@@ -65,7 +65,7 @@ private:
     void stopBackgroundWork();
 
     std::filesystem::path dataDirectory_;
-    std::optional<DataDirectoryLock> lock_;
+    std::optional<platform::DataDirectoryLock> lock_;
     int port_ = 0;
     // The owner's parts, in the order they are made.
     std::shared_ptr<ServiceClock> clock_;
