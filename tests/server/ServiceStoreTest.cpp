@@ -2,7 +2,6 @@
 // the once-only guarantees under concurrent callers, and reopening.
 #include "StoreBackends.h"
 
-#include "server/store/StoreLocation.h"
 #include "server/store/StoreSchema.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +187,7 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     // A database of a newer schema than this build knows is refused.
     upgraded.reset();
     ASSERT_EQ(test::runStatements(this->location, "UPDATE schema_version SET version = 99"), "");
-    auto refused = openServiceStore(this->location, {});
+    auto refused = test::tryOpenStore(this->location);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("newer"), std::string::npos) << refused.error();
 }
