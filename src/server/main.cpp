@@ -1,12 +1,12 @@
 // tessaro-service: the companion service of Tessaro, standalone.
-#include "app/DataDirectory.h"
-#include "app/Settings.h"
+#include "platform/DataDirectory.h"
+#include "settings/Settings.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/StatusReport.h"
 #include "server/http/ServiceServer.h"
-#include "server/monitor/ServerMonitor.h"
+#include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
 #include "server/store/PostgresStore.h"
 #include "server/store/StoreLocation.h"
@@ -64,8 +64,8 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     ServiceLog log(std::cerr);
     const std::filesystem::path settingsFile = !line.settingsFile.empty() ? line.settingsFile
         : !line.dataDirectory.empty()                                   ? dataDirectory / "Settings.ini"
-                                                                        : app::Settings::settingsFilePath();
-    const app::Settings settings = app::Settings::loadFile(settingsFile);
+                                                                        : settings::Settings::settingsFilePath();
+    const settings::Settings settings = settings::Settings::loadFile(settingsFile);
     for (const std::string& key : settings.unusableHostSettings())
         log.warning("setting " + key + " holds no usable address and is not used");
     util::prepareHttpClient(settings.tlsCaFile());
@@ -161,7 +161,7 @@ int main(int argc, char* argv[])
     }
     std::filesystem::path dataDirectory = line.dataDirectory;
     if (dataDirectory.empty()) {
-        dataDirectory = app::dataDirectory();
+        dataDirectory = platform::dataDirectory();
     } else {
         std::error_code ec;
         std::filesystem::create_directories(dataDirectory, ec);

@@ -1,10 +1,10 @@
 // The service embedded in the program: one owner per data directory, found
 // by every other user through the port file.
-#include "server/embed/DataDirectoryLock.h"
+#include "platform/DataDirectoryLock.h"
 #include "server/embed/EmbeddedService.h"
 #include "server/embed/PortFile.h"
 #include "monitor/DealFeed.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/DealSiteServer.h"
 #include "support/PushServices.h"
 #include "support/SixDealSites.h"
@@ -90,7 +90,7 @@ TEST(EmbeddedServiceTest, AnOwnerThatNeverAnswersIsAFailure)
 {
     const std::filesystem::path home = makeTempDir("embedded-silent");
     // Another holder of the lock that names a port nobody listens on.
-    const auto lock = server::DataDirectoryLock::tryTake(home);
+    const auto lock = platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::ServiceRole);
     ASSERT_TRUE(lock);
     ASSERT_TRUE(server::writePortFile(home, 1));
     EmbeddedService::Options options;
@@ -125,7 +125,7 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
         return util::fetchData(owner->root() + "/corvella/scjk.php", options).statusCode;
     };
     ASSERT_EQ(upload("123451234512345"), 200);
-    ASSERT_EQ(upload(service::LocalRulesId), 200);
+    ASSERT_EQ(upload(client::LocalRulesId), 200);
     const auto feed = monitor::DealFeed::fromReply(
         util::utf8ToText(util::fetchData(owner->root() + "/corvella/hqxsj.php").body));
     ASSERT_TRUE(feed);

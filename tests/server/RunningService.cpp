@@ -47,9 +47,9 @@ std::string RunningService::root() const
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-app::Settings RunningService::clientSettings() const
+settings::Settings RunningService::clientSettings() const
 {
-    return app::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
+    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
                                 + "\nFeedbackHost=" + root() + "\nBackupUploadPort=" + std::to_string(port_) + "\n");
 }
 

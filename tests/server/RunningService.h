@@ -3,7 +3,7 @@
 // The companion service running in the test process on a loopback port,
 // on a SQLite store in a fresh data directory, as the protocol tests use it.
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/http/ServiceServer.h"
@@ -30,7 +30,7 @@ public:
     std::string root() const;
     int port() const { return port_; }
     // The program's settings with every host of the service pointing here.
-    app::Settings clientSettings() const;
+    settings::Settings clientSettings() const;
     std::string log() const { return logText_.str(); }
 
 private:

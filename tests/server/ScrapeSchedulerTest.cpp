@@ -5,7 +5,7 @@
 // at a time, and a stop ends at a page boundary.
 #include "RunningService.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "monitor/DealFeed.h"
 #include "server/scrape/ScrapeConfig.h"
 #include "server/scrape/ScrapeScheduler.h"
@@ -46,7 +46,7 @@ ScrapeScheduler::Options optionsFrom(const std::string& ini)
 {
     ScrapeScheduler::Options options;
     options.config = ScrapeConfig::parse(ini);
-    options.settings = app::Settings::parse(ini);
+    options.settings = settings::Settings::parse(ini);
     return options;
 }
 

@@ -4,9 +4,9 @@
 #include "StoreBackends.h"
 
 #include "monitor/MonitorAlert.h"
-#include "server/monitor/RuleIndex.h"
-#include "server/monitor/ServerMonitor.h"
-#include "service/ServiceClient.h"
+#include "server/alerts/RuleIndex.h"
+#include "server/alerts/ServerMonitor.h"
+#include "client/ServiceClient.h"
 #include "support/PushServices.h"
 #include "support/TestEnvironment.h"
 
@@ -151,7 +151,7 @@ protected:
     ServerMonitor::Options options() const
     {
         ServerMonitor::Options o;
-        o.settings = app::Settings::parse("[Settings]\n" + pushes.settingsLines());
+        o.settings = settings::Settings::parse("[Settings]\n" + pushes.settingsLines());
         o.config.conversionTemplates[0] = "https://aff.example/go?u={url}";
         return o;
     }
@@ -184,7 +184,7 @@ TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARes
                                                  rule("", "", "息知|XZ_KEY_ALL")}));
     ASSERT_TRUE(store.replaceRules("machine-2", {rule("洗衣液 大瓶", "", "WxPusher|UID_TWO")}));
     // A program's own monitor list: that program pushes for it itself.
-    ASSERT_TRUE(store.replaceRules(service::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
+    ASSERT_TRUE(store.replaceRules(client::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
     ASSERT_TRUE(store.addDeals({deal("云南白药牙膏", "天猫旗舰店", "1"), deal("旧款牙膏", "京东自营", "2"),
                                 deal("大瓶洗衣液", "京东自营", "3"), deal("洗衣液", "京东自营", "4")},
                                1000));
@@ -254,7 +254,7 @@ TYPED_TEST(ServerMonitorTest, AFailedPushIsCountedAndNotSentAgain)
     ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_SECRET")}));
     ASSERT_TRUE(store.addDeals({deal("牙膏", "京东自营", "1")}, 1000));
     ServerMonitor::Options options = this->options();
-    options.settings = app::Settings::parse("[Settings]\nXizhiBaseAddress=http://127.0.0.1:1\n");
+    options.settings = settings::Settings::parse("[Settings]\nXizhiBaseAddress=http://127.0.0.1:1\n");
     ServerMonitor monitor(store, this->log, this->metrics, options);
     const ServerMonitor::Look look = monitor.lookOnce();
     EXPECT_EQ(look.failed, 1);
@@ -276,7 +276,7 @@ TYPED_TEST(ServerMonitorTest, QuietHoursHoldPushesForOneDigestThatOutlivesAResta
     // 23:30 and 07:30 in the tests' time zone (UTC+8), in milliseconds.
     StoreTime now = 1797262200LL * 1000;
     ServerMonitor::Options options = this->options();
-    options.settings = app::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
+    options.settings = settings::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
     options.clock = [&now] { return now; };
     options.heldPushesFile = tessaro::test::makeTempDir("server-quiet") / "held.json";
 
@@ -329,7 +329,7 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
 
     // Far above the hourly cap, which is not what this test is about.
     ServerMonitor::Options options = this->options();
-    options.settings = app::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
+    options.settings = settings::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
     ServerMonitor one(store, this->log, this->metrics, options);
     ServerMonitor two(*other, this->log, this->metrics, options);
     one.start();

@@ -44,7 +44,8 @@ std::variant<std::unique_ptr<EmbeddedService>, std::string> EmbeddedService::sta
 
     const auto deadline = std::chrono::steady_clock::now() + options.ownerWait;
     for (;;) {
-        if (std::optional<DataDirectoryLock> lock = DataDirectoryLock::tryTake(options.dataDirectory)) {
+        if (std::optional<platform::DataDirectoryLock> lock =
+                platform::DataDirectoryLock::tryTake(options.dataDirectory, platform::DataDirectoryLock::ServiceRole)) {
             service->lock_ = std::move(lock);
             if (std::optional<std::string> failure = service->serve(options))
                 return *failure;
@@ -83,7 +84,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     // The deal sites' hosts, as the program itself reads them.
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(options.settingsFile);
-    scraping.settings = app::Settings::loadFile(options.settingsFile);
+    scraping.settings = settings::Settings::loadFile(options.settingsFile);
     scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, std::move(scraping));
 
     ServiceServer::Options serverOptions;

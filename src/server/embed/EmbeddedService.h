@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/embed/DataDirectoryLock.h"
+#include "platform/DataDirectoryLock.h"
 
 #include <chrono>
 #include <filesystem>
@@ -62,7 +62,7 @@ private:
     void stopBackgroundWork();
 
     std::filesystem::path dataDirectory_;
-    std::optional<DataDirectoryLock> lock_;
+    std::optional<platform::DataDirectoryLock> lock_;
     int port_ = 0;
     // The owner's parts, in the order they are made.
     std::ofstream logFile_;

@@ -6,8 +6,8 @@
 #include "server/http/QueryText.h"
 #include "server/http/ReleaseManifest.h"
 #include "server/http/RuleUpload.h"
-#include "service/ItemIdentity.h"
-#include "service/ServiceEndpoints.h"
+#include "client/ItemIdentity.h"
+#include "client/ServiceEndpoints.h"
 
 #include <httplib.h>
 
@@ -20,7 +20,7 @@ namespace tessaro::server {
 
 namespace {
 
-using E = service::ServiceEndpoints;
+using E = client::ServiceEndpoints;
 
 constexpr const char* TextType = "text/plain; charset=utf-8";
 constexpr const char* PageType = "text/html; charset=utf-8";
@@ -356,7 +356,7 @@ void ServiceServer::installRoutes()
             refuse(response, 400, "the link is empty");
             return;
         }
-        const std::string item = service::itemKey(*link);
+        const std::string item = client::itemKey(*link);
         const StoreTime at = now();
         const StoreResult<std::vector<PricePoint>> points = store_.priceHistory(item, at - HistorySpanMs);
         if (!points) {

@@ -1,7 +1,7 @@
 #include "server/scrape/ScrapeScheduler.h"
 
-#include "app/MainWindowControls.h"
-#include "app/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/HeadlessControlState.h"
 #include "search/SearchCriteria.h"
 #include "search/ShopPlatform.h"
 #include "server/scrape/ScrapedDeal.h"
@@ -362,9 +362,9 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
         }
     }
 
-    app::HeadlessControlState controls;
-    controls.setText(app::KeywordBox, keyword);
-    controls.setChecked(app::PriceSwitch, false);
+    controls::HeadlessControlState controls;
+    controls.setText(controls::KeywordBox, keyword);
+    controls.setChecked(controls::PriceSwitch, false);
     for (const search::ShopPlatformInfo& platform : search::shopPlatformTable)
         controls.setChecked(platform.checkBoxName, true);
 

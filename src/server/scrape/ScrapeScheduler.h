@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "search/SiteScraper.h"
 #include "server/ServiceLog.h"
 #include "server/http/FeedCache.h"
@@ -43,7 +43,7 @@ public:
     struct Options {
         ScrapeConfig config;
         /// The deal sites' hosts.
-        app::Settings settings;
+        settings::Settings settings;
         /// Who holds the leases; empty: this host, process and scheduler.
         std::string owner;
         /// How long the first feed after a new rule word waits for its scrape.

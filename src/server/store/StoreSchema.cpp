@@ -38,7 +38,7 @@ constexpr std::string_view TablesV1 =
     " lease_owner TEXT NOT NULL, lease_until BIGINT NOT NULL);"
     "CREATE INDEX keywords_due ON keywords (next_due);";
 
-// Version 2: every price seen for an item (service::itemKey), with the
+// Version 2: every price seen for an item (client::itemKey), with the
 // time and the deal site, read by item over a span of time.
 constexpr std::string_view PricesV2 =
     "CREATE TABLE prices (item TEXT NOT NULL, seen BIGINT NOT NULL, price DOUBLE PRECISION NOT NULL,"
