@@ -1,6 +1,7 @@
 // tessaro-service: the companion service of Tessaro, standalone.
 #include "platform/DataDirectory.h"
 #include "settings/Settings.h"
+#include "server/ServiceClock.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
@@ -8,6 +9,7 @@
 #include "server/http/ServiceServer.h"
 #include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
+#include "server/store/PostgresStore.h"
 #include "server/store/StoreLocation.h"
 #include "util/http/HttpClient.h"
 
@@ -26,6 +28,15 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
+// The standalone service opens PostgreSQL too, for several processes on one
+// database; the embedded service opens SQLite alone.
+StoreResult<std::unique_ptr<ServiceStore>> openStore(const ServiceCommandLine& line,
+                                                     const std::filesystem::path& dataDirectory)
+{
+    return openServiceStore(line.database, dataDirectory,
+                            [](const std::string& url) { return PostgresStore::open(url); });
+}
+
 // SIGTERM, SIGINT and SIGHUP are taken by one thread with sigwait, never by
 // a handler: the threads started later inherit the blocked set.
 sigset_t stopSignals()
@@ -40,7 +51,7 @@ sigset_t stopSignals()
 
 int runStatus(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
 {
-    auto opened = openServiceStore(line.database, dataDirectory);
+    auto opened = openStore(line, dataDirectory);
     if (!opened) {
         std::cerr << "tessaro-service: " << opened.error() << "\n";
         return ExitFailed;
@@ -60,7 +71,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
         log.warning("setting " + key + " holds no usable address and is not used");
     util::prepareHttpClient(settings.tlsCaFile());
 
-    auto opened = openServiceStore(line.database, dataDirectory);
+    auto opened = openStore(line, dataDirectory);
     if (!opened) {
         log.error(opened.error());
         return ExitFailed;
@@ -68,17 +79,19 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     std::unique_ptr<ServiceStore> store = std::move(opened).value();
     log.info("store " + describeDatabase(line.database, dataDirectory) + " (" + store->backendName() + ")");
 
+    // One clock for every part: the times they keep and their waits.
+    SystemClock clock;
     const ServiceConfig config = ServiceConfig::loadFile(settingsFile);
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(settingsFile);
     scraping.settings = settings;
-    ScrapeScheduler scheduler(*store, log, std::move(scraping));
+    ScrapeScheduler scheduler(*store, log, clock, std::move(scraping));
 
     ServiceServer::Options options;
     options.config = config;
     options.dataDirectory = dataDirectory;
     options.hooks = scheduler.hooks();
-    ServiceServer server(*store, log, std::move(options));
+    ServiceServer server(*store, log, clock, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
     if (port == 0) {
         log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort));
@@ -109,7 +122,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     monitoring.config = config;
     // Not the program's own file: an embedded service shares its data directory.
     monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
-    ServerMonitor monitor(*store, log, server.metrics(), std::move(monitoring));
+    ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
 
     const bool served = server.serve();

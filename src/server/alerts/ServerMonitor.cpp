@@ -11,8 +11,9 @@
 
 namespace tessaro::server {
 
-ServerMonitor::ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, Options options)
-    : store_(store), log_(log), metrics_(metrics), options_(std::move(options)),
+ServerMonitor::ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, ServiceClock& clock,
+                             Options options)
+    : store_(store), log_(log), metrics_(metrics), clock_(clock), options_(std::move(options)),
       hold_(monitor::PushLimits::fromSettings(options_.settings), options_.heldPushesFile,
             [this] { return now() / 1000; })
 {
@@ -52,18 +53,9 @@ void ServerMonitor::run(std::stop_token stop)
     while (!stop.stop_requested()) {
         lookOnce(stop);
         std::unique_lock lock(mutex_);
-        wakeUp_.wait_for(lock, stop, options_.interval, [this] { return woken_; });
+        clock_.waitFor(lock, wakeUp_, options_.interval, stop, [this] { return woken_; });
         woken_ = false;
     }
-}
-
-StoreTime ServerMonitor::now() const
-{
-    if (options_.clock)
-        return options_.clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
@@ -134,6 +126,10 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
     if (look.sent + look.failed > 0)
         log_.info("monitoring: " + std::to_string(look.deals) + " new deals, " + std::to_string(look.sent)
                   + " pushes sent, " + std::to_string(look.failed) + " failed");
+    // Counted once it has looked at every deal there was when it began:
+    // operators (and the tests of the program) see the monitoring go round.
+    if (!look.storeFailed && !stop.stop_requested())
+        metrics_.countMonitorLook();
     return look;
 }
 

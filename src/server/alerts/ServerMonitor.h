@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "monitor/PushHold.h"
+#include "server/ServiceClock.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/http/ServiceMetrics.h"
@@ -11,7 +12,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -49,8 +49,6 @@ public:
         std::chrono::milliseconds interval{2000};
         /// Deals read from the store at a time.
         int batchSize = 1000;
-        /// Milliseconds since the Unix epoch; the system clock when empty.
-        std::function<StoreTime()> clock;
         /// Where the pushes held for the quiet hours or over the hourly cap
         /// (QuietHours, MaxPushesPerHour) outlive a restart; empty: memory only.
         std::filesystem::path heldPushesFile;
@@ -77,8 +75,10 @@ public:
     /// deals of this window that were looked at are skipped.
     static constexpr std::int64_t LateDealWindow = 300;
 
-    /// `store`, `log` and `metrics` must outlive the monitor.
-    ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, Options options);
+    /// `store`, `log`, `metrics` and `clock` must outlive the monitor; the
+    /// times it records and its waits between looks are the clock's.
+    ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, ServiceClock& clock,
+                  Options options);
     /// Stops the loop.
     ~ServerMonitor();
     ServerMonitor(const ServerMonitor&) = delete;
@@ -99,7 +99,7 @@ public:
 
 private:
     void run(std::stop_token stop);
-    StoreTime now() const;
+    StoreTime now() const { return clock_.now(); }
     // Pushes `deal` for the rules of `index` that take it; false when the
     // store failed (the deal is then looked at again next time).
     bool pushDeal(const StoredDeal& deal, const RuleIndex& index, Look& look, std::stop_token stop);
@@ -107,6 +107,7 @@ private:
     ServiceStore& store_;
     ServiceLog& log_;
     ServiceMetrics& metrics_;
+    ServiceClock& clock_;
     Options options_;
     monitor::PushHold hold_;
     // Deals at or below this id are never looked at (those before the first

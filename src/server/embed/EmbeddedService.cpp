@@ -67,6 +67,8 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
 {
     // A port file left by an owner that ended without removing it.
     removePortFile(dataDirectory_);
+    // Handed to every part below, and kept until the last of them has ended.
+    clock_ = options.clock;
 
     const std::filesystem::path logPath = dataDirectory_ / "service.log";
     std::error_code ec;
@@ -85,7 +87,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(options.settingsFile);
     scraping.settings = settings::Settings::loadFile(options.settingsFile);
-    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, std::move(scraping));
+    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, *clock_, std::move(scraping));
 
     ServiceServer::Options serverOptions;
     serverOptions.hooks = scheduler_->hooks();
@@ -94,7 +96,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     serverOptions.config.keepAliveSeconds =
         std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
     serverOptions.dataDirectory = dataDirectory_;
-    server_ = std::make_unique<ServiceServer>(*store_, *log_, std::move(serverOptions));
+    server_ = std::make_unique<ServiceServer>(*store_, *log_, *clock_, std::move(serverOptions));
     port_ = server_->bind(LoopbackHost, 0);
     if (port_ == 0) {
         log_->error("cannot listen on the loopback address");
