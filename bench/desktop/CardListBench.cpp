@@ -2,10 +2,10 @@
 // cards (budget: flat), the number of widgets at each count (budget: equal)
 // and the resident memory a card takes without a picture. Runs on the
 // offscreen platform.
-#include "app/MainWindowControls.h"
-#include "app/UiDispatcher.h"
-#include "display/ui/CardList.h"
-#include "display/ui/ResultPresenter.h"
+#include "controls/MainWindowControls.h"
+#include "controls/UiDispatcher.h"
+#include "desktop/cards/CardList.h"
+#include "desktop/cards/ResultPresenter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,7 +22,7 @@
 #include <string>
 
 using namespace tessaro;
-using namespace tessaro::display::ui;
+using namespace tessaro::desktop::cards;
 
 namespace {
 
@@ -38,17 +38,17 @@ void ensureApplication()
     static QApplication application(argc, argv);
 }
 
-class Slot final : public app::DealCardSlot {
+class Slot final : public controls::DealCardSlot {
 public:
-    app::DealCard card;
-    const app::DealCard* cardFor(std::uint64_t) const override { return &card; }
+    controls::DealCard card;
+    const controls::DealCard* cardFor(std::uint64_t) const override { return &card; }
     void acknowledge() override {}
 };
 
 // A deal as a search hands it over, without a picture.
-app::DealCard deal(int rowIndex, int number)
+controls::DealCard deal(int rowIndex, int number)
 {
-    app::DealCard card;
+    controls::DealCard card;
     card.rowIndex = rowIndex;
     card.updateTime = "1683858615";
     card.title = "好奇金装纸尿裤L码 " + std::to_string(number) + " 片装 超薄透气";
@@ -72,7 +72,7 @@ struct Bench {
     {
         window.resize(833, 700);
         auto* carrier = new QLabel(&window);
-        carrier->setObjectName(QString::fromUtf8(app::CardArea));
+        carrier->setObjectName(QString::fromUtf8(controls::CardArea));
         carrier->setGeometry(-7, 48, 831, 560);
         auto* scrollBar = new QScrollBar(Qt::Vertical, &window);
         scrollBar->setGeometry(799, 50, 20, 550);

@@ -1,10 +1,10 @@
 // What grows while monitoring runs for days: the result table, which every
 // pass searches for each matching deal's direct link, and a monitor list
 // pasted from a long shared text. Both must stay linear in their size.
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "app/Settings.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "settings/Settings.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorEntry.h"
@@ -12,7 +12,7 @@
 #include "monitor/MonitorSharing.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/ServiceFake.h"
 #include "support/QuietUiDispatcher.h"
 
@@ -53,13 +53,13 @@ void BM_PassesUntilTheTableHolds(benchmark::State& state)
     std::vector<std::string> feeds;
     for (int first = 0; first < total; first += DealsPerFeed)
         feeds.push_back(feedOf(first));
-    const app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\n");
-    app::HeadlessControlState controls;
+    const settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\n");
+    controls::HeadlessControlState controls;
     monitor::MonitorEntry rule{"1", "手机", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
                                "淘宝 京东 拼多多 天猫超市 其它", "电脑端提醒", true};
-    controls.appendRow(app::MonitorReportList, rule.toRow());
+    controls.appendRow(controls::MonitorReportList, rule.toRow());
     test::QuietUiDispatcher ui;
-    service::ServiceClient client(settings);
+    client::ServiceClient client(settings);
     const links::DirectLinkResolver resolver(settings);
     for (auto _ : state) {
         search::ResultTable table;
@@ -82,9 +82,9 @@ void BM_PasteRules(benchmark::State& state)
         text += monitor::monitorLine(entry) + "\r\n";
     }
     for (auto _ : state) {
-        app::HeadlessControlState controls;
+        controls::HeadlessControlState controls;
         std::ostringstream out;
-        app::HeadlessUiDispatcher ui(out, {.clipboardText = text});
+        controls::HeadlessUiDispatcher ui(out, {.clipboardText = text});
         const auto outcome = monitor::pasteMonitorEntries(controls, ui);
         state.counters["appended"] = outcome.appended;
     }

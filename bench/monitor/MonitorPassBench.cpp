@@ -2,15 +2,15 @@
 // matched against 500 rules read from the monitor list for every deal, with
 // the matching deals put into the result table and handed over as cards.
 // Budget: under 20 ms per pass.
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/ServiceFake.h"
 #include "support/QuietUiDispatcher.h"
 #include "util/text/UrlCoding.h"
@@ -52,7 +52,7 @@ std::string feedReply()
     return test::dealFeedReply(deals);
 }
 
-void fillRules(app::ControlState& controls)
+void fillRules(controls::ControlState& controls)
 {
     for (int i = 0; i < RuleCount; ++i) {
         monitor::MonitorEntry entry;
@@ -67,20 +67,20 @@ void fillRules(app::ControlState& controls)
         entry.sites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
         entry.shops = "淘宝 京东 拼多多 天猫超市 其它";
         entry.pushTarget = "电脑端提醒";
-        controls.appendRow(app::MonitorReportList, entry.toRow());
+        controls.appendRow(controls::MonitorReportList, entry.toRow());
     }
 }
 
 void BM_MonitorPass(benchmark::State& state)
 {
     const std::string reply = feedReply();
-    const app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\n");
-    app::HeadlessControlState controls;
+    const settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\n");
+    controls::HeadlessControlState controls;
     fillRules(controls);
     test::QuietUiDispatcher ui;
     search::ResultTable table;
     search::HandoverSlot handover(table, ui);
-    service::ServiceClient client(settings);
+    client::ServiceClient client(settings);
     const links::DirectLinkResolver resolver(settings);
     int rows = 0;
     for (auto _ : state) {

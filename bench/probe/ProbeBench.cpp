@@ -10,7 +10,7 @@
 //    run it.
 //
 //     bench_probe [runs]
-#include "app/HeadlessUiDispatcher.h"
+#include "controls/HeadlessUiDispatcher.h"
 #include "probe/LinkProbe.h"
 
 #include "support/ChildProcess.h"
@@ -70,7 +70,7 @@ int firstUse(int argc, char* argv[])
     QApplication application(argc, argv);
     test::LoopbackServer server;
     serveChain(server);
-    app::HeadlessUiDispatcher ui(std::cerr, {});
+    controls::HeadlessUiDispatcher ui(std::cerr, {});
     QWidget window;
     auto* host = new QWidget(&window);
     host->resize(248, 480);
@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     test::LoopbackServer server;
     serveChain(server);
-    app::HeadlessUiDispatcher ui(std::cerr, {});
+    controls::HeadlessUiDispatcher ui(std::cerr, {});
     {
         probe::LinkProbe probe(ui, {.shopStems = {shopStem(server)}, .timeLimit = std::chrono::seconds(30)});
         const std::string expected = server.url("/shop/item.htm?id=1");

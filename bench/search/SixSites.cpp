@@ -1,10 +1,10 @@
 #include "SixSites.h"
 
-#include "app/FirstStartDefaults.h"
-#include "app/HeadlessControlState.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "settings/FirstStartDefaults.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "search/SearchController.h"
@@ -188,29 +188,29 @@ void SixSites::serveFixture(search::SiteId id, const std::string& path, const st
 }
 
 struct BenchSearch::State {
-    app::Settings settings;
-    app::HeadlessControlState controls;
+    settings::Settings settings;
+    controls::HeadlessControlState controls;
     std::atomic<bool> firstCardSeen{false};
     Clock::time_point startedAt, firstCardAt;
     std::atomic<int> cards{0};
     std::ostringstream messages;
-    std::unique_ptr<app::HeadlessUiDispatcher> ui;
+    std::unique_ptr<controls::HeadlessUiDispatcher> ui;
     search::ResultTable table;
     std::unique_ptr<search::HandoverSlot> handover;
     std::unique_ptr<search::SearchController> controller;
 
     explicit State(const std::string& settingsText)
-        : settings(app::Settings::parse(settingsText))
+        : settings(settings::Settings::parse(settingsText))
     {
-        app::applyFirstStartDefaults(controls);
-        controls.setText(app::KeywordBox, "纸尿裤");
-        app::HeadlessUiDispatcher::Options options;
-        options.onCard = [this](const app::DealCard&) {
+        settings::applyFirstStartDefaults(controls);
+        controls.setText(controls::KeywordBox, "纸尿裤");
+        controls::HeadlessUiDispatcher::Options options;
+        options.onCard = [this](const controls::DealCard&) {
             if (!firstCardSeen.exchange(true))
                 firstCardAt = Clock::now();
             ++cards;
         };
-        ui = std::make_unique<app::HeadlessUiDispatcher>(messages, std::move(options));
+        ui = std::make_unique<controls::HeadlessUiDispatcher>(messages, std::move(options));
         handover = std::make_unique<search::HandoverSlot>(table, *ui);
         controller = std::make_unique<search::SearchController>(controls, settings, *ui, table, *handover);
     }

@@ -10,7 +10,7 @@
 // files in a temporary folder.
 #include "BenchService.h"
 
-#include "service/ServiceEndpoints.h"
+#include "client/ServiceEndpoints.h"
 
 #include "support/TestEnvironment.h"
 
@@ -229,7 +229,7 @@ int run(const Options& options)
         std::cerr << "tessaro-service did not start:\n" << service.log();
         return 1;
     }
-    const std::string feedPath(service::ServiceEndpoints::dealDataFallback);
+    const std::string feedPath(client::ServiceEndpoints::dealDataFallback);
     const std::optional<std::string> feed = loopbackGet(service.port(), feedPath);
     if (!feed) {
         std::cerr << "tessaro-service served no feed:\n" << service.log();

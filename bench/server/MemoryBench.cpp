@@ -9,7 +9,7 @@
 //   bench_server_memory [--deals N] [--machines N] [--rules-per-machine N]
 #include "BenchService.h"
 
-#include "service/ServiceEndpoints.h"
+#include "client/ServiceEndpoints.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +102,7 @@ int fetchFeeds(int port, int clients, int each)
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&] {
             for (int i = 0; i < each; ++i) {
-                if (loopbackGet(port, std::string(service::ServiceEndpoints::dealDataFallback)))
+                if (loopbackGet(port, std::string(client::ServiceEndpoints::dealDataFallback)))
                     ++served;
             }
         });

@@ -5,7 +5,7 @@
 #include "BenchService.h"
 
 #include "monitor/DealMatching.h"
-#include "server/monitor/RuleIndex.h"
+#include "server/alerts/RuleIndex.h"
 
 #include <benchmark/benchmark.h>
 

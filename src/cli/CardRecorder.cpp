@@ -4,7 +4,7 @@
 
 namespace tessaro::cli {
 
-void CardRecorder::add(const app::DealCard& card)
+void CardRecorder::add(const controls::DealCard& card)
 {
     CardRecord record{card.description, card.pictureBytes.size()};
     std::lock_guard lock(mutex_);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 
 #include <cstddef>
 #include <mutex>
@@ -24,7 +24,7 @@ class CardRecorder {
 public:
     /// Records a card at its row index; a card with index -1 goes to the top,
     /// an index past the end to the end.
-    void add(const app::DealCard& card);
+    void add(const controls::DealCard& card);
     /// Forgets every card (the cards are cleared for a new search).
     void clear();
     std::vector<CardRecord> records() const;

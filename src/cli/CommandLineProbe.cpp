@@ -4,7 +4,7 @@
 
 namespace tessaro::cli {
 
-CommandLineProbe::CommandLineProbe(const app::Settings& settings, std::ostream& err, std::string_view command)
+CommandLineProbe::CommandLineProbe(const settings::Settings& settings, std::ostream& err, std::string_view command)
     : probe_({}, std::chrono::milliseconds(settings.probeTimeLimitMs())), err_(err), command_(command)
 {
 }

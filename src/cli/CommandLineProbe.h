@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "links/HiddenBrowser.h"
 #include "links/ProbeProcess.h"
 
@@ -15,7 +15,7 @@ namespace tessaro::cli {
 class CommandLineProbe final : public links::HiddenBrowser {
 public:
     /// `err` must outlive the probe; `command` names the command in notes.
-    CommandLineProbe(const app::Settings& settings, std::ostream& err, std::string_view command);
+    CommandLineProbe(const settings::Settings& settings, std::ostream& err, std::string_view command);
 
     std::string resolve(const std::string& link, std::stop_token stop) override;
 

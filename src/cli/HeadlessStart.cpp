@@ -1,7 +1,7 @@
 #include "cli/HeadlessStart.h"
 
-#include "app/ConfigStore.h"
-#include "app/StartState.h"
+#include "settings/ConfigStore.h"
+#include "settings/StartState.h"
 #include "display/CardTemplateControls.h"
 #include "util/http/HttpClient.h"
 
@@ -10,8 +10,8 @@
 namespace tessaro::cli {
 
 HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream& err)
-    : settings_(app::Settings::load())
-    , exclusions_(app::storedExclusions(display::mainWindowWithCardTemplate()))
+    : settings_(settings::Settings::load())
+    , exclusions_(controls::storedExclusions(display::mainWindowWithCardTemplate()))
     , command_(command)
     , err_(err)
 {
@@ -21,12 +21,12 @@ HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream
     std::vector<std::string> notices;
     if (reads == Reads::SettingsAndControls) {
         controls_.emplace(display::mainWindowWithCardTemplate());
-        app::ConfigStore::LoadResult loaded = app::ConfigStore::LoadResult::Missing;
-        notices = app::loadStartState(*controls_, app::ConfigStore(), exclusions_, settings_, &loaded);
+        settings::ConfigStore::LoadResult loaded = settings::ConfigStore::LoadResult::Missing;
+        notices = settings::loadStartState(*controls_, settings::ConfigStore(), exclusions_, settings_, &loaded);
         controlsUnread_ =
-            loaded == app::ConfigStore::LoadResult::Unreadable || loaded == app::ConfigStore::LoadResult::Failed;
+            loaded == settings::ConfigStore::LoadResult::Unreadable || loaded == settings::ConfigStore::LoadResult::Failed;
     } else {
-        notices = app::settingsNotices(settings_);
+        notices = settings::settingsNotices(settings_);
     }
     for (const std::string& notice : notices)
         err << "tessaro-cli " << command << ": " << notice << '\n';
@@ -42,7 +42,7 @@ void HeadlessStart::useService()
         err_ << "tessaro-cli " << command_ << ": " << failure << '\n';
 }
 
-app::HeadlessControlState& HeadlessStart::controls()
+controls::HeadlessControlState& HeadlessStart::controls()
 {
     assert(controls_);
     return *controls_;

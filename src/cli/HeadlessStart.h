@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/HeadlessControlState.h"
-#include "app/Settings.h"
+#include "controls/HeadlessControlState.h"
+#include "settings/Settings.h"
 #include "server/embed/EmbeddedServiceLauncher.h"
 
 #include <memory>
@@ -29,7 +29,7 @@ public:
     HeadlessStart(const HeadlessStart&) = delete;
     HeadlessStart& operator=(const HeadlessStart&) = delete;
 
-    const app::Settings& settings() const { return settings_; }
+    const settings::Settings& settings() const { return settings_; }
 
     /// For a command that talks to the service: with ServiceHost unset, the
     /// data directory's own service is started (or the running one found)
@@ -39,7 +39,7 @@ public:
 
     /// The window's controls as Config.data holds them (the choices of a first
     /// start without one). Only with Reads::SettingsAndControls.
-    app::HeadlessControlState& controls();
+    controls::HeadlessControlState& controls();
 
     /// Whether Config.data was there but gave nothing (it could not be read,
     /// or no stored control could be read from it): the controls then hold
@@ -51,9 +51,9 @@ public:
     const std::string& exclusions() const { return exclusions_; }
 
 private:
-    app::Settings settings_;
+    settings::Settings settings_;
     std::string exclusions_;
-    std::optional<app::HeadlessControlState> controls_;
+    std::optional<controls::HeadlessControlState> controls_;
     bool controlsUnread_ = false;
     std::string command_;
     std::ostream& err_;

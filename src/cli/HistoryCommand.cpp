@@ -4,7 +4,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/HeadlessStart.h"
 #include "cli/LinkCommandParser.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 
 #include <charconv>
 #include <ctime>
@@ -34,12 +34,12 @@ std::string priceText(double price)
 
 } // namespace
 
-std::string historyText(const service::PriceHistory& history)
+std::string historyText(const client::PriceHistory& history)
 {
     std::string text = history.item + "\n";
     if (history.points.empty())
         text += "no prices seen\n";
-    for (const service::PricePoint& point : history.points)
+    for (const client::PricePoint& point : history.points)
         text += localMinute(point.time) + "  " + priceText(point.price) + "  " + point.site + "\n";
     text += "lowest in 90 days: " + (history.lowest90 ? priceText(*history.lowest90) : std::string("none")) + "\n";
     return text;
@@ -53,8 +53,8 @@ int runHistoryCommand(std::span<const std::string_view> args, std::ostream& out,
 
     HeadlessStart start("history", HeadlessStart::Reads::Settings, err);
     start.useService();
-    service::ServiceClient client(start.settings());
-    const std::optional<service::PriceHistory> history = service::fetchPriceHistory(client, parsed.options.link);
+    client::ServiceClient client(start.settings());
+    const std::optional<client::PriceHistory> history = client::fetchPriceHistory(client, parsed.options.link);
     if (!history) {
         err << "tessaro-cli history: the service could not be reached or gave no price history\n";
         return ExitNotDone;

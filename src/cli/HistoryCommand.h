@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/PriceHistory.h"
+#include "client/PriceHistory.h"
 
 #include <ostream>
 #include <span>
@@ -17,6 +17,6 @@ int runHistoryCommand(std::span<const std::string_view> args, std::ostream& out,
 /// A price history as the command prints it: the item, one line per price
 /// ("YYYY-MM-DD HH:MM  PRICE  SITE", local time), oldest first, and the
 /// lowest of the last 90 days ("none" when there is none).
-std::string historyText(const service::PriceHistory& history);
+std::string historyText(const client::PriceHistory& history);
 
 } // namespace tessaro::cli

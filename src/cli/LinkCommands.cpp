@@ -6,8 +6,8 @@
 #include "cli/HeadlessStart.h"
 #include "cli/LinkCommandParser.h"
 #include "links/DirectLinkResolver.h"
-#include "service/LinkConversion.h"
-#include "service/ServiceClient.h"
+#include "client/LinkConversion.h"
+#include "client/ServiceClient.h"
 #include "util/text/TerminalText.h"
 
 namespace tessaro::cli {
@@ -19,7 +19,7 @@ int runResolveCommand(std::span<const std::string_view> args, std::ostream& out,
         return *status;
 
     const HeadlessStart start("resolve", HeadlessStart::Reads::Settings, err);
-    const app::Settings& settings = start.settings();
+    const settings::Settings& settings = start.settings();
     CommandLineProbe probe(settings, err, "resolve");
     const links::DirectLinkResolver resolver(settings, &probe);
     out << util::terminalText(resolver.resolveDirectLink(parsed.options.link)) << '\n' << std::flush;
@@ -34,7 +34,7 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
 
     HeadlessStart start("convert", HeadlessStart::Reads::Settings, err);
     start.useService();
-    const app::Settings& settings = start.settings();
+    const settings::Settings& settings = start.settings();
     CommandLineProbe probe(settings, err, "convert");
     const links::DirectLinkResolver resolver(settings, &probe);
     // As a card's direct link: a 什么值得买 link always through its script.
@@ -42,9 +42,9 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
     const std::string resolved = resolver.holdsSiteStem(link, "什么值得买") ? resolver.resolveScriptLink(link)
                                                                              : resolver.resolveDirectLink(link);
 
-    service::ServiceClient client(settings);
-    const service::ConvertedLink converted =
-        service::convertDealLink(client, link, resolved, parsed.options.platformText);
+    client::ServiceClient client(settings);
+    const client::ConvertedLink converted =
+        client::convertDealLink(client, link, resolved, parsed.options.platformText);
     if (converted.link.empty())
         err << "tessaro-cli convert: the service gave no converted link; the link is printed as it is\n";
     out << util::terminalText(converted.link.empty() ? link : converted.link) << '\n'

@@ -1,9 +1,9 @@
 #include "cli/MonitorCommand.h"
 
-#include "app/DataDirectory.h"
-#include "app/DataDirectoryLock.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "app/MainWindowControls.h"
+#include "platform/DataDirectory.h"
+#include "platform/DataDirectoryLock.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "controls/MainWindowControls.h"
 #include "cli/CliUsage.h"
 #include "cli/CommandLineProbe.h"
 #include "cli/ExitStatus.h"
@@ -17,7 +17,7 @@
 #include "monitor/MonitorLoop.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "util/text/TerminalText.h"
 
 #include <condition_variable>
@@ -31,14 +31,14 @@ namespace {
 // The headless jobs with the alerts on standard output: a message box, a
 // card or a note goes to standard error, so that standard output carries
 // nothing but alerts.
-class MonitorUi final : public app::UiDispatcher {
+class MonitorUi final : public controls::UiDispatcher {
 public:
-    MonitorUi(std::ostream& out, std::ostream& err, app::HeadlessUiDispatcher::Options options)
+    MonitorUi(std::ostream& out, std::ostream& err, controls::HeadlessUiDispatcher::Options options)
         : out_(out), inner_(err, std::move(options))
     {
     }
 
-    void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override
+    void addDealCard(controls::DealCardSlot& slot, std::uint64_t generation) override
     {
         inner_.addDealCard(slot, generation);
     }
@@ -50,8 +50,8 @@ public:
              << std::flush;
     }
     void loadProbe(std::function<void()> job) override { inner_.loadProbe(std::move(job)); }
-    app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
-                                     app::MessageBoxButtons buttons) override
+    controls::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
+                                     controls::MessageBoxButtons buttons) override
     {
         return inner_.messageBox(text, title, buttons);
     }
@@ -64,7 +64,7 @@ public:
 private:
     std::mutex mutex_;
     std::ostream& out_;
-    app::HeadlessUiDispatcher inner_;
+    controls::HeadlessUiDispatcher inner_;
 };
 
 } // namespace
@@ -77,10 +77,10 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
 
     // One program monitors a data directory at a time: two would send every
     // alert twice.
-    const std::optional<app::DataDirectoryLock> monitoring =
-        app::DataDirectoryLock::tryTake(app::dataDirectory(), app::DataDirectoryLock::MonitorRole);
+    const std::optional<platform::DataDirectoryLock> monitoring =
+        platform::DataDirectoryLock::tryTake(platform::dataDirectory(), platform::DataDirectoryLock::MonitorRole);
     if (!monitoring) {
-        err << "tessaro-cli monitor: another Tessaro program is monitoring " << app::dataDirectory().string()
+        err << "tessaro-cli monitor: another Tessaro program is monitoring " << platform::dataDirectory().string()
             << " (the window or tessaro-cli monitor); one at a time, so that no alert is sent twice\n";
         return ExitNotDone;
     }
@@ -89,20 +89,20 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     InterruptWatcher interrupt;
     HeadlessStart start("monitor", HeadlessStart::Reads::SettingsAndControls, err);
     start.useService();
-    const app::Settings& settings = start.settings();
-    app::HeadlessControlState& controls = start.controls();
+    const settings::Settings& settings = start.settings();
+    controls::HeadlessControlState& controls = start.controls();
 
     ProgressPrinter progress(err);
-    app::HeadlessUiDispatcher::Options uiOptions;
-    uiOptions.onCard = [&progress](const app::DealCard& card) { progress.card(card); };
+    controls::HeadlessUiDispatcher::Options uiOptions;
+    uiOptions.onCard = [&progress](const controls::DealCard& card) { progress.card(card); };
     MonitorUi ui(out, err, std::move(uiOptions));
     search::ResultTable table;
     search::HandoverSlot handover(table, ui);
-    service::ServiceClient client(settings);
+    client::ServiceClient client(settings);
     CommandLineProbe probe(settings, err, "monitor");
     const links::DirectLinkResolver resolver(settings, &probe);
     monitor::PushHold pushHold(monitor::PushLimits::fromSettings(settings),
-                               app::dataDirectory() / monitor::HeldPushesFile);
+                               platform::dataDirectory() / monitor::HeldPushesFile);
     monitor::MonitorCycle cycle({
         .controls = controls,
         .ui = ui,
@@ -114,7 +114,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
         .clock = monitor::MonitorClock::system(),
         // No window start-up to let settle: the first pass runs at once.
         .startTime = std::nullopt,
-        .lastSeenFile = app::dataDirectory() / monitor::LastSeenLinkFile,
+        .lastSeenFile = platform::dataDirectory() / monitor::LastSeenLinkFile,
         .pushHold = &pushHold,
         // What the window passes over in silence: a feed not read, a push
         // not answered.
@@ -129,7 +129,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
 
     // The loop runs while the box is ticked: here it stays ticked, in memory
     // only, until Ctrl+C.
-    controls.setChecked(app::StartMonitoringBox, true);
+    controls.setChecked(controls::StartMonitoringBox, true);
     {
         monitor::MonitorLoop loop(controls, cycle);
         loop.start();

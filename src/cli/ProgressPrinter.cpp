@@ -14,7 +14,7 @@ void ProgressPrinter::status(const std::string& text)
     out_ << "status: " << util::terminalText(text) << '\n' << std::flush;
 }
 
-void ProgressPrinter::card(const app::DealCard& card)
+void ProgressPrinter::card(const controls::DealCard& card)
 {
     std::lock_guard lock(mutex_);
     ++cards_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 
 #include <mutex>
 #include <ostream>
@@ -21,7 +21,7 @@ public:
     /// "status: 白菜哦搜索完毕  "
     void status(const std::string& text);
     /// "card 3 at row 0: 标题 | ¥89.9 | 京东 白菜哦", numbered in arrival order.
-    void card(const app::DealCard& card);
+    void card(const controls::DealCard& card);
     /// "tessaro-cli monitor: the deal feed could not be read …": `prefix`
     /// as it is, then `text`.
     void notice(std::string_view prefix, const std::string& text);

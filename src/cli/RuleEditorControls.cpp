@@ -1,21 +1,21 @@
 #include "cli/RuleEditorControls.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "cli/SearchOptionControls.h"
 #include "monitor/MonitorList.h"
 
 namespace tessaro::cli {
 
-void applyRuleEditorOptions(app::ControlState& controls, const RuleEditorOptions& options)
+void applyRuleEditorOptions(controls::ControlState& controls, const RuleEditorOptions& options)
 {
     tickNamedBoxes(controls, options.sites, options.platforms);
 
-    controls.setText(app::MonitorWordsBox, options.words);
-    controls.setText(app::ExcludeWordsBox, options.filter);
-    controls.setChecked(app::MonitorPriceSwitch, options.priceFilter);
-    controls.setText(app::MonitorMinPriceBox, options.minPrice);
-    controls.setText(app::MonitorMaxPriceBox, options.maxPrice);
-    controls.setText(app::PushKeyBox, options.push);
+    controls.setText(controls::MonitorWordsBox, options.words);
+    controls.setText(controls::ExcludeWordsBox, options.filter);
+    controls.setChecked(controls::MonitorPriceSwitch, options.priceFilter);
+    controls.setText(controls::MonitorMinPriceBox, options.minPrice);
+    controls.setText(controls::MonitorMaxPriceBox, options.maxPrice);
+    controls.setText(controls::PushKeyBox, options.push);
 }
 
 } // namespace tessaro::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 #include "cli/RulesCommandOptions.h"
 
 namespace tessaro::cli {
@@ -11,6 +11,6 @@ namespace tessaro::cli {
 /// exactly when a price range is given, and named sites or platforms tick
 /// exactly those search-bar boxes, as `search` ticks them; boxes of a kind
 /// the options do not name stay as loaded.
-void applyRuleEditorOptions(app::ControlState& controls, const RuleEditorOptions& options);
+void applyRuleEditorOptions(controls::ControlState& controls, const RuleEditorOptions& options);
 
 } // namespace tessaro::cli

@@ -1,11 +1,11 @@
 #include "cli/RulesCommand.h"
 
-#include "app/ConfigStore.h"
-#include "app/DataDirectory.h"
-#include "app/DataDirectoryLock.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "app/MachineId.h"
-#include "app/MainWindowControls.h"
+#include "settings/ConfigStore.h"
+#include "platform/DataDirectory.h"
+#include "platform/DataDirectoryLock.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "platform/MachineId.h"
+#include "controls/MainWindowControls.h"
 #include "cli/CliUsage.h"
 #include "cli/ExitStatus.h"
 #include "cli/HeadlessStart.h"
@@ -15,7 +15,7 @@
 #include "monitor/MonitorSharing.h"
 #include "monitor/MonitorUpload.h"
 #include "monitor/RuleTryOut.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "util/text/Charset.h"
 #include "util/text/TerminalText.h"
 
@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::string_view Command = "tessaro-cli rules: ";
 
-std::string listJson(const app::ControlState& controls)
+std::string listJson(const controls::ControlState& controls)
 {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const monitor::MonitorEntry& entry : monitor::monitorEntries(controls)) {
@@ -46,15 +46,15 @@ std::string listJson(const app::ControlState& controls)
 
 // Selects rule `number` (1-based); false, after saying so, when the list has
 // no such rule.
-bool selectRule(app::ControlState& controls, int number, std::ostream& err)
+bool selectRule(controls::ControlState& controls, int number, std::ostream& err)
 {
-    const auto count = static_cast<int>(controls.rows(app::MonitorReportList).size());
+    const auto count = static_cast<int>(controls.rows(controls::MonitorReportList).size());
     if (number > count) {
         err << Command << "there is no rule " << number << "; the list has " << count
             << (count == 1 ? " rule" : " rules") << " (see tessaro-cli rules list)\n";
         return false;
     }
-    controls.setSelectedRow(app::MonitorReportList, number - 1);
+    controls.setSelectedRow(controls::MonitorReportList, number - 1);
     return true;
 }
 
@@ -69,7 +69,7 @@ std::string dealLine(const monitor::FeedDeal& deal)
     return util::terminalText(line);
 }
 
-void printTryOut(std::ostream& out, int number, const app::ReportRow& rule, int days,
+void printTryOut(std::ostream& out, int number, const controls::ReportRow& rule, int days,
                  const monitor::RuleTryOut& tried)
 {
     const monitor::RuleView view = monitor::RuleView::of(rule);
@@ -99,30 +99,30 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     // change made here beside it would be lost without a word.
     const bool changesRules = options.action != RulesAction::List && options.action != RulesAction::Copy
         && options.action != RulesAction::Try;
-    if (changesRules && app::DataDirectoryLock::heldElsewhere(app::dataDirectory(), app::DataDirectoryLock::WindowRole)) {
-        err << "tessaro-cli rules: the Tessaro window is running on " << app::dataDirectory().string()
+    if (changesRules && platform::DataDirectoryLock::heldElsewhere(platform::dataDirectory(), platform::DataDirectoryLock::WindowRole)) {
+        err << "tessaro-cli rules: the Tessaro window is running on " << platform::dataDirectory().string()
             << "; change the rules there, or close it first (a change made here would be lost at its next save)\n";
         return ExitNotDone;
     }
 
     HeadlessStart start("rules", HeadlessStart::Reads::SettingsAndControls, err);
-    const app::Settings& settings = start.settings();
-    app::HeadlessControlState& controls = start.controls();
+    const settings::Settings& settings = start.settings();
+    controls::HeadlessControlState& controls = start.controls();
 
-    app::HeadlessUiDispatcher::Options uiOptions;
-    uiOptions.answer = options.yes ? app::MessageBoxAnswer::Yes : app::MessageBoxAnswer::No;
+    controls::HeadlessUiDispatcher::Options uiOptions;
+    uiOptions.answer = options.yes ? controls::MessageBoxAnswer::Yes : controls::MessageBoxAnswer::No;
     if (options.action == RulesAction::Paste) {
         // Whatever the bytes are: UTF-8 when they are, GB18030 otherwise.
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         uiOptions.clipboardText = util::bytesToText(bytes);
     }
-    app::HeadlessUiDispatcher ui(err, std::move(uiOptions));
+    controls::HeadlessUiDispatcher ui(err, std::move(uiOptions));
 
     // The notice above said what became of the file; a list read from it
     // would be the empty list of a first start, not the user's rules.
     const bool showsRules = options.action == RulesAction::List || options.action == RulesAction::Copy;
     if (showsRules && start.controlsUnread()) {
-        err << rules_command_detail::Command << "no rules to show: " << app::ConfigStore().filePath().filename().string()
+        err << rules_command_detail::Command << "no rules to show: " << settings::ConfigStore().filePath().filename().string()
             << " could not be read\n";
         return ExitNotDone;
     }
@@ -167,10 +167,10 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     case RulesAction::Upload: {
         // As the window does at start: a machine without an identification
         // gets one, kept in Config.data from now on.
-        if (controls.text(app::MachineIdBox).empty())
-            controls.setText(app::MachineIdBox, app::makeMachineId());
+        if (controls.text(controls::MachineIdBox).empty())
+            controls.setText(controls::MachineIdBox, platform::makeMachineId());
         start.useService();
-        service::ServiceClient service(settings);
+        client::ServiceClient service(settings);
         if (monitor::uploadMonitorList(controls, ui, service) != monitor::UploadOutcome::Uploaded)
             status = ExitNotDone;
         break;
@@ -179,8 +179,8 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         if (!rules_command_detail::selectRule(controls, *options.row, err))
             return ExitUsage;
         start.useService();
-        service::ServiceClient service(settings);
-        const app::ReportRow rule = controls.rows(app::MonitorReportList)[static_cast<std::size_t>(*options.row - 1)];
+        client::ServiceClient service(settings);
+        const controls::ReportRow rule = controls.rows(controls::MonitorReportList)[static_cast<std::size_t>(*options.row - 1)];
         const monitor::RuleTryOut tried = monitor::tryRuleOnPastDeals(service, rule, options.days);
         if (!tried.fetched) {
             err << rules_command_detail::Command << "cannot try rule " << *options.row << ": " << tried.problem
@@ -194,7 +194,7 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         return ExitUsage;
     }
 
-    const app::ConfigStore store;
+    const settings::ConfigStore store;
     if (!store.persistControls(controls, "写", start.exclusions())) {
         err << rules_command_detail::Command << "could not write " << store.filePath().string()
             << "; the change is lost\n";

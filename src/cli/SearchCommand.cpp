@@ -1,7 +1,7 @@
 #include "cli/SearchCommand.h"
 
-#include "app/HeadlessUiDispatcher.h"
-#include "app/MainWindowControls.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "controls/MainWindowControls.h"
 #include "cli/CardRecorder.h"
 #include "cli/ChoiceNames.h"
 #include "cli/CliUsage.h"
@@ -61,8 +61,8 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
     InterruptWatcher interrupt;
     // The window's saved choices, or the choices of a first start.
     HeadlessStart start("search", HeadlessStart::Reads::SettingsAndControls, err);
-    const app::Settings& settings = start.settings();
-    app::HeadlessControlState& state = start.controls();
+    const settings::Settings& settings = start.settings();
+    controls::HeadlessControlState& state = start.controls();
     applySearchOptions(state, parsed.options);
     if (!anySiteTicked(state)) {
         // The window would wait for a stop that no one can give here.
@@ -73,13 +73,13 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
 
     ProgressPrinter progress(err);
     CardRecorder cards;
-    app::HeadlessUiDispatcher::Options uiOptions;
-    uiOptions.onCard = [&](const app::DealCard& card) {
+    controls::HeadlessUiDispatcher::Options uiOptions;
+    uiOptions.onCard = [&](const controls::DealCard& card) {
         cards.add(card);
         progress.card(card);
     };
     uiOptions.onClearCards = [&] { cards.clear(); };
-    app::HeadlessUiDispatcher ui(err, std::move(uiOptions));
+    controls::HeadlessUiDispatcher ui(err, std::move(uiOptions));
     StatusReportingControls controls(state, [&](const std::string& text) { progress.status(text); });
     search::ResultTable table;
     search::HandoverSlot handover(table, ui);
@@ -88,7 +88,7 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
 
     // Interrupted while the files were read: nothing was searched.
     if (interrupt.interrupted().stop_requested()) {
-        out << searchReportJson(state.text(app::MainStatusBar), {}, {}, {}) << std::flush;
+        out << searchReportJson(state.text(controls::MainStatusBar), {}, {}, {}) << std::flush;
         return ExitInterrupted;
     }
     controller.startSearch();
@@ -102,7 +102,7 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
         controller.stopSearch();
 
     const search_command_detail::Snapshot snapshot = search_command_detail::takeSnapshot(handover, table, cards);
-    out << searchReportJson(state.text(app::MainStatusBar), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
+    out << searchReportJson(state.text(controls::MainStatusBar), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
         << std::flush;
     return completed ? ExitDone : ExitInterrupted;
 }

@@ -1,13 +1,13 @@
 #include "cli/SearchOptionControls.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/SearchCriteria.h"
 
 #include <algorithm>
 
 namespace tessaro::cli {
 
-void tickNamedBoxes(app::ControlState& controls, const std::vector<search::SiteId>& sites,
+void tickNamedBoxes(controls::ControlState& controls, const std::vector<search::SiteId>& sites,
                     const std::vector<search::ShopPlatform>& platforms)
 {
     const auto named = [](const auto& list, auto id) { return std::find(list.begin(), list.end(), id) != list.end(); };
@@ -21,18 +21,18 @@ void tickNamedBoxes(app::ControlState& controls, const std::vector<search::SiteI
     }
 }
 
-void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options)
+void applySearchOptions(controls::ControlState& controls, const SearchCommandOptions& options)
 {
     tickNamedBoxes(controls, options.sites, options.platforms);
     if (options.price) {
-        controls.setChecked(app::PriceSwitch, true);
-        controls.setText(app::LowerPriceBox, options.price->lower);
-        controls.setText(app::UpperPriceBox, options.price->upper);
+        controls.setChecked(controls::PriceSwitch, true);
+        controls.setText(controls::LowerPriceBox, options.price->lower);
+        controls.setText(controls::UpperPriceBox, options.price->upper);
     }
-    controls.setText(app::KeywordBox, options.keyword);
+    controls.setText(controls::KeywordBox, options.keyword);
 }
 
-bool anySiteTicked(const app::ControlState& controls)
+bool anySiteTicked(const controls::ControlState& controls)
 {
     return std::any_of(search::siteTable.begin(), search::siteTable.end(),
                        [&](const search::SiteInfo& info) { return controls.isChecked(info.checkBoxName); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 #include "cli/SearchCommandOptions.h"
 
 namespace tessaro::cli {
@@ -12,14 +12,14 @@ namespace tessaro::cli {
 /// type them: named sites or platforms tick exactly those boxes, a price range
 /// ticks 选择框筛选价格 and fills both bounds, the keyword fills 编辑框搜索词.
 /// What the options do not name stays as loaded.
-void applySearchOptions(app::ControlState& controls, const SearchCommandOptions& options);
+void applySearchOptions(controls::ControlState& controls, const SearchCommandOptions& options);
 
 /// Ticks exactly the named site boxes and exactly the named platform boxes;
 /// an empty list leaves its boxes as they are.
-void tickNamedBoxes(app::ControlState& controls, const std::vector<search::SiteId>& sites,
+void tickNamedBoxes(controls::ControlState& controls, const std::vector<search::SiteId>& sites,
                     const std::vector<search::ShopPlatform>& platforms);
 
 /// True when at least one of the six site boxes is ticked.
-bool anySiteTicked(const app::ControlState& controls);
+bool anySiteTicked(const controls::ControlState& controls);
 
 } // namespace tessaro::cli

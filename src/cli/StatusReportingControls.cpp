@@ -1,19 +1,19 @@
 #include "cli/StatusReportingControls.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 
 #include <utility>
 
 namespace tessaro::cli {
 
-StatusReportingControls::StatusReportingControls(app::ControlState& inner, StatusReport report)
-    : ForwardingControlState(inner), report_(std::move(report)), lastStatus_(inner.text(app::MainStatusBar))
+StatusReportingControls::StatusReportingControls(controls::ControlState& inner, StatusReport report)
+    : ForwardingControlState(inner), report_(std::move(report)), lastStatus_(inner.text(controls::MainStatusBar))
 {
 }
 
 void StatusReportingControls::setText(std::string_view name, std::string_view text)
 {
-    if (name != app::MainStatusBar) {
+    if (name != controls::MainStatusBar) {
         inner().setText(name, text);
         return;
     }

@@ -1,6 +1,6 @@
 #include "desktop/ControlFactory.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/BusyOverlay.h"
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
@@ -47,42 +47,42 @@ const std::vector<ReportColumn>& resultTableColumns()
     return columns;
 }
 
-QWidget* createWidget(const app::DesignedControl& designed, QWidget& parent)
+QWidget* createWidget(const controls::DesignedControl& designed, QWidget& parent)
 {
     const QString text = fromProgramText(designed.text);
     switch (designed.kind) {
-    case app::ControlKind::Label:
+    case controls::ControlKind::Label:
         return new QLabel(text, &parent);
-    case app::ControlKind::EditBox:
+    case controls::ControlKind::EditBox:
         return new QLineEdit(text, &parent);
-    case app::ControlKind::Button:
+    case controls::ControlKind::Button:
         return new QPushButton(text, &parent);
-    case app::ControlKind::CheckBox:
+    case controls::ControlKind::CheckBox:
         return new QCheckBox(text, &parent);
-    case app::ControlKind::RadioButton:
+    case controls::ControlKind::RadioButton:
         return new QRadioButton(text, &parent);
-    case app::ControlKind::ComboBox:
+    case controls::ControlKind::ComboBox:
         return new QComboBox(&parent);
-    case app::ControlKind::ListBox:
+    case controls::ControlKind::ListBox:
         return new QListWidget(&parent);
-    case app::ControlKind::PictureBox:
-        if (designed.name == app::LoadingPicture)
+    case controls::ControlKind::PictureBox:
+        if (designed.name == controls::LoadingPicture)
             return new BusyOverlay(&parent);
-        if (designed.name == app::CardArea)
+        if (designed.name == controls::CardArea)
             return new QWidget(&parent);
         return new QLabel(&parent);
-    case app::ControlKind::ScrollBar:
+    case controls::ControlKind::ScrollBar:
         return new QScrollBar(Qt::Vertical, &parent);
-    case app::ControlKind::ReportList:
-        if (designed.name == app::MonitorReportList)
+    case controls::ControlKind::ReportList:
+        if (designed.name == controls::MonitorReportList)
             return new ReportList(monitorListColumns(), true, &parent);
         return new ReportList(resultTableColumns(), false, &parent);
-    case app::ControlKind::StatusBar:
+    case controls::ControlKind::StatusBar:
         return new StatusBar(&parent);
-    case app::ControlKind::WebBrowser:
+    case controls::ControlKind::WebBrowser:
         // The web view inside is made at its first use, never at start-up.
         return new QWidget(&parent);
-    case app::ControlKind::Timer:
+    case controls::ControlKind::Timer:
         return nullptr;
     }
     return nullptr;
@@ -90,7 +90,7 @@ QWidget* createWidget(const app::DesignedControl& designed, QWidget& parent)
 
 } // namespace
 
-QObject* createControl(const app::DesignedControl& designed, QWidget& window)
+QObject* createControl(const controls::DesignedControl& designed, QWidget& window)
 {
     QWidget* host = &window;
     if (!designed.parent.empty())
@@ -98,7 +98,7 @@ QObject* createControl(const app::DesignedControl& designed, QWidget& window)
     if (!host)
         return nullptr;
 
-    if (designed.kind == app::ControlKind::Timer) {
+    if (designed.kind == controls::ControlKind::Timer) {
         auto* timer = new QTimer(host);
         timer->setObjectName(fromUtf8(designed.name));
         return timer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesignedControl.h"
+#include "controls/DesignedControl.h"
 
 class QObject;
 class QWidget;
@@ -11,6 +11,6 @@ namespace tessaro::desktop {
 /// which must exist already): the widget (or timer) of its kind, named,
 /// placed, captioned, shown or hidden and enabled as designed. Null when the
 /// parent is missing.
-QObject* createControl(const app::DesignedControl& designed, QWidget& window);
+QObject* createControl(const controls::DesignedControl& designed, QWidget& window);
 
 } // namespace tessaro::desktop

@@ -3,7 +3,7 @@
 #include "desktop/QtText.h"
 #include "desktop/ReportList.h"
 #include "desktop/StatusBar.h"
-#include "display/ui/CardLabel.h"
+#include "desktop/cards/CardLabel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,7 +21,7 @@ std::string textOf(QObject& object)
     if (auto* edit = qobject_cast<QLineEdit*>(&object))
         return toProgramText(edit->text());
     if (auto* label = qobject_cast<QLabel*>(&object))
-        return toProgramText(display::ui::captionOf(*label));
+        return toProgramText(desktop::cards::captionOf(*label));
     if (auto* button = qobject_cast<QAbstractButton*>(&object))
         return toProgramText(button->text());
     if (auto* bar = qobject_cast<StatusBar*>(&object))
@@ -38,7 +38,7 @@ void setTextOf(QObject& object, const QString& text)
     if (auto* edit = qobject_cast<QLineEdit*>(&object))
         edit->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(&object))
-        display::ui::setCaptionOf(*label, text);
+        desktop::cards::setCaptionOf(*label, text);
     else if (auto* button = qobject_cast<QAbstractButton*>(&object))
         button->setText(text);
     else if (auto* bar = qobject_cast<StatusBar*>(&object))
@@ -47,9 +47,9 @@ void setTextOf(QObject& object, const QString& text)
 
 } // namespace
 
-DesktopControlState::DesktopControlState(QWidget& window, const std::vector<app::DesignedControl>& controls)
+DesktopControlState::DesktopControlState(QWidget& window, const std::vector<controls::DesignedControl>& controls)
 {
-    for (const app::DesignedControl& designed : controls) {
+    for (const controls::DesignedControl& designed : controls) {
         if (objects_.count(designed.name))
             continue;
         QObject* object = window.findChild<QObject*>(fromUtf8(designed.name));
@@ -143,9 +143,9 @@ void DesktopControlState::setSelection(std::string_view name, int index)
     });
 }
 
-std::vector<app::ReportRow> DesktopControlState::rows(std::string_view name) const
+std::vector<controls::ReportRow> DesktopControlState::rows(std::string_view name) const
 {
-    std::vector<app::ReportRow> result;
+    std::vector<controls::ReportRow> result;
     run(name, [&result](QObject& object) {
         if (auto* list = qobject_cast<ReportList*>(&object))
             result = list->reportRows();
@@ -153,7 +153,7 @@ std::vector<app::ReportRow> DesktopControlState::rows(std::string_view name) con
     return result;
 }
 
-void DesktopControlState::appendRow(std::string_view name, const app::ReportRow& row)
+void DesktopControlState::appendRow(std::string_view name, const controls::ReportRow& row)
 {
     run(name, [&row](QObject& object) {
         if (auto* list = qobject_cast<ReportList*>(&object))
@@ -169,7 +169,7 @@ void DesktopControlState::clearRows(std::string_view name)
     });
 }
 
-void DesktopControlState::replaceRow(std::string_view name, int index, const app::ReportRow& row)
+void DesktopControlState::replaceRow(std::string_view name, int index, const controls::ReportRow& row)
 {
     run(name, [index, &row](QObject& object) {
         if (auto* list = qobject_cast<ReportList*>(&object))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DesignedControl.h"
-#include "app/ControlState.h"
+#include "controls/DesignedControl.h"
+#include "controls/ControlState.h"
 #include "desktop/UiThreadGate.h"
 
 #include <QPointer>
@@ -20,12 +20,12 @@ namespace tessaro::desktop {
 /// to the window's widget (or timer) with that objectName. An access from the
 /// UI thread runs at once; one from a worker runs on the UI thread while the
 /// worker waits, and sees the state of that moment.
-class DesktopControlState final : public app::ControlState {
+class DesktopControlState final : public controls::ControlState {
 public:
     /// Looks up every control of `controls` among the window's descendants by
     /// objectName; a name without such an object is not held. Made on the UI
     /// thread.
-    DesktopControlState(QWidget& window, const std::vector<app::DesignedControl>& controls);
+    DesktopControlState(QWidget& window, const std::vector<controls::DesignedControl>& controls);
 
     /// From now on a worker's access does nothing and reads as empty; a
     /// worker waiting for an access is released. Called on the UI thread
@@ -48,10 +48,10 @@ public:
     int selection(std::string_view name) const override;
     void setSelection(std::string_view name, int index) override;
 
-    std::vector<app::ReportRow> rows(std::string_view name) const override;
-    void appendRow(std::string_view name, const app::ReportRow& row) override;
+    std::vector<controls::ReportRow> rows(std::string_view name) const override;
+    void appendRow(std::string_view name, const controls::ReportRow& row) override;
     void clearRows(std::string_view name) override;
-    void replaceRow(std::string_view name, int index, const app::ReportRow& row) override;
+    void replaceRow(std::string_view name, int index, const controls::ReportRow& row) override;
     void removeRow(std::string_view name, int index) override;
     int selectedRow(std::string_view name) const override;
     void setSelectedRow(std::string_view name, int index) override;

@@ -34,14 +34,14 @@ void DesktopUiDispatcher::close()
     gate_.close();
 }
 
-void DesktopUiDispatcher::addDealCard(app::DealCardSlot& slot, std::uint64_t generation)
+void DesktopUiDispatcher::addDealCard(controls::DealCardSlot& slot, std::uint64_t generation)
 {
     // A dropped job still acknowledges, so its worker is never left waiting;
     // the slot outlives the dispatcher's gate.
     gate_.post([this, &slot, generation] { runAddDealCard(slot, generation); }, [&slot] { slot.acknowledge(); });
 }
 
-void DesktopUiDispatcher::runAddDealCard(app::DealCardSlot& slot, std::uint64_t generation)
+void DesktopUiDispatcher::runAddDealCard(controls::DealCardSlot& slot, std::uint64_t generation)
 {
     // A job of a search that has been replaced since it was asked for makes
     // no card: the cards now belong to the new search.
@@ -81,13 +81,13 @@ void DesktopUiDispatcher::loadProbe(std::function<void()> job)
         gate_.post(std::move(job));
 }
 
-app::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std::string_view title,
-                                                      app::MessageBoxButtons buttons)
+controls::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std::string_view title,
+                                                      controls::MessageBoxButtons buttons)
 {
     // A box belongs to the UI thread; a worker that asks waits for the answer.
-    app::MessageBoxAnswer answer = buttons == app::MessageBoxButtons::Ok      ? app::MessageBoxAnswer::Ok
-                                   : buttons == app::MessageBoxButtons::YesNo ? app::MessageBoxAnswer::No
-                                                                              : app::MessageBoxAnswer::Cancel;
+    controls::MessageBoxAnswer answer = buttons == controls::MessageBoxButtons::Ok      ? controls::MessageBoxAnswer::Ok
+                                   : buttons == controls::MessageBoxButtons::YesNo ? controls::MessageBoxAnswer::No
+                                                                              : controls::MessageBoxAnswer::Cancel;
     gate_.call([&] { answer = boxes_.show(text, title, buttons); });
     return answer;
 }

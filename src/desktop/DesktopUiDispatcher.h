@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 #include "desktop/UiThreadGate.h"
 
 #include <QUrl>
@@ -18,10 +18,10 @@ class MessageBoxes;
 /// The UI jobs of the desktop program: a job a worker asks for is posted to
 /// the window's event loop and runs there later; message boxes are the main
 /// window's. Made on the UI thread.
-class DesktopUiDispatcher final : public app::UiDispatcher {
+class DesktopUiDispatcher final : public controls::UiDispatcher {
 public:
     /// Builds the card of the slot's row and acknowledges the slot.
-    using AddCardJob = std::function<void(app::DealCardSlot& slot, std::uint64_t generation)>;
+    using AddCardJob = std::function<void(controls::DealCardSlot& slot, std::uint64_t generation)>;
     using ClearCardsJob = std::function<void()>;
     /// Opens the alert popup with its title line and message.
     using AlertJob = std::function<void(const std::string& title, const std::string& message)>;
@@ -39,12 +39,12 @@ public:
     /// later one. Called on the UI thread before the window goes away.
     void close();
 
-    void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override;
+    void addDealCard(controls::DealCardSlot& slot, std::uint64_t generation) override;
     void clearCards() override;
     void openAlertPopup(const std::string& title, const std::string& message) override;
     void loadProbe(std::function<void()> job) override;
-    app::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
-                                     app::MessageBoxButtons buttons) override;
+    controls::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
+                                     controls::MessageBoxButtons buttons) override;
     /// On the UI thread the work runs on a thread of its own while a local
     /// event loop serves the window; elsewhere it simply runs.
     /// A modal QInputDialog owned by the window, or the next answer set
@@ -65,7 +65,7 @@ public:
     void setAddressOpener(std::function<void(const QUrl&)> opener);
 
 private:
-    void runAddDealCard(app::DealCardSlot& slot, std::uint64_t generation);
+    void runAddDealCard(controls::DealCardSlot& slot, std::uint64_t generation);
 
     MessageBoxes& boxes_;
     AddCardJob addCard_;

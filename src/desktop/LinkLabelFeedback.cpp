@@ -41,7 +41,7 @@ bool LinkLabelFeedback::isLinkLabel(const QObject& object)
     // name.
     static const QSet<QString> names = [] {
         QSet<QString> linkLabels;
-        for (const app::DesignedControl& designed : display::mainWindowWithCardTemplate()) {
+        for (const controls::DesignedControl& designed : display::mainWindowWithCardTemplate()) {
             if (designed.linkLabel)
                 linkLabels.insert(fromUtf8(designed.name));
         }

@@ -1,12 +1,12 @@
 #include "desktop/MainWindow.h"
 
-#include "app/ConfigStore.h"
-#include "app/DataDirectory.h"
-#include "app/HelpDocument.h"
-#include "app/MachineId.h"
-#include "app/MainWindowControls.h"
-#include "app/StartState.h"
-#include "app/Uptime.h"
+#include "settings/ConfigStore.h"
+#include "platform/DataDirectory.h"
+#include "settings/HelpDocument.h"
+#include "platform/MachineId.h"
+#include "controls/MainWindowControls.h"
+#include "settings/StartState.h"
+#include "platform/Uptime.h"
 #include "desktop/ControlFactory.h"
 #include "desktop/DesktopControlState.h"
 #include "desktop/DesktopUiDispatcher.h"
@@ -22,25 +22,25 @@
 #include "desktop/WindowFit.h"
 #include "desktop/WindowMenus.h"
 #include "display/CardTemplateControls.h"
-#include "display/ui/CardList.h"
-#include "display/ui/EventHook.h"
-#include "display/ui/ResultPresenter.h"
+#include "desktop/cards/CardList.h"
+#include "desktop/cards/EventHook.h"
+#include "desktop/cards/ResultPresenter.h"
 #include "links/DealLinkActions.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
-#include "service/PriceHistory.h"
+#include "client/PriceHistory.h"
 #include "monitor/MonitorLoop.h"
-#include "monitor/ui/RuleEditor.h"
-#include "notify/ui/PopupNotifier.h"
+#include "desktop/rules/RuleEditor.h"
+#include "desktop/popup/PopupNotifier.h"
 #include "probe/LinkProbe.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultColumn.h"
 #include "search/ResultTable.h"
 #include "search/UpdateTime.h"
-#include "service/Feedback.h"
-#include "service/ProgramStarter.h"
-#include "service/ServiceClient.h"
+#include "client/Feedback.h"
+#include "client/ProgramStarter.h"
+#include "client/ServiceClient.h"
 #include "util/http/HttpClient.h"
 
 #include <QAbstractButton>
@@ -70,7 +70,7 @@ namespace {
 // stored (the result table, which belongs to one run).
 const std::string& storedExclusions()
 {
-    static const std::string exclusions = app::storedExclusions(display::mainWindowWithCardTemplate());
+    static const std::string exclusions = controls::storedExclusions(display::mainWindowWithCardTemplate());
     return exclusions;
 }
 
@@ -92,7 +92,7 @@ MainWindow::MainWindow() : MainWindow(Options{}) {}
 MainWindow::MainWindow(Options options) : options_(std::move(options))
 {
     if (!options_.uptime)
-        options_.uptime = &app::uptimeMilliseconds;
+        options_.uptime = &platform::uptimeMilliseconds;
     if (!options_.exitProgram)
         options_.exitProgram = [](int exitCode) { std::_Exit(exitCode); };
     if (!options_.trayAvailable)
@@ -104,17 +104,17 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     if (!options_.scraperFactory)
         options_.scraperFactory = &search::makeScraper;
 
-    settings_ = app::Settings::load();
+    settings_ = settings::Settings::load();
     // The extra authority is process-wide; an unset one leaves it as it is.
     util::prepareHttpClient(settings_.tlsCaFile());
-    configPath_ = app::dataDirectory() / "Config.data";
+    configPath_ = platform::dataDirectory() / "Config.data";
 
     setObjectName(QStringLiteral("MainWindow"));
-    resize(app::DesignedWidth, app::ClientHeight);
-    for (const app::DesignedControl& designed : app::mainWindowControls())
+    resize(controls::DesignedWidth, controls::ClientHeight);
+    for (const controls::DesignedControl& designed : controls::mainWindowControls())
         createControl(designed, *this);
-    if (auto* cardArea = widget<QWidget>(*this, app::CardArea))
-        cardTemplate_ = display::ui::buildCardTemplate(*cardArea);
+    if (auto* cardArea = widget<QWidget>(*this, controls::CardArea))
+        cardTemplate_ = desktop::cards::buildCardTemplate(*cardArea);
 
     boxes_ = std::make_unique<MessageBoxes>(*this);
     dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
@@ -125,12 +125,12 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     controls_ = std::make_unique<DesktopControlState>(*this, display::mainWindowWithCardTemplate());
     table_ = std::make_unique<search::ResultTable>();
     // The service's addresses are this run's: empty until the first use.
-    service_ = std::make_unique<service::ServiceClient>(settings_);
-    updateCheck_ = std::make_unique<service::UpdateCheck>(
+    service_ = std::make_unique<client::ServiceClient>(settings_);
+    updateCheck_ = std::make_unique<client::UpdateCheck>(
         *controls_, *dispatcher_, settings_,
-        service::UpdateCheck::Options{
+        client::UpdateCheck::Options{
             .appVersion = std::string(AppVersion),
-            .downloadDirectory = app::dataDirectory(),
+            .downloadDirectory = platform::dataDirectory(),
             .showStartPage =
                 [this](const std::string& address) {
                     if (productList_)
@@ -185,7 +185,7 @@ void MainWindow::startUp()
         show();
 }
 
-app::ControlState& MainWindow::controls()
+controls::ControlState& MainWindow::controls()
 {
     return *controls_;
 }
@@ -203,7 +203,7 @@ bool MainWindow::popupOpen() const
 void MainWindow::openAlertPopup(const std::string& title, const std::string& message)
 {
     if (!popup_) {
-        popup_ = std::make_unique<notify::ui::PopupNotifier>(notify::ui::PopupNotifier::Options{
+        popup_ = std::make_unique<desktop::popup::PopupNotifier>(desktop::popup::PopupNotifier::Options{
             .bringBackMainWindow = [this] { bringBack(); },
             .availableGeometry = options_.popupArea,
             .soundFile = {},
@@ -239,16 +239,16 @@ void MainWindow::showOnlyTheShownWidth()
     // screen too low for the design the card area gives up the difference
     // (before the card list reads its height), and the window is placed on
     // the screen's free area.
-    QRect available(0, 0, app::ShownWidth, app::ClientHeight + WindowFit::FrameAllowance);
+    QRect available(0, 0, controls::ShownWidth, controls::ClientHeight + WindowFit::FrameAllowance);
     if (options_.screenArea)
         available = options_.screenArea();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         available = screen->availableGeometry();
     const int height = WindowFit::clientHeight(available);
     WindowFit::placeControls(*this, height);
-    setFixedSize(app::ShownWidth, height);
-    if (height < app::ClientHeight)
-        move(available.x() + std::max(0, (available.width() - app::ShownWidth) / 2), available.y());
+    setFixedSize(controls::ShownWidth, height);
+    if (height < controls::ClientHeight)
+        move(available.x() + std::max(0, (available.width() - controls::ShownWidth) / 2), available.y());
 }
 
 void MainWindow::takeStartTime()
@@ -266,9 +266,9 @@ void MainWindow::createResultLock()
     // The search button is the start-and-stop switch; Enter in the keyword
     // box presses it.
     auto press = [this] { searchController_->pressSearchButton(); };
-    if (auto* button = widget<QPushButton>(*this, app::SearchButton))
+    if (auto* button = widget<QPushButton>(*this, controls::SearchButton))
         connect(button, &QPushButton::clicked, this, press);
-    if (auto* keyword = widget<QLineEdit>(*this, app::KeywordBox))
+    if (auto* keyword = widget<QLineEdit>(*this, controls::KeywordBox))
         connect(keyword, &QLineEdit::returnPressed, this, press);
     wireLinkProbe();
 }
@@ -277,8 +277,8 @@ void MainWindow::setUpSuggestions()
 {
     // After the control states are loaded, so that the loaded keyword asks
     // for nothing.
-    auto* keyword = widget<QLineEdit>(*this, app::KeywordBox);
-    auto* list = widget<QListWidget>(*this, app::SuggestionListBox);
+    auto* keyword = widget<QLineEdit>(*this, controls::KeywordBox);
+    auto* list = widget<QListWidget>(*this, controls::SuggestionListBox);
     if (!keyword || !list)
         return;
     suggestions_ = std::make_unique<SuggestionList>(*keyword, *list,
@@ -290,7 +290,7 @@ void MainWindow::setUpSuggestions()
     // A search hides the list; a reply still on its way must not show it
     // again.
     auto dropReply = [this] { suggestions_->dropPendingReply(); };
-    if (auto* button = widget<QPushButton>(*this, app::SearchButton))
+    if (auto* button = widget<QPushButton>(*this, controls::SearchButton))
         connect(button, &QPushButton::clicked, this, dropReply);
     connect(keyword, &QLineEdit::returnPressed, this, dropReply);
 }
@@ -303,12 +303,12 @@ void MainWindow::wireLinkProbe()
         *dispatcher_, probe::LinkProbe::Options{
                           .shopStems = settings_.shopDomainStems(),
                           .timeLimit = std::chrono::milliseconds(settings_.probeTimeLimitMs()),
-                          .host = widget<QWidget>(*this, app::LinkTargetWebBrowser),
+                          .host = widget<QWidget>(*this, controls::LinkTargetWebBrowser),
                       });
     // Stopping a search abandons a link resolution under way.
     searchController_->setAbandonLinkResolution([this] { linkProbe_->abandon(); });
     // The test button sends the probe to the test link; nothing waits.
-    if (auto* button = widget<QPushButton>(*this, app::TestLinkButton))
+    if (auto* button = widget<QPushButton>(*this, controls::TestLinkButton))
         connect(button, &QPushButton::clicked, this, [this] { linkProbe_->navigate(settings_.probeTestLink()); });
 }
 
@@ -317,17 +317,17 @@ void MainWindow::buildCardList()
     // The presenter sets the card list up from the card template inside
     // 图片框背板 and moves the loading picture over the card area; the card
     // jobs of the workers go to it.
-    presenter_ = std::make_unique<display::ui::ResultPresenter>(display::ui::ResultPresenterControls{
+    presenter_ = std::make_unique<desktop::cards::ResultPresenter>(desktop::cards::ResultPresenterControls{
         .window = this,
-        .carrier = widget<QWidget>(*this, app::CardArea),
-        .scrollBar = widget<QScrollBar>(*this, app::CardScrollBar),
-        .loadingPicture = widget<QWidget>(*this, app::LoadingPicture),
-        .productListBrowser = widget<QWidget>(*this, app::ProductListWebBrowser),
+        .carrier = widget<QWidget>(*this, controls::CardArea),
+        .scrollBar = widget<QScrollBar>(*this, controls::CardScrollBar),
+        .loadingPicture = widget<QWidget>(*this, controls::LoadingPicture),
+        .productListBrowser = widget<QWidget>(*this, controls::ProductListWebBrowser),
         .cardTemplate = cardTemplate_,
         .cardAreaMenu = cardAreaMenu_.get(),
     });
     dispatcher_->setCardJobs(
-        [this](app::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
+        [this](controls::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
         [this] { presenter_->clearCards(); });
 }
 
@@ -341,29 +341,29 @@ void MainWindow::connectCardLinks()
     // A product-list page that asks for a 什么值得买 link gives up a hidden-
     // browser wait under way.
     linkActions_->setCancelLinkResolution([this] { linkProbe_->abandon(); });
-    const display::ui::CardTemplate& t = presenter_->cardTemplate();
+    const desktop::cards::CardTemplate& t = presenter_->cardTemplate();
     const auto cardOf = [this](QWidget* source) { return presenter_->cardList().获取_标签表项序号(source); };
-    const display::ui::CardLabel* coupons[] = {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4};
+    const desktop::cards::CardLabel* coupons[] = {t.标签商品链接1, t.标签商品链接2, t.标签商品链接3, t.标签商品链接4};
     for (int n = 1; n <= 4; ++n) {
-        connect(coupons[n - 1], &display::ui::CardLabel::leftButtonReleased, this,
+        connect(coupons[n - 1], &desktop::cards::CardLabel::leftButtonReleased, this,
                 [this, cardOf, n](QWidget* source) { linkActions_->openCouponLink(cardOf(source), n); });
     }
-    connect(t.标签商品直达链接, &display::ui::CardLabel::leftButtonReleased, this,
+    connect(t.标签商品直达链接, &desktop::cards::CardLabel::leftButtonReleased, this,
             [this, cardOf](QWidget* source) { linkActions_->openDirectLink(cardOf(source)); });
-    connect(t.标签复制文案, &display::ui::CardLabel::leftButtonReleased, this,
+    connect(t.标签复制文案, &desktop::cards::CardLabel::leftButtonReleased, this,
             [this, cardOf](QWidget* source) { linkActions_->copyDealText(cardOf(source)); });
-    connect(t.标签商品标题, &display::ui::CardLabel::doubleClicked, this,
+    connect(t.标签商品标题, &desktop::cards::CardLabel::doubleClicked, this,
             [this, cardOf](QWidget* source) { linkActions_->openDealPage(cardOf(source)); });
 
     // The start page's links ask for deals by command addresses.
     productList_ = std::make_unique<ProductListBrowser>(
-        widget<QWidget>(*this, app::ProductListWebBrowser),
+        widget<QWidget>(*this, controls::ProductListWebBrowser),
         [this](const std::string& address) { linkActions_->handleProductListCommand(address); });
 }
 
 void MainWindow::buildRuleEditorAndMenus()
 {
-    ruleEditor_ = std::make_unique<monitor::ui::RuleEditor>(*this, *controls_, *dispatcher_, settings_, *service_);
+    ruleEditor_ = std::make_unique<desktop::rules::RuleEditor>(*this, *controls_, *dispatcher_, settings_, *service_);
     // A rule the user added, deleted or pasted is on disk at once, not only
     // when the window closes: a logout, a kill or a crash loses none.
     ruleEditor_->onListChanged([this] { saveControls(); });
@@ -377,7 +377,7 @@ void MainWindow::showPriceHistory(int card)
     constexpr std::string_view Title = "价格走势";
     const std::optional<search::ResultRow> row = card > 0 ? table_->row(card - 1) : std::nullopt;
     if (!row) {
-        dispatcher_->messageBox("请在一张卡片上点右键，再选价格走势。", Title, app::MessageBoxButtons::Ok);
+        dispatcher_->messageBox("请在一张卡片上点右键，再选价格走势。", Title, controls::MessageBoxButtons::Ok);
         return;
     }
     // The shop's own link names the item best; the resolved one when known.
@@ -387,14 +387,14 @@ void MainWindow::showPriceHistory(int card)
         link = cell(search::ResultColumn::DirectLink);
     if (link.empty())
         link = cell(search::ResultColumn::DealLink);
-    std::optional<service::PriceHistory> history;
-    dispatcher_->runWhileHandlingEvents([&] { history = service::fetchPriceHistory(*service_, link); });
+    std::optional<client::PriceHistory> history;
+    dispatcher_->runWhileHandlingEvents([&] { history = client::fetchPriceHistory(*service_, link); });
     if (!history) {
-        dispatcher_->messageBox("没有取到价格记录，请稍后再试。", Title, app::MessageBoxButtons::Ok);
+        dispatcher_->messageBox("没有取到价格记录，请稍后再试。", Title, controls::MessageBoxButtons::Ok);
         return;
     }
     if (history->points.empty()) {
-        dispatcher_->messageBox("还没有这件商品的价格记录。", Title, app::MessageBoxButtons::Ok);
+        dispatcher_->messageBox("还没有这件商品的价格记录。", Title, controls::MessageBoxButtons::Ok);
         return;
     }
     auto* chart = new PriceChartDialog(*history, cell(search::ResultColumn::Title), this);
@@ -406,7 +406,7 @@ HousekeepingCommands MainWindow::housekeeping()
 {
     return {
         .startWithSystem = [this] { setUpStartWithSystem(); },
-        .checkForUpdate = [this] { checkForUpdate(service::UpdateCheckMode::Menu); },
+        .checkForUpdate = [this] { checkForUpdate(client::UpdateCheckMode::Menu); },
         .sendFeedback = [this] { sendFeedback(); },
         .openHelpDocument = [this] { openHelpDocument(); },
     };
@@ -414,8 +414,8 @@ HousekeepingCommands MainWindow::housekeeping()
 
 void MainWindow::connectHelpMarkAndTimeButton()
 {
-    if (auto* questionMark = widget<QLabel>(*this, app::PushKeyHelpLabel)) {
-        questionMark->installEventFilter(new display::ui::EventHook(
+    if (auto* questionMark = widget<QLabel>(*this, controls::PushKeyHelpLabel)) {
+        questionMark->installEventFilter(new desktop::cards::EventHook(
             [this](QObject*, QEvent* event) {
                 if (event->type() == QEvent::MouseButtonRelease &&
                     static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -426,42 +426,42 @@ void MainWindow::connectHelpMarkAndTimeButton()
     }
     // The auxiliary button, beyond the shown width, runs the relative-time
     // rule and keeps nothing of it.
-    if (auto* button = widget<QPushButton>(*this, app::RelativeTimeButton))
+    if (auto* button = widget<QPushButton>(*this, controls::RelativeTimeButton))
         connect(button, &QPushButton::clicked, this, [] { static_cast<void>(search::parseUpdateTime("11小时前")); });
 }
 
 void MainWindow::setUpStartWithSystem()
 {
     const std::filesystem::path program =
-        options_.autostartProgram.empty() ? app::runningProgram() : options_.autostartProgram;
-    app::setUpStartWithSystem(*dispatcher_, program,
+        options_.autostartProgram.empty() ? platform::runningProgram() : options_.autostartProgram;
+    platform::setUpStartWithSystem(*dispatcher_, program,
                               options_.autostartPlaces ? *options_.autostartPlaces
-                                                       : app::AutostartPlaces::fromEnvironment());
+                                                       : platform::AutostartPlaces::fromEnvironment());
 }
 
 void MainWindow::sendFeedback()
 {
-    service::sendFeedback(*dispatcher_, settings_, AppVersion,
-                          options_.processorId ? *options_.processorId : app::processorIdText());
+    client::sendFeedback(*dispatcher_, settings_, AppVersion,
+                          options_.processorId ? *options_.processorId : platform::processorIdText());
 }
 
 void MainWindow::openHelpDocument()
 {
-    app::openHelpDocument(*dispatcher_, settings_);
+    settings::openHelpDocument(*dispatcher_, settings_);
 }
 
 void MainWindow::loadControlStates()
 {
     // What the user must hear about Settings.ini and Config.data is shown
     // in the status bar once it exists.
-    startNotices_ = app::loadStartState(*controls_, app::ConfigStore(configPath_), storedExclusions(), settings_);
+    startNotices_ = settings::loadStartState(*controls_, settings::ConfigStore(configPath_), storedExclusions(), settings_);
 }
 
 void MainWindow::setUpStatusBar()
 {
-    if (auto* bar = widget<StatusBar>(*this, app::MainStatusBar))
+    if (auto* bar = widget<StatusBar>(*this, controls::MainStatusBar))
         bar->addPane(StatusPaneWidth, startNotices_.empty() ? QStringLiteral("欢迎使用")
-                                                            : fromUtf8(app::joinNotices(startNotices_)));
+                                                            : fromUtf8(settings::joinNotices(startNotices_)));
 }
 
 void MainWindow::setUpTray()
@@ -478,8 +478,8 @@ void MainWindow::setUpTray()
 void MainWindow::makeMachineIdIfMissing()
 {
     // Made once; Config.data keeps it for every later start.
-    if (controls_->text(app::MachineIdBox).empty())
-        controls_->setText(app::MachineIdBox, app::makeMachineId());
+    if (controls_->text(controls::MachineIdBox).empty())
+        controls_->setText(controls::MachineIdBox, platform::makeMachineId());
 }
 
 void MainWindow::applySkin()
@@ -490,7 +490,7 @@ void MainWindow::applySkin()
 
 void MainWindow::setMonitorListRowHeight()
 {
-    if (auto* list = widget<ReportList>(*this, app::MonitorReportList))
+    if (auto* list = widget<ReportList>(*this, controls::MonitorReportList))
         list->setRowHeight(MonitorListRowHeight);
 }
 
@@ -518,7 +518,7 @@ void MainWindow::startMonitoringIfTicked()
         .pushHold = pushHold_.get(),
     });
     monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
-    if (auto* box = widget<QCheckBox>(*this, app::StartMonitoringBox)) {
+    if (auto* box = widget<QCheckBox>(*this, controls::StartMonitoringBox)) {
         connect(box, &QCheckBox::toggled, this, [this](bool ticked) {
             if (ticked)
                 startMonitoring();
@@ -527,7 +527,7 @@ void MainWindow::startMonitoringIfTicked()
         });
     }
     // As if the user had ticked it.
-    if (controls_->isChecked(app::StartMonitoringBox))
+    if (controls_->isChecked(controls::StartMonitoringBox))
         startMonitoring();
 }
 
@@ -539,14 +539,14 @@ void MainWindow::startMonitoring()
     }
     // Two programs monitoring one data directory would send every alert
     // twice: the other one goes on, this window does not start.
-    controls_->setChecked(app::StartMonitoringBox, false);
-    controls_->setText(app::MainStatusBar, std::string(MonitoredElsewhereText));
+    controls_->setChecked(controls::StartMonitoringBox, false);
+    controls_->setText(controls::MainStatusBar, std::string(MonitoredElsewhereText));
 }
 
 bool MainWindow::claimMonitoring()
 {
     if (!monitorLock_)
-        monitorLock_ = app::DataDirectoryLock::tryTake(configPath_.parent_path(), app::DataDirectoryLock::MonitorRole);
+        monitorLock_ = platform::DataDirectoryLock::tryTake(configPath_.parent_path(), platform::DataDirectoryLock::MonitorRole);
     return monitorLock_.has_value();
 }
 
@@ -555,7 +555,7 @@ bool MainWindow::startNewVersion(const std::filesystem::path& program)
     const bool held = monitorLock_.has_value();
     monitorLock_.reset();
     const bool started =
-        options_.startProgram ? options_.startProgram(program) : service::startProgramDetached(program);
+        options_.startProgram ? options_.startProgram(program) : client::startProgramDetached(program);
     if (!started && held)
         claimMonitoring();
     return started;
@@ -565,10 +565,10 @@ void MainWindow::checkForUpdateAtStart()
 {
     // From the event loop, once the window is up: the start does not wait
     // for the service.
-    QTimer::singleShot(0, this, [this] { checkForUpdate(service::UpdateCheckMode::StartUp); });
+    QTimer::singleShot(0, this, [this] { checkForUpdate(client::UpdateCheckMode::StartUp); });
 }
 
-void MainWindow::checkForUpdate(service::UpdateCheckMode mode)
+void MainWindow::checkForUpdate(client::UpdateCheckMode mode)
 {
     updateCheck_->checkForUpdate(mode);
 }
@@ -602,7 +602,7 @@ void MainWindow::saveStoredEditsSoon()
     // what the user does counts: the loaded states and the program's own
     // changes emit neither textEdited nor clicked.
     const auto restart = [this] { saveTimer_->start(); };
-    for (const app::DesignedControl& designed : app::mainWindowControls()) {
+    for (const controls::DesignedControl& designed : controls::mainWindowControls()) {
         if (!designed.stored)
             continue;
         QObject* object = controls_->object(designed.name);
@@ -625,7 +625,7 @@ void MainWindow::saveControls()
 {
     if (saveTimer_)
         saveTimer_->stop();
-    app::ConfigStore(configPath_).persistControls(*controls_, "写", storedExclusions());
+    settings::ConfigStore(configPath_).persistControls(*controls_, "写", storedExclusions());
 }
 
 void MainWindow::shutDown()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/Autostart.h"
-#include "app/DataDirectoryLock.h"
-#include "app/Settings.h"
-#include "display/ui/CardTemplate.h"
+#include "platform/Autostart.h"
+#include "platform/DataDirectoryLock.h"
+#include "settings/Settings.h"
+#include "desktop/cards/CardTemplate.h"
 #include "monitor/MonitorClock.h"
 #include "search/SearchController.h"
-#include "service/UpdateCheck.h"
+#include "client/UpdateCheck.h"
 
 #include <QRect>
 #include <QWidget>
@@ -35,17 +35,17 @@ class DirectLinkResolver;
 class HiddenBrowser;
 } // namespace tessaro::links
 
-namespace tessaro::display::ui {
+namespace tessaro::desktop::cards {
 class ResultPresenter;
-} // namespace tessaro::display::ui
+} // namespace tessaro::desktop::cards
 
-namespace tessaro::service {
+namespace tessaro::client {
 class ServiceClient;
-} // namespace tessaro::service
+} // namespace tessaro::client
 
-namespace tessaro::notify::ui {
+namespace tessaro::desktop::popup {
 class PopupNotifier;
-} // namespace tessaro::notify::ui
+} // namespace tessaro::desktop::popup
 
 namespace tessaro::probe {
 class LinkProbe;
@@ -57,9 +57,9 @@ class PushHold;
 class MonitorLoop;
 } // namespace tessaro::monitor
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 class RuleEditor;
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules
 
 namespace tessaro::desktop {
 
@@ -114,7 +114,7 @@ public:
         std::filesystem::path autostartProgram;
         /// Where autostart entries go; the XDG autostart folders of the
         /// environment when unset.
-        std::optional<app::AutostartPlaces> autostartPlaces;
+        std::optional<platform::AutostartPlaces> autostartPlaces;
         /// The processor identification sent with feedback; the
         /// processor's own when unset.
         std::optional<std::string> processorId;
@@ -150,7 +150,7 @@ public:
     /// True when the start left the window hidden in the tray.
     bool waitsInTray() const { return waitsInTray_; }
 
-    app::ControlState& controls();
+    controls::ControlState& controls();
     DesktopUiDispatcher& dispatcher() { return *dispatcher_; }
     MessageBoxes& messageBoxes() { return *boxes_; }
     /// Null before startUp().
@@ -161,11 +161,11 @@ public:
     /// Null before startUp().
     search::SearchController* searchController() { return searchController_.get(); }
     /// The cards of the card area. Null before startUp().
-    display::ui::ResultPresenter* presenter() { return presenter_.get(); }
+    desktop::cards::ResultPresenter* presenter() { return presenter_.get(); }
     /// What the links of a card do. Null before startUp().
     links::DealLinkActions* linkActions() { return linkActions_.get(); }
     /// The Tessaro service as this run knows it.
-    service::ServiceClient& serviceClient() { return *service_; }
+    client::ServiceClient& serviceClient() { return *service_; }
     /// The hidden browser 超文本浏览框取目标链接, which the link rules
     /// resolve through from any thread; its web engine is made when it first
     /// navigates. Null before startUp().
@@ -176,7 +176,7 @@ public:
     ProductListBrowser* productListBrowser() { return productList_.get(); }
     /// The suggestion list under the keyword box. Null before startUp().
     SuggestionList* suggestionList() { return suggestions_.get(); }
-    const app::Settings& settings() const { return settings_; }
+    const settings::Settings& settings() const { return settings_; }
     const std::filesystem::path& configPath() const { return configPath_; }
 
     /// Milliseconds since the system started, taken while the window was
@@ -189,7 +189,7 @@ public:
     /// says in a box why there is none.
     void showPriceHistory(int card);
     /// The alert popup and its sound; made at the first alert, null before.
-    notify::ui::PopupNotifier* popupNotifier() { return popup_.get(); }
+    desktop::popup::PopupNotifier* popupNotifier() { return popup_.get(); }
 
     /// The openAlertPopup job: the alert popup with its sound, then the card
     /// list scrolled to its last card, which the alert is about.
@@ -199,7 +199,7 @@ public:
     /// UpdateCheckMode::Menu); the start runs it once with
     /// UpdateCheckMode::StartUp. UI thread; the window stays live while it
     /// waits for the network.
-    void checkForUpdate(service::UpdateCheckMode mode);
+    void checkForUpdate(client::UpdateCheckMode mode);
 
     /// The control with a designed name; null for a name the window lacks.
     QObject* control(std::string_view name) const;
@@ -272,7 +272,7 @@ private:
     void openHelpDocument();
 
     Options options_;
-    app::Settings settings_;
+    settings::Settings settings_;
     std::filesystem::path configPath_;
     // The start-up notices about Settings.ini and Config.data.
     std::vector<std::string> startNotices_;
@@ -284,24 +284,24 @@ private:
     std::unique_ptr<search::SearchController> searchController_;
     std::unique_ptr<TrayController> tray_;
     // Built with the window's controls; the card list takes it over.
-    display::ui::CardTemplate cardTemplate_;
+    desktop::cards::CardTemplate cardTemplate_;
     // The menus outlive the presenter and the rule editor, which open them.
     std::unique_ptr<QMenu> cardAreaMenu_;
     std::unique_ptr<QMenu> monitorListMenu_;
-    std::unique_ptr<display::ui::ResultPresenter> presenter_;
-    std::unique_ptr<service::ServiceClient> service_;
+    std::unique_ptr<desktop::cards::ResultPresenter> presenter_;
+    std::unique_ptr<client::ServiceClient> service_;
     std::unique_ptr<links::DirectLinkResolver> resolver_;
     std::unique_ptr<links::DealLinkActions> linkActions_;
     std::unique_ptr<ProductListBrowser> productList_;
     std::unique_ptr<SuggestionList> suggestions_;
-    std::unique_ptr<service::UpdateCheck> updateCheck_;
-    std::unique_ptr<notify::ui::PopupNotifier> popup_;
+    std::unique_ptr<client::UpdateCheck> updateCheck_;
+    std::unique_ptr<desktop::popup::PopupNotifier> popup_;
     std::unique_ptr<probe::LinkProbe> linkProbe_;
-    std::unique_ptr<monitor::ui::RuleEditor> ruleEditor_;
+    std::unique_ptr<desktop::rules::RuleEditor> ruleEditor_;
     std::unique_ptr<monitor::PushHold> pushHold_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
-    std::optional<app::DataDirectoryLock> monitorLock_;
+    std::optional<platform::DataDirectoryLock> monitorLock_;
     QTimer* saveTimer_ = nullptr;
 
     std::int64_t startTime_ = 0;

@@ -9,47 +9,47 @@ namespace tessaro::desktop {
 
 namespace {
 
-QMessageBox::StandardButtons standardButtons(app::MessageBoxButtons buttons)
+QMessageBox::StandardButtons standardButtons(controls::MessageBoxButtons buttons)
 {
     switch (buttons) {
-    case app::MessageBoxButtons::Ok:
+    case controls::MessageBoxButtons::Ok:
         return QMessageBox::Ok;
-    case app::MessageBoxButtons::OkCancel:
+    case controls::MessageBoxButtons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
-    case app::MessageBoxButtons::YesNo:
+    case controls::MessageBoxButtons::YesNo:
         return QMessageBox::Yes | QMessageBox::No;
-    case app::MessageBoxButtons::YesNoCancel:
+    case controls::MessageBoxButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
 
 // A box closed without a button counts as its last button.
-app::MessageBoxAnswer closedAnswer(app::MessageBoxButtons buttons)
+controls::MessageBoxAnswer closedAnswer(controls::MessageBoxButtons buttons)
 {
     switch (buttons) {
-    case app::MessageBoxButtons::Ok:
-        return app::MessageBoxAnswer::Ok;
-    case app::MessageBoxButtons::YesNo:
-        return app::MessageBoxAnswer::No;
-    case app::MessageBoxButtons::OkCancel:
-    case app::MessageBoxButtons::YesNoCancel:
+    case controls::MessageBoxButtons::Ok:
+        return controls::MessageBoxAnswer::Ok;
+    case controls::MessageBoxButtons::YesNo:
+        return controls::MessageBoxAnswer::No;
+    case controls::MessageBoxButtons::OkCancel:
+    case controls::MessageBoxButtons::YesNoCancel:
         break;
     }
-    return app::MessageBoxAnswer::Cancel;
+    return controls::MessageBoxAnswer::Cancel;
 }
 
-app::MessageBoxAnswer answerOf(int button, app::MessageBoxButtons buttons)
+controls::MessageBoxAnswer answerOf(int button, controls::MessageBoxButtons buttons)
 {
     switch (button) {
     case QMessageBox::Ok:
-        return app::MessageBoxAnswer::Ok;
+        return controls::MessageBoxAnswer::Ok;
     case QMessageBox::Yes:
-        return app::MessageBoxAnswer::Yes;
+        return controls::MessageBoxAnswer::Yes;
     case QMessageBox::No:
-        return app::MessageBoxAnswer::No;
+        return controls::MessageBoxAnswer::No;
     case QMessageBox::Cancel:
-        return app::MessageBoxAnswer::Cancel;
+        return controls::MessageBoxAnswer::Cancel;
     default:
         return closedAnswer(buttons);
     }
@@ -59,9 +59,9 @@ app::MessageBoxAnswer answerOf(int button, app::MessageBoxButtons buttons)
 // are notices, and a box that asks for a choice is a question.
 constexpr std::string_view WarningWords[] = {"失败", "错误", "注意", "请先", "请至少", "不是数字", "无法"};
 
-QMessageBox::Icon iconOf(std::string_view text, std::string_view title, app::MessageBoxButtons buttons)
+QMessageBox::Icon iconOf(std::string_view text, std::string_view title, controls::MessageBoxButtons buttons)
 {
-    if (buttons != app::MessageBoxButtons::Ok)
+    if (buttons != controls::MessageBoxButtons::Ok)
         return QMessageBox::Question;
     for (std::string_view word : WarningWords) {
         if (title.find(word) != std::string_view::npos || text.find(word) != std::string_view::npos)
@@ -73,7 +73,7 @@ QMessageBox::Icon iconOf(std::string_view text, std::string_view title, app::Mes
 } // namespace
 
 std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::string_view title,
-                                                 app::MessageBoxButtons buttons, QWidget* owner)
+                                                 controls::MessageBoxButtons buttons, QWidget* owner)
 {
     auto box = std::make_unique<QMessageBox>(iconOf(text, title, buttons), fromUtf8(title), fromProgramText(text),
                                              standardButtons(buttons), owner);
@@ -88,7 +88,7 @@ std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::str
     if (!title.empty()) {
         if (text.empty())
             box->setText(fromUtf8(title));
-        else if (buttons != app::MessageBoxButtons::Ok)
+        else if (buttons != controls::MessageBoxButtons::Ok)
             box->setText(fromUtf8(title) + QStringLiteral("\n\n") + fromProgramText(text));
     }
     return box;
@@ -96,10 +96,10 @@ std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::str
 
 MessageBoxes::MessageBoxes(QWidget& owner) : owner_(owner) {}
 
-app::MessageBoxAnswer MessageBoxes::show(std::string_view text, std::string_view title,
-                                         app::MessageBoxButtons buttons)
+controls::MessageBoxAnswer MessageBoxes::show(std::string_view text, std::string_view title,
+                                         controls::MessageBoxButtons buttons)
 {
-    app::MessageBoxAnswer answer = app::MessageBoxAnswer::Ok;
+    controls::MessageBoxAnswer answer = controls::MessageBoxAnswer::Ok;
     if (!nextAnswers_.empty()) {
         answer = nextAnswers_.front();
         nextAnswers_.pop_front();
@@ -111,7 +111,7 @@ app::MessageBoxAnswer MessageBoxes::show(std::string_view text, std::string_view
     return answer;
 }
 
-void MessageBoxes::setNextAnswer(app::MessageBoxAnswer answer)
+void MessageBoxes::setNextAnswer(controls::MessageBoxAnswer answer)
 {
     nextAnswers_.push_back(answer);
 }

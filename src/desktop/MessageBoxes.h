@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 
 #include <deque>
 #include <memory>
@@ -20,8 +20,8 @@ public:
     struct Shown {
         std::string text;
         std::string title;
-        app::MessageBoxButtons buttons = app::MessageBoxButtons::Ok;
-        app::MessageBoxAnswer answer = app::MessageBoxAnswer::Ok;
+        controls::MessageBoxButtons buttons = controls::MessageBoxButtons::Ok;
+        controls::MessageBoxAnswer answer = controls::MessageBoxAnswer::Ok;
     };
 
     explicit MessageBoxes(QWidget& owner);
@@ -29,16 +29,16 @@ public:
     /// Shows a modal box with `text`, `title` and `buttons` and returns the
     /// button pressed; closing the box counts as its last button (OK, No
     /// or Cancel). UI thread only.
-    app::MessageBoxAnswer show(std::string_view text, std::string_view title, app::MessageBoxButtons buttons);
+    controls::MessageBoxAnswer show(std::string_view text, std::string_view title, controls::MessageBoxButtons buttons);
 
     /// The box show() puts up, not yet shown: its icon fits the message (a
     /// question, a failure or refusal, or a notice); its buttons carry Qt's
     /// own texts (Chinese once installQtTranslations has run).
     static std::unique_ptr<QMessageBox> build(std::string_view text, std::string_view title,
-                                              app::MessageBoxButtons buttons, QWidget* owner);
+                                              controls::MessageBoxButtons buttons, QWidget* owner);
 
     /// The answer of the next box, given without showing it. Answers queue up.
-    void setNextAnswer(app::MessageBoxAnswer answer);
+    void setNextAnswer(controls::MessageBoxAnswer answer);
 
     /// The window that owns the boxes.
     QWidget& owner() const { return owner_; }
@@ -48,7 +48,7 @@ public:
 
 private:
     QWidget& owner_;
-    std::deque<app::MessageBoxAnswer> nextAnswers_;
+    std::deque<controls::MessageBoxAnswer> nextAnswers_;
     std::vector<Shown> shown_;
 };
 

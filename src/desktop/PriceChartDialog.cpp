@@ -25,7 +25,7 @@ QString priceText(double price)
 
 } // namespace
 
-QString PriceChartDialog::lowestCaption(const service::PricePoint& lowest)
+QString PriceChartDialog::lowestCaption(const client::PricePoint& lowest)
 {
     const QDate day = QDateTime::fromMSecsSinceEpoch(lowest.time).date();
     return QStringLiteral("最低 ¥%1（%2月%3日，%4）")
@@ -35,7 +35,7 @@ QString PriceChartDialog::lowestCaption(const service::PricePoint& lowest)
         .arg(fromUtf8(lowest.site));
 }
 
-PriceChartDialog::PriceChartDialog(const service::PriceHistory& history, const std::string& title, QWidget* parent)
+PriceChartDialog::PriceChartDialog(const client::PriceHistory& history, const std::string& title, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("价格走势"));
@@ -56,7 +56,7 @@ PriceChartDialog::PriceChartDialog(const service::PriceHistory& history, const s
 
     // One line per site, so the sites are told apart.
     std::map<std::string, QLineSeries*> bySite;
-    for (const service::PricePoint& point : history.points) {
+    for (const client::PricePoint& point : history.points) {
         QLineSeries*& series = bySite[point.site];
         if (!series) {
             series = new QLineSeries;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/PriceHistory.h"
+#include "client/PriceHistory.h"
 
 #include <QDialog>
 
@@ -17,12 +17,12 @@ class PriceChartDialog final : public QDialog {
 
 public:
     /// `history` must hold at least one point; `title` is the deal's title.
-    PriceChartDialog(const service::PriceHistory& history, const std::string& title, QWidget* parent);
+    PriceChartDialog(const client::PriceHistory& history, const std::string& title, QWidget* parent);
 
     QChart* chart() const { return chart_; }
 
     /// The caption of the lowest point: "最低 ¥PRICE（M月D日，SITE）".
-    static QString lowestCaption(const service::PricePoint& lowest);
+    static QString lowestCaption(const client::PricePoint& lowest);
 
 private:
     QChart* chart_ = nullptr;

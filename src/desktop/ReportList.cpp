@@ -61,13 +61,13 @@ void ReportList::setRowHeight(int pixels)
     doItemsLayout();
 }
 
-std::vector<app::ReportRow> ReportList::reportRows() const
+std::vector<controls::ReportRow> ReportList::reportRows() const
 {
-    std::vector<app::ReportRow> rows;
+    std::vector<controls::ReportRow> rows;
     rows.reserve(static_cast<std::size_t>(topLevelItemCount()));
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = topLevelItem(i);
-        app::ReportRow row;
+        controls::ReportRow row;
         row.stateImage = checkBoxes_ ? (item->checkState(0) == Qt::Checked ? 1 : 0)
                                      : item->data(0, StateImageRole).toInt();
         for (int column = 0; column < columnCount(); ++column)
@@ -77,7 +77,7 @@ std::vector<app::ReportRow> ReportList::reportRows() const
     return rows;
 }
 
-void ReportList::fill(QTreeWidgetItem& item, const app::ReportRow& row)
+void ReportList::fill(QTreeWidgetItem& item, const controls::ReportRow& row)
 {
     if (static_cast<int>(row.cells.size()) > columnCount())
         setColumnCount(static_cast<int>(row.cells.size()));
@@ -93,14 +93,14 @@ void ReportList::fill(QTreeWidgetItem& item, const app::ReportRow& row)
     }
 }
 
-void ReportList::appendReportRow(const app::ReportRow& row)
+void ReportList::appendReportRow(const controls::ReportRow& row)
 {
     auto* item = new QTreeWidgetItem;
     fill(*item, row);
     addTopLevelItem(item);
 }
 
-void ReportList::replaceReportRow(int index, const app::ReportRow& row)
+void ReportList::replaceReportRow(int index, const controls::ReportRow& row)
 {
     if (QTreeWidgetItem* item = topLevelItem(index))
         fill(*item, row);

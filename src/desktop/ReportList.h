@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 
 #include <QTreeWidget>
 
@@ -31,11 +31,11 @@ public:
     int rowHeight() const { return rowHeight_; }
 
     /// Rows in the program's form: line breaks inside cells are CR LF.
-    std::vector<app::ReportRow> reportRows() const;
-    void appendReportRow(const app::ReportRow& row);
+    std::vector<controls::ReportRow> reportRows() const;
+    void appendReportRow(const controls::ReportRow& row);
     /// Rewrites the cells and the state image of row `index`; cells the row
     /// does not give become empty. An index outside the list does nothing.
-    void replaceReportRow(int index, const app::ReportRow& row);
+    void replaceReportRow(int index, const controls::ReportRow& row);
     /// Removes row `index`; an index outside the list does nothing.
     void removeReportRow(int index);
 
@@ -46,7 +46,7 @@ public:
     void selectRow(int index);
 
 private:
-    void fill(QTreeWidgetItem& item, const app::ReportRow& row);
+    void fill(QTreeWidgetItem& item, const controls::ReportRow& row);
 
     bool checkBoxes_ = false;
     int rowHeight_ = 0;

@@ -32,7 +32,7 @@ void askFirstToShow(const QString& name)
 } // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& dataDir, QObject* parent)
-    : QObject(parent), lock_(app::DataDirectoryLock::tryTake(dataDir, app::DataDirectoryLock::WindowRole))
+    : QObject(parent), lock_(platform::DataDirectoryLock::tryTake(dataDir, platform::DataDirectoryLock::WindowRole))
 {
     const QString name = socketName(dataDir);
     if (!lock_) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DataDirectoryLock.h"
+#include "platform/DataDirectoryLock.h"
 
 #include <QObject>
 
@@ -33,7 +33,7 @@ public:
     void release();
 
 private:
-    std::optional<app::DataDirectoryLock> lock_;
+    std::optional<platform::DataDirectoryLock> lock_;
     QLocalServer* server_ = nullptr;
     std::function<void()> raise_;
 };

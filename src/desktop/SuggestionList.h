@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SiteAddress.h"
+#include "settings/SiteAddress.h"
 #include "desktop/UiThreadGate.h"
 #include "search/ThreadReaper.h"
 
@@ -36,7 +36,7 @@ class SuggestionList final : public QObject {
 public:
     struct Options {
         /// The suggestion service.
-        app::SiteAddress host;
+        settings::SiteAddress host;
         /// Milliseconds since the system started, and StartTime on that
         /// clock: nothing is asked for within the first 5 s of the start.
         std::function<std::int64_t()> uptime;

@@ -1,6 +1,6 @@
 #include "desktop/WindowFit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/QtText.h"
 
 #include <QWidget>
@@ -11,10 +11,10 @@ namespace tessaro::desktop {
 
 namespace {
 
-const app::DesignedControl* designedCardArea()
+const controls::DesignedControl* designedCardArea()
 {
-    for (const app::DesignedControl& designed : app::mainWindowControls()) {
-        if (designed.name == app::CardArea)
+    for (const controls::DesignedControl& designed : controls::mainWindowControls()) {
+        if (designed.name == controls::CardArea)
             return &designed;
     }
     return nullptr;
@@ -24,18 +24,18 @@ const app::DesignedControl* designedCardArea()
 
 int WindowFit::clientHeight(const QRect& available)
 {
-    const app::DesignedControl* cardArea = designedCardArea();
-    const int lowest = app::ClientHeight - (cardArea ? cardArea->height - MinCardAreaHeight : 0);
+    const controls::DesignedControl* cardArea = designedCardArea();
+    const int lowest = controls::ClientHeight - (cardArea ? cardArea->height - MinCardAreaHeight : 0);
     const int fits = available.height() - FrameAllowance;
-    return std::clamp(fits, lowest, app::ClientHeight);
+    return std::clamp(fits, lowest, controls::ClientHeight);
 }
 
 void WindowFit::placeControls(QWidget& window, int clientHeight)
 {
-    const app::DesignedControl* cardArea = designedCardArea();
+    const controls::DesignedControl* cardArea = designedCardArea();
     if (!cardArea)
         return;
-    const int loss = std::max(0, app::ClientHeight - clientHeight);
+    const int loss = std::max(0, controls::ClientHeight - clientHeight);
     const int cardTop = cardArea->top;
     const int cardBottom = cardArea->top + cardArea->height;
     const int newCardBottom = cardBottom - loss;
@@ -44,8 +44,8 @@ void WindowFit::placeControls(QWidget& window, int clientHeight)
     // page's browser when it is moved over the cards).
     constexpr int Slack = 10;
 
-    for (const app::DesignedControl& designed : app::mainWindowControls()) {
-        if (!designed.parent.empty() || designed.kind == app::ControlKind::Timer)
+    for (const controls::DesignedControl& designed : controls::mainWindowControls()) {
+        if (!designed.parent.empty() || designed.kind == controls::ControlKind::Timer)
             continue;
         auto* widget = window.findChild<QWidget*>(fromUtf8(designed.name), Qt::FindDirectChildrenOnly);
         if (!widget)
@@ -57,7 +57,7 @@ void WindowFit::placeControls(QWidget& window, int clientHeight)
             height -= loss;
         } else if (designed.top >= cardBottom - Slack) {
             // Auxiliary controls beyond the shown width are never seen.
-            if (designed.left >= app::ShownWidth)
+            if (designed.left >= controls::ShownWidth)
                 continue;
             top -= loss;
         } else if (designed.top > cardTop && bottom > newCardBottom) {

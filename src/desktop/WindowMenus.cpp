@@ -1,7 +1,7 @@
 #include "desktop/WindowMenus.h"
 
 #include "desktop/PopupMenu.h"
-#include "monitor/ui/RuleEditor.h"
+#include "desktop/rules/RuleEditor.h"
 
 #include <QMenu>
 
@@ -26,7 +26,7 @@ std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingComma
                          });
 }
 
-std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, monitor::ui::RuleEditor& editor,
+std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, desktop::rules::RuleEditor& editor,
                                            const HousekeepingCommands& housekeeping)
 {
     return makePopupMenu(window, MonitorListMenuName,

@@ -7,9 +7,9 @@
 class QMenu;
 class QWidget;
 
-namespace tessaro::monitor::ui {
+namespace tessaro::desktop::rules {
 class RuleEditor;
-} // namespace tessaro::monitor::ui
+} // namespace tessaro::desktop::rules
 
 namespace tessaro::desktop {
 
@@ -34,7 +34,7 @@ std::unique_ptr<QMenu> makeCardAreaMenu(QWidget& window, const HousekeepingComma
 
 /// The monitor list's menu, a child of `window`: the rule commands of
 /// `editor`, then `housekeeping`.
-std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, monitor::ui::RuleEditor& editor,
+std::unique_ptr<QMenu> makeMonitorListMenu(QWidget& window, desktop::rules::RuleEditor& editor,
                                            const HousekeepingCommands& housekeeping);
 
 } // namespace tessaro::desktop

@@ -6,9 +6,9 @@
 #include "desktop/SingleInstance.h"
 #include "desktop/TerminationSignals.h"
 
-#include "app/DataDirectory.h"
+#include "platform/DataDirectory.h"
 #include "server/embed/EmbeddedServiceLauncher.h"
-#include "service/ProgramStarter.h"
+#include "client/ProgramStarter.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -65,17 +65,17 @@ int main(int argc, char* argv[])
     // waits hidden in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     // A second start on the same data directory shows the running window.
-    tessaro::desktop::SingleInstance instance(tessaro::app::dataDirectory());
+    tessaro::desktop::SingleInstance instance(tessaro::platform::dataDirectory());
     if (!instance.isFirst())
         return 0;
     // With no ServiceHost the program runs its own service, started off the
     // UI thread; it outlives the window and stops when the program ends.
-    const auto service = tessaro::server::EmbeddedServiceLauncher::startInBackground(tessaro::app::Settings::load());
+    const auto service = tessaro::server::EmbeddedServiceLauncher::startInBackground(tessaro::settings::Settings::load());
     tessaro::desktop::MainWindow::Options options;
     // A verified new version takes the data directory over from this one.
     options.startProgram = [&instance](const std::filesystem::path& program) {
         instance.release();
-        return tessaro::service::startProgramDetached(program);
+        return tessaro::client::startProgramDetached(program);
     };
     tessaro::desktop::MainWindow window(std::move(options));
     instance.onRaiseRequest([&window] {

@@ -1,6 +1,6 @@
 #include "display/CardTemplateControls.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 
 #include <algorithm>
 
@@ -8,10 +8,10 @@ namespace tessaro::display {
 
 namespace {
 
-app::DesignedControl control(std::string_view name, app::ControlKind kind, std::string_view parent, int left, int top,
+controls::DesignedControl control(std::string_view name, controls::ControlKind kind, std::string_view parent, int left, int top,
                              int width, int height, const char* text = "")
 {
-    app::DesignedControl designed;
+    controls::DesignedControl designed;
     designed.name = name;
     designed.kind = kind;
     designed.parent = parent;
@@ -23,25 +23,25 @@ app::DesignedControl control(std::string_view name, app::ControlKind kind, std::
     return designed;
 }
 
-app::DesignedControl label(std::string_view name, int left, int top, int width, int height, const char* text)
+controls::DesignedControl label(std::string_view name, int left, int top, int width, int height, const char* text)
 {
-    return control(name, app::ControlKind::Label, app::CardArea, left, top, width, height, text);
+    return control(name, controls::ControlKind::Label, controls::CardArea, left, top, width, height, text);
 }
 
-app::DesignedControl link(app::DesignedControl designed)
+controls::DesignedControl link(controls::DesignedControl designed)
 {
     designed.linkLabel = true;
     return designed;
 }
 
-std::vector<app::DesignedControl> buildCardTemplateControls()
+std::vector<controls::DesignedControl> buildCardTemplateControls()
 {
-    using K = app::ControlKind;
-    app::DesignedControl body = control(CardBody, K::PictureBox, app::CardArea, 5, 0, 798, 143);
+    using K = controls::ControlKind;
+    controls::DesignedControl body = control(CardBody, K::PictureBox, controls::CardArea, 5, 0, 798, 143);
     body.visible = false;
     return {
         body,
-        control(CardPicture, K::PictureBox, app::CardArea, 10, 8, 120, 120),
+        control(CardPicture, K::PictureBox, controls::CardArea, 10, 8, 120, 120),
         link(label(CardTitleLabel, 168, 8, 376, 25, "标题")),
         label(CardPlatformLabel, 649, 8, 143, 16, "平台"),
         label(CardNumberLabel, 136, 8, 28, 16, "序号"),
@@ -60,9 +60,9 @@ std::vector<app::DesignedControl> buildCardTemplateControls()
 
 // The window's table with `inside` put in right after the last of the
 // parent's own children (or after the parent when it has none).
-std::vector<app::DesignedControl> withControlsInside(std::vector<app::DesignedControl> window,
+std::vector<controls::DesignedControl> withControlsInside(std::vector<controls::DesignedControl> window,
                                                      std::string_view parent,
-                                                     const std::vector<app::DesignedControl>& inside)
+                                                     const std::vector<controls::DesignedControl>& inside)
 {
     auto at = std::find_if(window.begin(), window.end(), [parent](const auto& c) { return c.name == parent; });
     if (at == window.end())
@@ -76,16 +76,16 @@ std::vector<app::DesignedControl> withControlsInside(std::vector<app::DesignedCo
 
 } // namespace
 
-const std::vector<app::DesignedControl>& cardTemplateControls()
+const std::vector<controls::DesignedControl>& cardTemplateControls()
 {
-    static const std::vector<app::DesignedControl> controls = buildCardTemplateControls();
+    static const std::vector<controls::DesignedControl> controls = buildCardTemplateControls();
     return controls;
 }
 
-const std::vector<app::DesignedControl>& mainWindowWithCardTemplate()
+const std::vector<controls::DesignedControl>& mainWindowWithCardTemplate()
 {
-    static const std::vector<app::DesignedControl> controls =
-        withControlsInside(app::mainWindowControls(), app::CardArea, cardTemplateControls());
+    static const std::vector<controls::DesignedControl> controls =
+        withControlsInside(controls::mainWindowControls(), controls::CardArea, cardTemplateControls());
     return controls;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesignedControl.h"
+#include "controls/DesignedControl.h"
 
 #include <vector>
 
@@ -31,11 +31,11 @@ inline constexpr char CardHeightLabel[] = "标签高度";
 /// then the labels. They lie in the main window's card area 图片框背板;
 /// 标签复制文案 and 标签高度 lie in 图片框子主体. The card list takes them
 /// over as its template.
-const std::vector<app::DesignedControl>& cardTemplateControls();
+const std::vector<controls::DesignedControl>& cardTemplateControls();
 
-/// Every control of the main window: its own (app::mainWindowControls())
+/// Every control of the main window: its own (controls::mainWindowControls())
 /// with the card template's right after the card area's own children. Both
 /// front ends hold exactly these.
-const std::vector<app::DesignedControl>& mainWindowWithCardTemplate();
+const std::vector<controls::DesignedControl>& mainWindowWithCardTemplate();
 
 } // namespace tessaro::display

@@ -1,8 +1,8 @@
 #include "links/DealLinkActions.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/UiDispatcher.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/UiDispatcher.h"
 #include "links/DirectLinkResolver.h"
 #include "util/text/AsciiText.h"
 #include "util/text/TextCutting.h"
@@ -40,9 +40,9 @@ bool isWebAddress(std::string_view address)
     return util::startsWithNoCase(address, "http://") || util::startsWithNoCase(address, "https://");
 }
 
-DealLinkActions::DealLinkActions(app::ControlState& controls, app::UiDispatcher& ui,
+DealLinkActions::DealLinkActions(controls::ControlState& controls, controls::UiDispatcher& ui,
                                  const search::ResultTable& table, const DirectLinkResolver& resolver,
-                                 service::ServiceClient& service)
+                                 client::ServiceClient& service)
     : controls_(controls), ui_(ui), table_(table), resolver_(resolver), service_(service)
 {
 }
@@ -61,7 +61,7 @@ void DealLinkActions::openCouponLink(int card, int n)
         return;
     const std::string& source = deal->row[ResultColumn::CouponUrl1 + n - 1];
     showLoading(true);
-    service::ConvertedLink converted;
+    client::ConvertedLink converted;
     ui_.runWhileHandlingEvents([&] { converted = convert(deal->row, source, resolver_.resolveDirectLink(source)); });
     // A new search owns the window (and the loading picture) now.
     if (replaced(*deal))
@@ -79,7 +79,7 @@ void DealLinkActions::openDirectLink(int card)
         return;
     }
     const std::string& source = deal->row[ResultColumn::DirectLink];
-    service::ConvertedLink converted;
+    client::ConvertedLink converted;
     ui_.runWhileHandlingEvents([&] { converted = convert(deal->row, source, resolvedDirectLink(deal->row)); });
     if (replaced(*deal))
         return;
@@ -107,7 +107,7 @@ void DealLinkActions::copyDealText(int card)
         return;
     showLoading(false);
     ui_.setClipboardText(text);
-    ui_.messageBox("已经复制到剪辑版", "复制成功", app::MessageBoxButtons::Ok);
+    ui_.messageBox("已经复制到剪辑版", "复制成功", controls::MessageBoxButtons::Ok);
 }
 
 void DealLinkActions::handleProductListCommand(const std::string& address)
@@ -132,11 +132,11 @@ void DealLinkActions::handleProductListCommand(const std::string& address)
     std::string resolved = deal->row[ResultColumn::TrueDirectLink];
     if (resolved.empty() && resolver_.holdsSiteStem(source, SmzdmSite) && cancelLinkResolution_)
         cancelLinkResolution_();
-    service::ConvertedLink converted;
+    client::ConvertedLink converted;
     ui_.runWhileHandlingEvents([&] {
         if (resolved.empty())
             resolved = resolver_.resolveDirectLink(source);
-        converted = convert(deal->row, source, resolved, service::LinkEncoding::EncodeEverything);
+        converted = convert(deal->row, source, resolved, client::LinkEncoding::EncodeEverything);
     });
     if (replaced(*deal))
         return;
@@ -170,10 +170,10 @@ std::string DealLinkActions::resolvedDirectLink(const search::ResultRow& row) co
     return resolver_.resolveDirectLink(source);
 }
 
-service::ConvertedLink DealLinkActions::convert(const search::ResultRow& row, const std::string& source,
-                                                const std::string& resolved, service::LinkEncoding encoding) const
+client::ConvertedLink DealLinkActions::convert(const search::ResultRow& row, const std::string& source,
+                                                const std::string& resolved, client::LinkEncoding encoding) const
 {
-    return service::convertDealLink(service_, source, resolved, row[ResultColumn::PlatformText], encoding);
+    return client::convertDealLink(service_, source, resolved, row[ResultColumn::PlatformText], encoding);
 }
 
 std::string DealLinkActions::shareText(const search::ResultRow& row) const
@@ -187,7 +187,7 @@ std::string DealLinkActions::shareText(const search::ResultRow& row) const
         const std::string& coupon = row[ResultColumn::CouponUrl1 + i];
         if (coupon.empty())
             continue;
-        const service::ConvertedLink converted = convert(row, coupon, resolver_.resolveDirectLink(coupon));
+        const client::ConvertedLink converted = convert(row, coupon, resolver_.resolveDirectLink(coupon));
         text.append(LineBreak)
             .append(row[ResultColumn::CouponText1 + i])
             .append(" ")
@@ -196,7 +196,7 @@ std::string DealLinkActions::shareText(const search::ResultRow& row) const
 
     std::string dealLink = row[ResultColumn::ConvertedLink];
     if (dealLink.empty()) {
-        const service::ConvertedLink converted = convert(row, row[ResultColumn::DirectLink], resolvedDirectLink(row));
+        const client::ConvertedLink converted = convert(row, row[ResultColumn::DirectLink], resolvedDirectLink(row));
         if (!converted.link.empty()) {
             dealLink = converted.link;
             if (!converted.password.empty())
@@ -221,7 +221,7 @@ void DealLinkActions::open(const std::string& address)
 
 void DealLinkActions::showLoading(bool shown)
 {
-    controls_.setVisible(app::LoadingPicture, shown);
+    controls_.setVisible(controls::LoadingPicture, shown);
 }
 
 } // namespace tessaro::links

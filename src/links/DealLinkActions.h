@@ -2,19 +2,19 @@
 
 #include "search/ResultColumn.h"
 #include "search/ResultTable.h"
-#include "service/LinkConversion.h"
+#include "client/LinkConversion.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
 class UiDispatcher;
-} // namespace tessaro::app
+} // namespace tessaro::controls
 
-namespace tessaro::service {
+namespace tessaro::client {
 class ServiceClient;
 }
 
@@ -34,8 +34,8 @@ class DirectLinkResolver;
 /// is dropped. Only http and https addresses are ever opened.
 class DealLinkActions {
 public:
-    DealLinkActions(app::ControlState& controls, app::UiDispatcher& ui, const search::ResultTable& table,
-                    const DirectLinkResolver& resolver, service::ServiceClient& service);
+    DealLinkActions(controls::ControlState& controls, controls::UiDispatcher& ui, const search::ResultTable& table,
+                    const DirectLinkResolver& resolver, client::ServiceClient& service);
 
     /// Runs when a product-list command is about to resolve a 什么值得买 link:
     /// it sets the hidden browser's cancel flag.
@@ -57,18 +57,18 @@ private:
     bool replaced(const Deal& deal) const;
     /// The direct link's shop address: the kept one, else resolved afresh.
     std::string resolvedDirectLink(const search::ResultRow& row) const;
-    service::ConvertedLink convert(const search::ResultRow& row, const std::string& source,
+    client::ConvertedLink convert(const search::ResultRow& row, const std::string& source,
                                    const std::string& resolved,
-                                   service::LinkEncoding encoding = service::LinkEncoding::KeepUnreserved) const;
+                                   client::LinkEncoding encoding = client::LinkEncoding::KeepUnreserved) const;
     std::string shareText(const search::ResultRow& row) const;
     void open(const std::string& address);
     void showLoading(bool shown);
 
-    app::ControlState& controls_;
-    app::UiDispatcher& ui_;
+    controls::ControlState& controls_;
+    controls::UiDispatcher& ui_;
     const search::ResultTable& table_;
     const DirectLinkResolver& resolver_;
-    service::ServiceClient& service_;
+    client::ServiceClient& service_;
     std::function<void()> cancelLinkResolution_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "links/HiddenBrowser.h"
 #include "util/http/HttpClient.h"
-#include "util/json/ScriptEvaluator.h"
+#include "util/script/ScriptEvaluator.h"
 #include "util/text/Charset.h"
 #include "util/text/TextCutting.h"
 #include "util/text/UrlCoding.h"
@@ -53,7 +53,7 @@ util::ScriptEvaluator& threadEvaluator()
 
 } // namespace
 
-DirectLinkResolver::DirectLinkResolver(const app::Settings& settings, HiddenBrowser* browser)
+DirectLinkResolver::DirectLinkResolver(const settings::Settings& settings, HiddenBrowser* browser)
     : settings_(settings)
     , browser_(browser)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <stop_token>
 #include <string>
@@ -27,7 +27,7 @@ public:
     /// Stems and the Taobao item page base come from `settings`. Without a
     /// `browser` (not owned; it must outlive the resolver) links that need
     /// one come back unchanged.
-    explicit DirectLinkResolver(const app::Settings& settings, HiddenBrowser* browser = nullptr);
+    explicit DirectLinkResolver(const settings::Settings& settings, HiddenBrowser* browser = nullptr);
 
     /// The shop address behind `link`; empty for an empty link. The hidden
     /// browser's answer is returned as it gives it (empty when it was
@@ -49,7 +49,7 @@ private:
     std::string resolveZhizhizhi(const std::string& link, std::stop_token stop) const;
     std::string resolveJuchaozhi(const std::string& link, std::stop_token stop) const;
 
-    app::Settings settings_;
+    settings::Settings settings_;
     HiddenBrowser* browser_;
 };
 

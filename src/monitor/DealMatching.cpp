@@ -33,7 +33,7 @@ bool everyPiece(std::string_view text, Test test)
 
 } // namespace
 
-RuleView RuleView::of(const app::ReportRow& row)
+RuleView RuleView::of(const controls::ReportRow& row)
 {
     const auto cell = [&row](int column) -> std::string_view {
         const auto at = static_cast<std::size_t>(column);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 #include "monitor/FeedDeal.h"
 
 #include <string_view>
@@ -20,7 +20,7 @@ struct RuleView {
     std::string_view pushTarget;
 
     /// The view of a list row; cells the row lacks are empty.
-    static RuleView of(const app::ReportRow& row);
+    static RuleView of(const controls::ReportRow& row);
 };
 
 /// What the tests of one deal need besides the rule, worked out once per deal.

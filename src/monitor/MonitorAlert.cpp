@@ -98,7 +98,7 @@ bool isPushChannel(std::string_view pushTarget)
     return channel == "息知" || channel == "即时达" || channel == "WxPusher";
 }
 
-AlertDelivery deliverAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+AlertDelivery deliverAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                            const std::string& body, std::stop_token stop)
 {
     const std::size_t bar = pushTarget.find('|');
@@ -119,7 +119,7 @@ AlertDelivery deliverAlert(const app::Settings& settings, std::string_view pushT
     return reply.empty() ? AlertDelivery::Failed : AlertDelivery::Answered;
 }
 
-bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+bool sendAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop)
 {
     return deliverAlert(settings, pushTarget, title, body, stop) != AlertDelivery::NoChannel;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace tessaro::app {
+namespace tessaro::settings {
 class Settings;
-}
+} // namespace tessaro::settings
 
 namespace tessaro::monitor {
 
@@ -75,11 +75,11 @@ enum class AlertDelivery {
 /// target, to the address after it: 息知, 即时达 or WxPusher. Any other
 /// channel, or a target without "|", sends nothing. WxPusher shows its
 /// message as HTML, so the body goes to it HTML-escaped.
-AlertDelivery deliverAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+AlertDelivery deliverAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                            const std::string& body, std::stop_token stop = {});
 
 /// deliverAlert with the reply ignored. Returns whether a message was sent.
-bool sendAlert(const app::Settings& settings, std::string_view pushTarget, const std::string& title,
+bool sendAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop = {});
 
 } // namespace tessaro::monitor

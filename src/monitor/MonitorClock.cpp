@@ -1,6 +1,6 @@
 #include "monitor/MonitorClock.h"
 
-#include "app/Uptime.h"
+#include "platform/Uptime.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -10,7 +10,7 @@ namespace tessaro::monitor {
 MonitorClock MonitorClock::system()
 {
     return MonitorClock{
-        .now = &app::uptimeMilliseconds,
+        .now = &platform::uptimeMilliseconds,
         .wait =
             [](std::chrono::milliseconds duration, std::stop_token stop) {
                 std::mutex mutex;

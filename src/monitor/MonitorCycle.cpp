@@ -1,9 +1,9 @@
 #include "monitor/MonitorCycle.h"
 
-#include "app/AtomicFile.h"
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/UiDispatcher.h"
+#include "platform/AtomicFile.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/UiDispatcher.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/DealFeed.h"
 #include "monitor/DealMatching.h"
@@ -15,8 +15,8 @@
 #include "monitor/MonitorUpload.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
-#include "service/LinkConversion.h"
-#include "service/ServiceClient.h"
+#include "client/LinkConversion.h"
+#include "client/ServiceClient.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 #include "util/text/TextCutting.h"
@@ -82,7 +82,7 @@ void MonitorCycle::keepLastSeenLink(const std::string& link) const
         return;
     // A failed write costs at most the alerts of one feed again after a
     // restart; the pass goes on.
-    app::writeFileAtomically(deps_.lastSeenFile, link + "\n", 0600);
+    platform::writeFileAtomically(deps_.lastSeenFile, link + "\n", 0600);
 }
 
 MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std::stop_token graceStop)
@@ -101,7 +101,7 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
         sendDueDigests(*deps_.pushHold, deps_.settings, stop,
                        [this](const PushDigest& digest) { tellPushFailed(digest.target); });
     if (deps_.service.dealDataAddress().empty())
-        deps_.service.discoverService(service::FallbackSet::BackupHost, stop);
+        deps_.service.discoverService(client::FallbackSet::BackupHost, stop);
     const std::string address = deps_.service.dealDataAddress();
     if (address.empty()) {
         if (!stop.stop_requested())
@@ -110,7 +110,7 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     }
     util::DataOptions feedOptions;
     if (deps_.service.usesEmbeddedService())
-        feedOptions.timeoutSeconds = service::EmbeddedFeedTimeoutSeconds;
+        feedOptions.timeoutSeconds = client::EmbeddedFeedTimeoutSeconds;
     util::DataReply reply = util::fetchData(address, feedOptions, stop);
     if (stop.stop_requested())
         return {};
@@ -182,7 +182,7 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
 
     const std::string seen = lastSeenLink();
     std::string desktopTitle;
-    std::vector<app::ReportRow> rows;
+    std::vector<controls::ReportRow> rows;
     std::vector<RuleView> rules; // views into rows
     std::optional<std::uint64_t> rulesVersion;
     ResolvedLinks resolvedLinks;
@@ -207,11 +207,11 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
         // Read afresh for every deal, so rules edited during a pass count
         // from the next deal on; a list that tells its version is copied
         // again only when it has changed.
-        const std::optional<std::uint64_t> version = deps_.controls.rowsVersion(app::MonitorReportList);
+        const std::optional<std::uint64_t> version = deps_.controls.rowsVersion(controls::MonitorReportList);
         if (!version || !rulesVersion || *version != *rulesVersion) {
-            rows = deps_.controls.rows(app::MonitorReportList);
+            rows = deps_.controls.rows(controls::MonitorReportList);
             rules.clear();
-            for (const app::ReportRow& row : rows)
+            for (const controls::ReportRow& row : rows)
                 rules.push_back(RuleView::of(row));
             rulesVersion = version;
         }
@@ -280,7 +280,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     if (!row)
         return false;
 
-    app::DealCard card;
+    controls::DealCard card;
     card.rowIndex = *row;
     card.updateTime = cells[search::ResultColumn::UpdateTime];
     card.title = deal.title;
@@ -306,9 +306,9 @@ bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
         if (known == resolvedLinks.end())
             known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, resolutionStop)).first;
         const std::string& resolved = known->second;
-        const service::ConvertedLink converted =
-            service::convertDealLink(deps_.service, link, resolved, platform,
-                                     service::LinkEncoding::KeepUnreserved, stop);
+        const client::ConvertedLink converted =
+            client::convertDealLink(deps_.service, link, resolved, platform,
+                                     client::LinkEncoding::KeepUnreserved, stop);
         return alertLinkReplacement(converted.link, converted.password);
     };
     const Alert message = composeAlert(words, deal, convert);

@@ -13,18 +13,21 @@
 #include <string>
 #include <string_view>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
-class Settings;
 class UiDispatcher;
-} // namespace tessaro::app
+} // namespace tessaro::controls
+
+namespace tessaro::settings {
+class Settings;
+} // namespace tessaro::settings
 
 namespace tessaro::search {
 class HandoverSlot;
 class ResultTable;
 } // namespace tessaro::search
 
-namespace tessaro::service {
+namespace tessaro::client {
 class ServiceClient;
 }
 
@@ -51,13 +54,13 @@ class MonitorCycle {
 public:
     /// What a pass works with; every reference must outlive the cycle.
     struct Dependencies {
-        app::ControlState& controls;
-        app::UiDispatcher& ui;
-        const app::Settings& settings;
+        controls::ControlState& controls;
+        controls::UiDispatcher& ui;
+        const settings::Settings& settings;
         search::ResultTable& table;
         /// Holds resultLock, shared with the search workers.
         search::HandoverSlot& handover;
-        service::ServiceClient& service;
+        client::ServiceClient& service;
         const links::DirectLinkResolver& resolver;
         MonitorClock clock;
         /// StartTime: milliseconds since the system started when the window

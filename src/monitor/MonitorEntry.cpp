@@ -17,7 +17,7 @@ const std::array<MonitorColumnHeader, MonitorColumnCount>& monitorListColumns()
     return columns;
 }
 
-MonitorEntry MonitorEntry::fromRow(const app::ReportRow& row)
+MonitorEntry MonitorEntry::fromRow(const controls::ReportRow& row)
 {
     auto cell = [&row](int column) {
         const auto at = static_cast<std::size_t>(column);
@@ -36,9 +36,9 @@ MonitorEntry MonitorEntry::fromRow(const app::ReportRow& row)
     return entry;
 }
 
-app::ReportRow MonitorEntry::toRow() const
+controls::ReportRow MonitorEntry::toRow() const
 {
-    app::ReportRow row;
+    controls::ReportRow row;
     row.stateImage = active ? 1 : 0;
     row.cells = {number, words, excludeWords, minPrice, maxPrice, sites, shops, pushTarget};
     return row;

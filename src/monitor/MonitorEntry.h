@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 
 #include <array>
 #include <string>
@@ -47,9 +47,9 @@ struct MonitorEntry {
     bool active = true;       ///< the row's tick: only ticked rules are used
 
     /// The entry of a list row; cells the row lacks read as empty.
-    static MonitorEntry fromRow(const app::ReportRow& row);
+    static MonitorEntry fromRow(const controls::ReportRow& row);
     /// The list row of the entry: its tick as state image 1 (ticked) or 0.
-    app::ReportRow toRow() const;
+    controls::ReportRow toRow() const;
 
     friend bool operator==(const MonitorEntry&, const MonitorEntry&) = default;
 };

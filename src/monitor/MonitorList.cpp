@@ -1,6 +1,6 @@
 #include "monitor/MonitorList.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/PushTargetResolver.h"
 #include "search/PriceFilter.h"
@@ -18,17 +18,17 @@ struct Choice {
 };
 
 constexpr Choice SiteChoices[] = {
-    {app::ShenmezhidemaiBox, "什么值得买"}, {app::BaicaioBox, " 白菜哦"}, {app::MeidebiBox, " 没得比"},
-    {app::ManmanbuyBox, " 慢慢买"},       {app::ZhizhizhiBox, " 值值值"}, {app::JuchaozhiBox, " 聚超值"},
+    {controls::ShenmezhidemaiBox, "什么值得买"}, {controls::BaicaioBox, " 白菜哦"}, {controls::MeidebiBox, " 没得比"},
+    {controls::ManmanbuyBox, " 慢慢买"},       {controls::ZhizhizhiBox, " 值值值"}, {controls::JuchaozhiBox, " 聚超值"},
 };
 
 constexpr Choice ShopChoices[] = {
-    {app::TaobaoBox, "淘宝"},         {app::JdBox, " 京东"}, {app::PinduoduoBox, " 拼多多"},
-    {app::TmallSupermarketBox, " 天猫超市"}, {app::OtherPlatformBox, " 其它"},
+    {controls::TaobaoBox, "淘宝"},         {controls::JdBox, " 京东"}, {controls::PinduoduoBox, " 拼多多"},
+    {controls::TmallSupermarketBox, " 天猫超市"}, {controls::OtherPlatformBox, " 其它"},
 };
 
 template <std::size_t N>
-std::string tickedChoices(const app::ControlState& controls, const Choice (&choices)[N])
+std::string tickedChoices(const controls::ControlState& controls, const Choice (&choices)[N])
 {
     std::string text;
     for (const Choice& choice : choices)
@@ -50,21 +50,21 @@ struct EditorInput {
     std::string pushKey;
 };
 
-EditorInput readEditor(const app::ControlState& controls)
+EditorInput readEditor(const controls::ControlState& controls)
 {
     return {
-        .words = controls.text(app::MonitorWordsBox),
-        .excludeWords = controls.text(app::ExcludeWordsBox),
-        .priceFilter = controls.isChecked(app::MonitorPriceSwitch),
-        .minPrice = controls.text(app::MonitorMinPriceBox),
-        .maxPrice = controls.text(app::MonitorMaxPriceBox),
-        .pushKey = controls.text(app::PushKeyBox),
+        .words = controls.text(controls::MonitorWordsBox),
+        .excludeWords = controls.text(controls::ExcludeWordsBox),
+        .priceFilter = controls.isChecked(controls::MonitorPriceSwitch),
+        .minPrice = controls.text(controls::MonitorMinPriceBox),
+        .maxPrice = controls.text(controls::MonitorMaxPriceBox),
+        .pushKey = controls.text(controls::PushKeyBox),
     };
 }
 
-void tell(app::UiDispatcher& ui, std::string_view text, std::string_view title)
+void tell(controls::UiDispatcher& ui, std::string_view text, std::string_view title)
 {
-    ui.messageBox(text, title, app::MessageBoxButtons::Ok);
+    ui.messageBox(text, title, controls::MessageBoxButtons::Ok);
 }
 
 // Why the editor's input cannot become a rule, as the message the user is
@@ -89,20 +89,20 @@ std::string editorProblem(const EditorInput& input)
 }
 
 // The push target of the key, or nothing after the failure has been told.
-std::optional<std::string> resolvePushTarget(app::ControlState& controls, app::UiDispatcher& ui,
-                                             const app::Settings& settings, std::string_view key)
+std::optional<std::string> resolvePushTarget(controls::ControlState& controls, controls::UiDispatcher& ui,
+                                             const settings::Settings& settings, std::string_view key)
 {
     const PushTargetResolver resolver(settings);
     PushTargetResolution resolution = resolver.resolveWithoutTest(key, monitorEntries(controls));
     if (resolution.outcome == PushTargetOutcome::NeedsTest) {
         // The test waits for a push service; the window answers meanwhile,
         // but the button cannot start a second add.
-        const bool wasEnabled = controls.isEnabled(app::AddMonitorButton);
-        controls.setEnabled(app::AddMonitorButton, false);
+        const bool wasEnabled = controls.isEnabled(controls::AddMonitorButton);
+        controls.setEnabled(controls::AddMonitorButton, false);
         const std::string workingTarget = resolution.target;
         ui.runWhileHandlingEvents(
             [&resolution, &resolver, key, &workingTarget] { resolution = resolver.bindingTest(key, workingTarget); });
-        controls.setEnabled(app::AddMonitorButton, wasEnabled);
+        controls.setEnabled(controls::AddMonitorButton, wasEnabled);
     }
 
     switch (resolution.outcome) {
@@ -113,7 +113,7 @@ std::optional<std::string> resolvePushTarget(app::ControlState& controls, app::U
         return std::nullopt;
     case PushTargetOutcome::NotSubscribed:
         tell(ui, "需要先扫码关注频道才能推送成功哦", PushFailedTitle);
-        controls.setVisible(app::WxPusherQrPicture, true);
+        controls.setVisible(controls::WxPusherQrPicture, true);
         return std::nullopt;
     case PushTargetOutcome::NeedsTest:
     case PushTargetOutcome::Unresolved:
@@ -125,27 +125,27 @@ std::optional<std::string> resolvePushTarget(app::ControlState& controls, app::U
 
 } // namespace
 
-std::string sitesFromSearchBar(const app::ControlState& controls)
+std::string sitesFromSearchBar(const controls::ControlState& controls)
 {
     return tickedChoices(controls, SiteChoices);
 }
 
-std::string shopsFromSearchBar(const app::ControlState& controls)
+std::string shopsFromSearchBar(const controls::ControlState& controls)
 {
     return tickedChoices(controls, ShopChoices);
 }
 
-std::vector<MonitorEntry> monitorEntries(const app::ControlState& controls)
+std::vector<MonitorEntry> monitorEntries(const controls::ControlState& controls)
 {
     std::vector<MonitorEntry> entries;
-    for (const app::ReportRow& row : controls.rows(app::MonitorReportList))
+    for (const controls::ReportRow& row : controls.rows(controls::MonitorReportList))
         entries.push_back(MonitorEntry::fromRow(row));
     return entries;
 }
 
-void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const app::Settings& settings)
+void addMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& ui, const settings::Settings& settings)
 {
-    controls.setVisible(app::WxPusherQrPicture, false);
+    controls.setVisible(controls::WxPusherQrPicture, false);
     const EditorInput input = readEditor(controls);
 
     const std::string sites = sitesFromSearchBar(controls);
@@ -183,7 +183,7 @@ void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const a
         entry.sites = sites;
         entry.shops = shops;
         entry.active = true;
-        controls.replaceRow(app::MonitorReportList, static_cast<int>(i), entry.toRow());
+        controls.replaceRow(controls::MonitorReportList, static_cast<int>(i), entry.toRow());
         return;
     }
 
@@ -198,51 +198,51 @@ void addMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, const a
     entry.shops = shops;
     entry.pushTarget = *pushTarget;
     entry.active = true;
-    controls.appendRow(app::MonitorReportList, entry.toRow());
+    controls.appendRow(controls::MonitorReportList, entry.toRow());
     renumberMonitorList(controls);
 }
 
-void deleteMonitorEntry(app::ControlState& controls)
+void deleteMonitorEntry(controls::ControlState& controls)
 {
-    const int selected = controls.selectedRow(app::MonitorReportList);
+    const int selected = controls.selectedRow(controls::MonitorReportList);
     if (selected < 0)
         return;
-    controls.removeRow(app::MonitorReportList, selected);
+    controls.removeRow(controls::MonitorReportList, selected);
     renumberMonitorList(controls);
 }
 
-void loadEntryIntoEditor(app::ControlState& controls)
+void loadEntryIntoEditor(controls::ControlState& controls)
 {
-    const int selected = controls.selectedRow(app::MonitorReportList);
-    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
+    const int selected = controls.selectedRow(controls::MonitorReportList);
+    const std::vector<controls::ReportRow> rows = controls.rows(controls::MonitorReportList);
     if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size())
         return;
     const MonitorEntry entry = MonitorEntry::fromRow(rows[static_cast<std::size_t>(selected)]);
-    controls.setText(app::MonitorWordsBox, entry.words);
-    controls.setText(app::ExcludeWordsBox, entry.excludeWords);
-    controls.setText(app::MonitorMinPriceBox, entry.minPrice);
-    controls.setText(app::MonitorMaxPriceBox, entry.maxPrice);
-    controls.setText(app::PushKeyBox, entry.pushTarget);
+    controls.setText(controls::MonitorWordsBox, entry.words);
+    controls.setText(controls::ExcludeWordsBox, entry.excludeWords);
+    controls.setText(controls::MonitorMinPriceBox, entry.minPrice);
+    controls.setText(controls::MonitorMaxPriceBox, entry.maxPrice);
+    controls.setText(controls::PushKeyBox, entry.pushTarget);
 }
 
-void renumberMonitorList(app::ControlState& controls)
+void renumberMonitorList(controls::ControlState& controls)
 {
-    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
+    const std::vector<controls::ReportRow> rows = controls.rows(controls::MonitorReportList);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string number = std::to_string(i + 1);
-        app::ReportRow row = rows[i];
+        controls::ReportRow row = rows[i];
         if (row.cells.empty())
             row.cells.resize(1);
         if (row.cells[NumberColumn] == number)
             continue;
         row.cells[NumberColumn] = number;
-        controls.replaceRow(app::MonitorReportList, static_cast<int>(i), row);
+        controls.replaceRow(controls::MonitorReportList, static_cast<int>(i), row);
     }
 }
 
-void showMonitorWordsHint(app::ControlState& controls)
+void showMonitorWordsHint(controls::ControlState& controls)
 {
-    controls.setText(app::MainStatusBar, MonitorWordsHint);
+    controls.setText(controls::MainStatusBar, MonitorWordsHint);
 }
 
 } // namespace tessaro::monitor

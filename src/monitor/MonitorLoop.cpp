@@ -1,7 +1,7 @@
 #include "monitor/MonitorLoop.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorCycle.h"
 #include "util/text/AsciiText.h"
 
@@ -21,7 +21,7 @@ std::int64_t intervalWaitMs(std::string_view intervalText, std::int64_t passMs)
     return std::max(wait, MinimumPassWaitMs);
 }
 
-MonitorLoop::MonitorLoop(app::ControlState& controls, MonitorCycle& cycle, MonitorClock clock)
+MonitorLoop::MonitorLoop(controls::ControlState& controls, MonitorCycle& cycle, MonitorClock clock)
     : controls_(controls), cycle_(cycle), clock_(std::move(clock))
 {
     if (!clock_.now || !clock_.wait)
@@ -89,7 +89,7 @@ bool MonitorLoop::goesOn()
         }
         // Read outside the lock: on the desktop the read waits for the UI
         // thread, which may be calling start() right now.
-        if (controls_.isChecked(app::StartMonitoringBox))
+        if (controls_.isChecked(controls::StartMonitoringBox))
             return true;
         std::lock_guard lock(mutex_);
         // Ticked again while the box was read: read it once more rather
@@ -117,7 +117,7 @@ void MonitorLoop::run(std::stop_token stop)
         if (observer)
             observer();
         const std::int64_t t1 = clock_.now();
-        const std::int64_t wait = intervalWaitMs(controls_.text(app::IntervalBox), t1 - t0);
+        const std::int64_t wait = intervalWaitMs(controls_.text(controls::IntervalBox), t1 - t0);
         if (wait > 0 && !stop.stop_requested()) {
             std::stop_source either;
             std::stop_callback onStop(stop, [&either] { either.request_stop(); });

@@ -10,9 +10,9 @@
 #include <stop_token>
 #include <thread>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
-}
+} // namespace tessaro::controls
 
 namespace tessaro::monitor {
 
@@ -35,7 +35,7 @@ std::int64_t intervalWaitMs(std::string_view intervalText, std::int64_t passMs);
 class MonitorLoop {
 public:
     /// `controls` and `cycle` must outlive the loop.
-    MonitorLoop(app::ControlState& controls, MonitorCycle& cycle, MonitorClock clock = MonitorClock::system());
+    MonitorLoop(controls::ControlState& controls, MonitorCycle& cycle, MonitorClock clock = MonitorClock::system());
     /// Stops the loop (a pass under way is abandoned) and joins it. Call it
     /// where the worker cannot be waiting for the calling thread.
     ~MonitorLoop();
@@ -69,7 +69,7 @@ private:
     // while it was being read. Clears running_ when it ends.
     bool goesOn();
 
-    app::ControlState& controls_;
+    controls::ControlState& controls_;
     MonitorCycle& cycle_;
     MonitorClock clock_;
     std::function<void()> passObserver_;

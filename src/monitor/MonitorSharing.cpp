@@ -1,6 +1,6 @@
 #include "monitor/MonitorSharing.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 
@@ -15,16 +15,16 @@ namespace {
 
 constexpr std::string_view CrLf = "\r\n";
 
-void tellCopied(app::UiDispatcher& ui)
+void tellCopied(controls::UiDispatcher& ui)
 {
-    ui.messageBox(CopiedMessage, CopiedTitle, app::MessageBoxButtons::Ok);
+    ui.messageBox(CopiedMessage, CopiedTitle, controls::MessageBoxButtons::Ok);
 }
 
 } // namespace
 
-void copyMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui)
+void copyMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& ui)
 {
-    const int selected = controls.selectedRow(app::MonitorReportList);
+    const int selected = controls.selectedRow(controls::MonitorReportList);
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
     MonitorEntry entry;
     if (selected >= 0 && static_cast<std::size_t>(selected) < entries.size())
@@ -33,7 +33,7 @@ void copyMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui)
     tellCopied(ui);
 }
 
-void copyAllMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui)
+void copyAllMonitorEntries(controls::ControlState& controls, controls::UiDispatcher& ui)
 {
     std::string text;
     for (const MonitorEntry& entry : monitorEntries(controls)) {
@@ -44,13 +44,13 @@ void copyAllMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui)
     tellCopied(ui);
 }
 
-PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui)
+PasteOutcome pasteMonitorEntries(controls::ControlState& controls, controls::UiDispatcher& ui)
 {
     PasteOutcome outcome;
     // The list is read once and kept in step with every row the paste writes,
     // with the first row of each (words, push target) found by a map: a
     // paste of n lines costs n steps, not n times the list.
-    std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
+    std::vector<controls::ReportRow> rows = controls.rows(controls::MonitorReportList);
     std::map<std::pair<std::string, std::string>, std::size_t> firstRow;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         MonitorEntry entry = MonitorEntry::fromRow(rows[i]);
@@ -66,7 +66,7 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
 
         // An earlier line may have added the row this one updates.
         const auto found = firstRow.find({words, pushTarget});
-        app::ReportRow row;
+        controls::ReportRow row;
         if (found != firstRow.end()) {
             row = rows[found->second];
         } else {
@@ -80,17 +80,17 @@ PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher&
             row.cells[static_cast<std::size_t>(WordsColumn) + k] = (*cells)[k];
 
         if (found != firstRow.end()) {
-            controls.replaceRow(app::MonitorReportList, static_cast<int>(found->second), row);
+            controls.replaceRow(controls::MonitorReportList, static_cast<int>(found->second), row);
             rows[found->second] = std::move(row);
             ++outcome.updated;
         } else {
-            controls.appendRow(app::MonitorReportList, row);
+            controls.appendRow(controls::MonitorReportList, row);
             firstRow.emplace(std::make_pair(words, pushTarget), rows.size());
             rows.push_back(std::move(row));
             ++outcome.appended;
         }
     }
-    ui.messageBox(PasteDoneMessage, "", app::MessageBoxButtons::Ok);
+    ui.messageBox(PasteDoneMessage, "", controls::MessageBoxButtons::Ok);
     return outcome;
 }
 

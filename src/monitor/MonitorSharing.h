@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ControlState.h"
-#include "app/UiDispatcher.h"
+#include "controls/ControlState.h"
+#include "controls/UiDispatcher.h"
 
 #include <string_view>
 
@@ -19,11 +19,11 @@ inline constexpr std::string_view PasteDoneMessage = "执行完毕";
 /// "复制单条": the selected rule's MonitorLine, without a line end, on the
 /// clipboard (the line of an empty row when none is selected), then
 /// CopiedMessage.
-void copyMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui);
+void copyMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& ui);
 
 /// "复制全部": the MonitorLine of every rule, ticked or not, each followed
 /// by CR LF, in list order, on the clipboard; then CopiedMessage.
-void copyAllMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui);
+void copyAllMonitorEntries(controls::ControlState& controls, controls::UiDispatcher& ui);
 
 /// What a paste did to the list.
 struct PasteOutcome {
@@ -36,6 +36,6 @@ struct PasteOutcome {
 /// 7 of the first row with the same words and push target, or else of a new
 /// row at the end. Ticks stay as they are and a new row comes unticked and
 /// unnumbered. Then PasteDoneMessage, whatever changed.
-PasteOutcome pasteMonitorEntries(app::ControlState& controls, app::UiDispatcher& ui);
+PasteOutcome pasteMonitorEntries(controls::ControlState& controls, controls::UiDispatcher& ui);
 
 } // namespace tessaro::monitor

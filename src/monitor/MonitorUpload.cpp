@@ -1,6 +1,6 @@
 #include "monitor/MonitorUpload.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 #include "util/http/HttpClient.h"
@@ -52,18 +52,18 @@ std::string uploadReplyTitle(std::string_view replyText)
     return title;
 }
 
-UploadOutcome uploadMonitorList(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service)
+UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDispatcher& ui, client::ServiceClient& service)
 {
     const std::string text = monitorUploadText(monitorEntries(controls));
     if (text.empty()
-        && ui.messageBox(ClearCloudText, ClearCloudTitle, app::MessageBoxButtons::YesNo) != app::MessageBoxAnswer::Yes)
+        && ui.messageBox(ClearCloudText, ClearCloudTitle, controls::MessageBoxButtons::YesNo) != controls::MessageBoxAnswer::Yes)
         return UploadOutcome::Declined;
 
-    const std::string body = monitorUploadBody(controls.text(app::MachineIdBox), text);
+    const std::string body = monitorUploadBody(controls.text(controls::MachineIdBox), text);
     std::string replyText;
     ui.runWhileHandlingEvents([&service, &body, &replyText] {
         if (service.monitorUploadAddress().empty())
-            service.discoverService(service::FallbackSet::BackupHost);
+            service.discoverService(client::FallbackSet::BackupHost);
         const std::string address = service.monitorUploadAddress();
         if (address.empty())
             return;
@@ -75,10 +75,10 @@ UploadOutcome uploadMonitorList(app::ControlState& controls, app::UiDispatcher& 
 
     const std::string title = uploadReplyTitle(replyText);
     if (title.empty()) {
-        ui.messageBox(UploadFailedMessage, UploadFailedTitle, app::MessageBoxButtons::Ok);
+        ui.messageBox(UploadFailedMessage, UploadFailedTitle, controls::MessageBoxButtons::Ok);
         return UploadOutcome::Failed;
     }
-    ui.messageBox(UploadedMessage, title, app::MessageBoxButtons::Ok);
+    ui.messageBox(UploadedMessage, title, controls::MessageBoxButtons::Ok);
     return UploadOutcome::Uploaded;
 }
 

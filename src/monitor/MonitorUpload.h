@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ControlState.h"
-#include "app/UiDispatcher.h"
+#include "controls/ControlState.h"
+#include "controls/UiDispatcher.h"
 #include "monitor/MonitorEntry.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 
 #include <string>
 #include <string_view>
@@ -56,6 +56,6 @@ enum class UploadOutcome {
 /// yet), posts the body, and tells the outcome. The network part runs
 /// through ui.runWhileHandlingEvents, so the window keeps serving events.
 /// UI thread.
-UploadOutcome uploadMonitorList(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service);
+UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDispatcher& ui, client::ServiceClient& service);
 
 } // namespace tessaro::monitor

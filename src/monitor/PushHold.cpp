@@ -1,7 +1,7 @@
 #include "monitor/PushHold.h"
 
-#include "app/AtomicFile.h"
-#include "app/Settings.h"
+#include "platform/AtomicFile.h"
+#include "settings/Settings.h"
 #include "util/text/AsciiText.h"
 
 #include <nlohmann/json.hpp>
@@ -76,7 +76,7 @@ PushDigest makeDigest(const std::string& target, const std::vector<const HeldPus
 
 } // namespace
 
-PushLimits PushLimits::fromSettings(const app::Settings& settings)
+PushLimits PushLimits::fromSettings(const settings::Settings& settings)
 {
     PushLimits limits;
     limits.quietHours = QuietHours::parse(settings.value("QuietHours"));
@@ -231,10 +231,10 @@ void PushHold::save() const
     for (const auto& [target, hour] : sent_)
         kept["sent"].push_back({{"target", target}, {"hourStart", hour.hourStart}, {"count", hour.count}});
     // The targets hold push keys: readable by the user alone.
-    app::writeFileAtomically(file_, kept.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
+    platform::writeFileAtomically(file_, kept.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
 }
 
-int sendDueDigests(PushHold& hold, const app::Settings& settings, std::stop_token stop,
+int sendDueDigests(PushHold& hold, const settings::Settings& settings, std::stop_token stop,
                    const std::function<void(const PushDigest&)>& failed)
 {
     int sent = 0;

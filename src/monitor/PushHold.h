@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::settings {
 class Settings;
-}
+} // namespace tessaro::settings
 
 namespace tessaro::monitor {
 
@@ -35,7 +35,7 @@ struct PushLimits {
 
     /// The settings QuietHours (empty or unusable: no quiet window) and
     /// MaxPushesPerHour (a whole number from 1; anything else: the default).
-    static PushLimits fromSettings(const app::Settings& settings);
+    static PushLimits fromSettings(const settings::Settings& settings);
 };
 
 /// One push that was held back instead of sent.
@@ -111,7 +111,7 @@ private:
 /// Sends the digests that are due through their channels; a digest that
 /// fails stays held for the next try, and `failed` (when given) is told of
 /// it. Returns the digests sent.
-int sendDueDigests(PushHold& hold, const app::Settings& settings, std::stop_token stop = {},
+int sendDueDigests(PushHold& hold, const settings::Settings& settings, std::stop_token stop = {},
                    const std::function<void(const PushDigest&)>& failed = {});
 
 } // namespace tessaro::monitor

@@ -20,7 +20,7 @@ PushTargetResolution resolved(std::string target)
 
 } // namespace
 
-PushTargetResolver::PushTargetResolver(const app::Settings& settings) : settings_(settings)
+PushTargetResolver::PushTargetResolver(const settings::Settings& settings) : settings_(settings)
 {
     const std::string host = settings_.xizhiBaseAddress().host;
     const std::string label = host.substr(0, host.find('.'));

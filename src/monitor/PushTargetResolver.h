@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "monitor/MonitorEntry.h"
 
 #include <stop_token>
@@ -34,7 +34,7 @@ struct PushTargetResolution {
 class PushTargetResolver {
 public:
     /// `settings` must outlive the resolver.
-    explicit PushTargetResolver(const app::Settings& settings);
+    explicit PushTargetResolver(const settings::Settings& settings);
 
     /// "//" followed by the first label of the 息知 service's host name: a
     /// key that contains it is a pasted 息知 push address. Empty when the
@@ -62,7 +62,7 @@ public:
 private:
     bool isXizhiAddress(std::string_view key) const;
 
-    const app::Settings& settings_;
+    const settings::Settings& settings_;
     std::string xizhiMarker_;
 };
 

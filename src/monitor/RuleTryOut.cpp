@@ -1,17 +1,17 @@
 #include "monitor/RuleTryOut.h"
 
-#include "app/MainWindowControls.h"
-#include "app/UiDispatcher.h"
+#include "controls/MainWindowControls.h"
+#include "controls/UiDispatcher.h"
 #include "monitor/DealFeed.h"
-#include "service/AddressRoot.h"
-#include "service/ServiceClient.h"
-#include "service/ServiceEndpoints.h"
+#include "client/AddressRoot.h"
+#include "client/ServiceClient.h"
+#include "client/ServiceEndpoints.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 
 namespace tessaro::monitor {
 
-RuleTryOut tryRule(const app::ReportRow& row, const DealFeed& deals)
+RuleTryOut tryRule(const controls::ReportRow& row, const DealFeed& deals)
 {
     RuleTryOut result;
     result.fetched = true;
@@ -31,17 +31,17 @@ RuleTryOut tryRule(const app::ReportRow& row, const DealFeed& deals)
 
 std::string pastDealsAddress(std::string_view dealDataAddress, int days)
 {
-    const std::string root = service::addressRoot(dealDataAddress);
+    const std::string root = client::addressRoot(dealDataAddress);
     if (root.empty())
         return {};
-    return root + std::string(service::ServiceEndpoints::pastDeals) + "?days=" + std::to_string(days);
+    return root + std::string(client::ServiceEndpoints::pastDeals) + "?days=" + std::to_string(days);
 }
 
-RuleTryOut tryRuleOnPastDeals(service::ServiceClient& service, const app::ReportRow& rule, int days,
+RuleTryOut tryRuleOnPastDeals(client::ServiceClient& service, const controls::ReportRow& rule, int days,
                               std::stop_token stop)
 {
     if (service.dealDataAddress().empty())
-        service.discoverService(service::FallbackSet::BackupHost, stop);
+        service.discoverService(client::FallbackSet::BackupHost, stop);
     const std::string address = pastDealsAddress(service.dealDataAddress(), days);
     RuleTryOut failed;
     if (address.empty()) {
@@ -97,22 +97,22 @@ std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed)
     return text;
 }
 
-void tryMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service)
+void tryMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& ui, client::ServiceClient& service)
 {
-    const int selected = controls.selectedRow(app::MonitorReportList);
-    const std::vector<app::ReportRow> rows = controls.rows(app::MonitorReportList);
+    const int selected = controls.selectedRow(controls::MonitorReportList);
+    const std::vector<controls::ReportRow> rows = controls.rows(controls::MonitorReportList);
     if (selected < 0 || static_cast<std::size_t>(selected) >= rows.size()) {
-        ui.messageBox("请先在监控列表中选中一条规则。", TryOutTitle, app::MessageBoxButtons::Ok);
+        ui.messageBox("请先在监控列表中选中一条规则。", TryOutTitle, controls::MessageBoxButtons::Ok);
         return;
     }
-    const app::ReportRow rule = rows[static_cast<std::size_t>(selected)];
+    const controls::ReportRow rule = rows[static_cast<std::size_t>(selected)];
     RuleTryOut tried;
     ui.runWhileHandlingEvents([&] { tried = tryRuleOnPastDeals(service, rule, WindowTryOutDays); });
     if (!tried.fetched) {
-        ui.messageBox("没有取到过去的优惠信息，请稍后再试。", TryOutTitle, app::MessageBoxButtons::Ok);
+        ui.messageBox("没有取到过去的优惠信息，请稍后再试。", TryOutTitle, controls::MessageBoxButtons::Ok);
         return;
     }
-    ui.messageBox(tryOutText(tried, WindowTryOutDays), TryOutTitle, app::MessageBoxButtons::Ok);
+    ui.messageBox(tryOutText(tried, WindowTryOutDays), TryOutTitle, controls::MessageBoxButtons::Ok);
 }
 
 } // namespace tessaro::monitor

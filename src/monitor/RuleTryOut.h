@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 #include "monitor/DealMatching.h"
 #include "monitor/FeedDeal.h"
 
@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
 class UiDispatcher;
-} // namespace tessaro::app
+} // namespace tessaro::controls
 
-namespace tessaro::service {
+namespace tessaro::client {
 class ServiceClient;
 }
 
@@ -40,7 +40,7 @@ struct RuleTryOut {
 
 /// Tries a monitor-list row's rule on the deals of a feed, newest first,
 /// with the monitoring pass's own matching.
-RuleTryOut tryRule(const app::ReportRow& rule, const DealFeed& deals);
+RuleTryOut tryRule(const controls::ReportRow& rule, const DealFeed& deals);
 
 /// The address of the service's past deals for `days` days, on the host of
 /// a deal data address; empty when that address has no host.
@@ -49,7 +49,7 @@ std::string pastDealsAddress(std::string_view dealDataAddress, int days);
 /// Fetches the deals the service first saw within the last `days` days
 /// (discovering the service first when no deal data address is known) and
 /// tries the rule on them.
-RuleTryOut tryRuleOnPastDeals(service::ServiceClient& service, const app::ReportRow& rule, int days,
+RuleTryOut tryRuleOnPastDeals(client::ServiceClient& service, const controls::ReportRow& rule, int days,
                               std::stop_token stop = {});
 
 /// The days of past deals the window's "试一试" tries a rule on.
@@ -63,6 +63,6 @@ std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed 
 /// "试一试" of the monitor list's popup menu: tries the selected rule on the
 /// deals of the last WindowTryOutDays days, the window answering meanwhile,
 /// and shows what came of it in a message box. UI thread.
-void tryMonitorEntry(app::ControlState& controls, app::UiDispatcher& ui, service::ServiceClient& service);
+void tryMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& ui, client::ServiceClient& service);
 
 } // namespace tessaro::monitor

@@ -1,6 +1,6 @@
 #include "notify/AlertSound.h"
 
-#include "app/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <string>
 #include <system_error>
@@ -18,7 +18,7 @@ bool ensureAlertSound(const std::filesystem::path& path)
     std::error_code error;
     if (std::filesystem::exists(path, error))
         return true;
-    return app::writeFileAtomically(path, builtInAlertSound());
+    return platform::writeFileAtomically(path, builtInAlertSound());
 }
 
 } // namespace tessaro::notify

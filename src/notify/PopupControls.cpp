@@ -4,10 +4,10 @@ namespace tessaro::notify {
 
 namespace {
 
-app::DesignedControl control(std::string_view name, app::ControlKind kind, int left, int top, int width, int height,
+controls::DesignedControl control(std::string_view name, controls::ControlKind kind, int left, int top, int width, int height,
                              const char* text = "")
 {
-    app::DesignedControl designed;
+    controls::DesignedControl designed;
     designed.name = name;
     designed.kind = kind;
     designed.left = left;
@@ -20,10 +20,10 @@ app::DesignedControl control(std::string_view name, app::ControlKind kind, int l
     return designed;
 }
 
-std::vector<app::DesignedControl> buildPopupControls()
+std::vector<controls::DesignedControl> buildPopupControls()
 {
-    using K = app::ControlKind;
-    app::DesignedControl timer = control(PopupFadeTimer, K::Timer, 0, 0, 0, 0);
+    using K = controls::ControlKind;
+    controls::DesignedControl timer = control(PopupFadeTimer, K::Timer, 0, 0, 0, 0);
     timer.visible = false;
     return {
         control(PopupBackground, K::PictureBox, 0, 0, 248, 152),
@@ -37,9 +37,9 @@ std::vector<app::DesignedControl> buildPopupControls()
 
 } // namespace
 
-const std::vector<app::DesignedControl>& popupControls()
+const std::vector<controls::DesignedControl>& popupControls()
 {
-    static const std::vector<app::DesignedControl> controls = buildPopupControls();
+    static const std::vector<controls::DesignedControl> controls = buildPopupControls();
     return controls;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesignedControl.h"
+#include "controls/DesignedControl.h"
 
 #include <string_view>
 #include <vector>
@@ -38,6 +38,6 @@ inline constexpr int FadeOpaque = 255;
 /// size is PopupWidth × PopupHeight; the background picture is designed
 /// larger than the window and is cut at its edges. The two labels are drawn
 /// without a background of their own, over the background picture.
-const std::vector<app::DesignedControl>& popupControls();
+const std::vector<controls::DesignedControl>& popupControls();
 
 } // namespace tessaro::notify

@@ -77,7 +77,7 @@ std::string jsonString(std::string_view value)
 
 } // namespace
 
-std::string pushXizhi(const app::Settings& settings, std::string_view key, std::string_view title,
+std::string pushXizhi(const settings::Settings& settings, std::string_view key, std::string_view title,
                       std::string_view content, std::stop_token stop)
 {
     const std::string url = settings.xizhiBaseAddress().root() + "/" + std::string(key) + "?title="
@@ -85,7 +85,7 @@ std::string pushXizhi(const app::Settings& settings, std::string_view key, std::
     return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
 
-std::string pushJishida(const app::Settings& settings, std::string_view key, std::string_view head,
+std::string pushJishida(const settings::Settings& settings, std::string_view key, std::string_view head,
                         std::string_view body, std::stop_token stop)
 {
     const std::string url = settings.jishidaBaseAddress().root() + "/send?key=" + std::string(key) + "&head="
@@ -93,7 +93,7 @@ std::string pushJishida(const app::Settings& settings, std::string_view key, std
     return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
 
-std::string pushWxPusher(const app::Settings& settings, std::string_view uid, std::string_view content,
+std::string pushWxPusher(const settings::Settings& settings, std::string_view uid, std::string_view content,
                          std::string_view summary, std::string_view url, std::stop_token stop)
 {
     util::DataOptions options;

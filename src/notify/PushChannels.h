@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <stop_token>
 #include <string>
@@ -14,16 +14,16 @@ namespace tessaro::notify {
 /// the application token never leave these requests). Any thread may call.
 
 /// 息知: GET XizhiBaseAddress + "/" + key + "?title=…&content=…".
-std::string pushXizhi(const app::Settings& settings, std::string_view key, std::string_view title,
+std::string pushXizhi(const settings::Settings& settings, std::string_view key, std::string_view title,
                       std::string_view content, std::stop_token stop = {});
 
 /// 即时达: GET JishidaBaseAddress + "/send?key=…&head=…&body=…".
-std::string pushJishida(const app::Settings& settings, std::string_view key, std::string_view head,
+std::string pushJishida(const settings::Settings& settings, std::string_view key, std::string_view head,
                         std::string_view body, std::stop_token stop = {});
 
 /// WxPusher: POST WxPusherBaseAddress + "/api/send/message" with the JSON
 /// message of wxPusherMessage.
-std::string pushWxPusher(const app::Settings& settings, std::string_view uid, std::string_view content,
+std::string pushWxPusher(const settings::Settings& settings, std::string_view uid, std::string_view content,
                          std::string_view summary, std::string_view url, std::stop_token stop = {});
 
 /// The WxPusher message as the service expects it, member by member in a

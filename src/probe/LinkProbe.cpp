@@ -1,6 +1,6 @@
 #include "probe/LinkProbe.h"
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 #include "probe/LinkProbePage.h"
 #include "probe/LockedDownProfile.h"
 
@@ -69,7 +69,7 @@ bool cannotLoad(const QWebEngineLoadingInfo& info)
 
 } // namespace
 
-LinkProbe::LinkProbe(app::UiDispatcher& ui, Options options, QObject* parent)
+LinkProbe::LinkProbe(controls::UiDispatcher& ui, Options options, QObject* parent)
     : QObject(parent), ui_(ui), options_(std::move(options)), host_(options_.host)
 {
 }

@@ -20,9 +20,9 @@ class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class UiDispatcher;
-} // namespace tessaro::app
+} // namespace tessaro::controls
 
 namespace tessaro::probe {
 
@@ -55,7 +55,7 @@ public:
     };
 
     /// `ui` runs the loader job and must outlive the probe.
-    LinkProbe(app::UiDispatcher& ui, Options options, QObject* parent = nullptr);
+    LinkProbe(controls::UiDispatcher& ui, Options options, QObject* parent = nullptr);
     ~LinkProbe() override;
 
     /// The hidden browser rule: waits (200 ms unless cancelled), has the UI
@@ -130,7 +130,7 @@ private:
     void makeBrowser();
     bool isShopAddress(const std::string& address) const;
 
-    app::UiDispatcher& ui_;
+    controls::UiDispatcher& ui_;
     Options options_;
     QPointer<QWidget> host_;
 

@@ -2,8 +2,8 @@
 // program of its own, for the front ends without a window. It loads URL into
 // an offscreen browser, waits until the browser heads for a shop (or the
 // ProbeTimeLimit passes) and prints the address it settled on as one line.
-#include "app/HeadlessUiDispatcher.h"
-#include "app/Settings.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "settings/Settings.h"
 #include "probe/LinkProbe.h"
 
 #include <QApplication>
@@ -88,10 +88,10 @@ int main(int argc, char* argv[])
     // TlsCaFile is not applied: the browser verifies certificates against
     // the system's store only, and a page whose certificate fails is not
     // loaded.
-    const tessaro::app::Settings settings = tessaro::app::Settings::load();
+    const tessaro::settings::Settings settings = tessaro::settings::Settings::load();
     // The probe's loader runs at once on this thread, the one the browser
     // lives on; message boxes have no place here.
-    tessaro::app::HeadlessUiDispatcher ui(std::cerr, {});
+    tessaro::controls::HeadlessUiDispatcher ui(std::cerr, {});
     tessaro::probe::LinkProbe probe(ui, {.shopStems = settings.shopDomainStems(),
                                          .timeLimit = std::chrono::milliseconds(settings.probeTimeLimitMs()),
                                          .host = nullptr});

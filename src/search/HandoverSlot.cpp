@@ -5,9 +5,9 @@
 
 namespace tessaro::search {
 
-app::DealCard dealCard(int rowIndex, DealItem deal)
+controls::DealCard dealCard(int rowIndex, DealItem deal)
 {
-    app::DealCard card;
+    controls::DealCard card;
     card.rowIndex = rowIndex;
     card.updateTime = std::to_string(deal.updateTime);
     card.title = std::move(deal.title);
@@ -19,7 +19,7 @@ app::DealCard dealCard(int rowIndex, DealItem deal)
     return card;
 }
 
-HandoverSlot::HandoverSlot(const ResultTable& table, app::UiDispatcher& ui) : table_(table), ui_(ui)
+HandoverSlot::HandoverSlot(const ResultTable& table, controls::UiDispatcher& ui) : table_(table), ui_(ui)
 {
 }
 
@@ -31,7 +31,7 @@ HandoverSlot::Lock HandoverSlot::lockResults(std::stop_token stop)
     return lock;
 }
 
-bool HandoverSlot::handOverDeal(const Lock& held, app::DealCard card, ResultTable::Generation generation,
+bool HandoverSlot::handOverDeal(const Lock& held, controls::DealCard card, ResultTable::Generation generation,
                                 std::stop_token stop)
 {
     if (!held.owns_lock() || held.mutex() != &resultLock_)
@@ -52,7 +52,7 @@ bool HandoverSlot::waitForAcknowledgement(std::stop_token stop)
     return acknowledged_.wait(lock, stop, [this] { return flag_; });
 }
 
-const app::DealCard* HandoverSlot::cardFor(std::uint64_t generation) const
+const controls::DealCard* HandoverSlot::cardFor(std::uint64_t generation) const
 {
     std::lock_guard lock(flagMutex_);
     if (flag_ || generation != generation_ || generation != table_.currentGeneration())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 #include "search/DealItem.h"
 #include "search/ResultTable.h"
 
@@ -12,7 +12,7 @@ namespace tessaro::search {
 
 /// The card of a newly inserted row: the deal's fields with its update time
 /// as the table's column holds it. Takes the deal to move its picture.
-app::DealCard dealCard(int rowIndex, DealItem deal);
+controls::DealCard dealCard(int rowIndex, DealItem deal);
 
 /// The one record through which whoever inserts a result row hands it to the
 /// UI thread, together with resultLock, which orders the insertions of the
@@ -23,12 +23,12 @@ app::DealCard dealCard(int rowIndex, DealItem deal);
 /// and waits for the acknowledgement; then it releases the lock. So rows and
 /// cards are made one at a time in the same order, and card k shows row k-1.
 /// The UI thread never takes resultLock.
-class HandoverSlot final : public app::DealCardSlot {
+class HandoverSlot final : public controls::DealCardSlot {
 public:
     using Lock = std::unique_lock<std::mutex>;
 
     /// `table` and `ui` must outlive the slot.
-    HandoverSlot(const ResultTable& table, app::UiDispatcher& ui);
+    HandoverSlot(const ResultTable& table, controls::UiDispatcher& ui);
     HandoverSlot(const HandoverSlot&) = delete;
     HandoverSlot& operator=(const HandoverSlot&) = delete;
 
@@ -47,21 +47,21 @@ public:
     /// the job may finish before this thread looks at it. Returns true once
     /// the card is acknowledged; false at once when `stop` is set, leaving
     /// the job queued (the card still comes when its search is current).
-    bool handOverDeal(const Lock& held, app::DealCard card, ResultTable::Generation generation,
+    bool handOverDeal(const Lock& held, controls::DealCard card, ResultTable::Generation generation,
                       std::stop_token stop);
 
     /// The raw lock, for a party that needs no hand-over.
     std::mutex& resultLock() { return resultLock_; }
 
     // The UI thread's side (DealCardSlot).
-    const app::DealCard* cardFor(std::uint64_t generation) const override;
+    const controls::DealCard* cardFor(std::uint64_t generation) const override;
     void acknowledge() override;
 
 private:
     bool waitForAcknowledgement(std::stop_token stop);
 
     const ResultTable& table_;
-    app::UiDispatcher& ui_;
+    controls::UiDispatcher& ui_;
     std::mutex resultLock_;
 
     // Guards the flag and the record's generation. The card itself is written
@@ -71,7 +71,7 @@ private:
     std::condition_variable_any acknowledged_;
     bool flag_ = true;
     ResultTable::Generation generation_ = 0;
-    app::DealCard card_;
+    controls::DealCard card_;
 };
 
 } // namespace tessaro::search

@@ -1,8 +1,8 @@
 #include "search/JuchaozhiScraper.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/DealDelivery.h"
 #include "search/JuchaozhiEntry.h"
 #include "search/PlatformFilter.h"
@@ -18,7 +18,7 @@ namespace tessaro::search {
 void JuchaozhiScraper::run(ScrapeContext& context)
 {
     const std::string url =
-        juchaozhiSearchUrl(context.settings.juchaozhiHost().root(), context.controls.text(app::KeywordBox));
+        juchaozhiSearchUrl(context.settings.juchaozhiHost().root(), context.controls.text(controls::KeywordBox));
 
     if (context.stop.stop_requested())
         return;

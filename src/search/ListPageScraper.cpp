@@ -1,8 +1,8 @@
 #include "search/ListPageScraper.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/PlatformFilter.h"
 #include "search/DealDelivery.h"
 #include "search/DealReferences.h"
@@ -43,7 +43,7 @@ std::vector<ListEntry> ListPageScraper::cutResultPage(std::string_view page, std
 void ListPageScraper::run(ScrapeContext& context)
 {
     const std::string siteRoot = context.settings.address(layout_.hostKey).root();
-    const std::string keyword = util::urlEncode(context.controls.text(app::KeywordBox), false, true);
+    const std::string keyword = util::urlEncode(context.controls.text(controls::KeywordBox), false, true);
     PriceBounds boundsAtStart;
     if (layout_.boundsRead == PriceBoundsRead::AtStart)
         boundsAtStart = readPriceBounds(context.controls);
@@ -58,7 +58,7 @@ void ListPageScraper::run(ScrapeContext& context)
         if (context.stop.stop_requested())
             return;
         // Filters run before any request is made for the entry.
-        if (context.controls.isChecked(app::PriceSwitch)) {
+        if (context.controls.isChecked(controls::PriceSwitch)) {
             const PriceBounds bounds = layout_.boundsRead == PriceBoundsRead::AtStart
                                            ? boundsAtStart
                                            : readPriceBoundsForDeal(context);

@@ -1,8 +1,8 @@
 #include "search/ManmanbuyScraper.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/DealDelivery.h"
 #include "search/ManmanbuyEntry.h"
 #include "search/PlatformFilter.h"
@@ -20,7 +20,7 @@ void ManmanbuyScraper::run(ScrapeContext& context)
 {
     util::RegexMatcher matcher;
     const std::string siteRoot = context.settings.manmanbuyHost().root();
-    const std::string url = manmanbuySearchUrl(siteRoot, context.controls.text(app::KeywordBox));
+    const std::string url = manmanbuySearchUrl(siteRoot, context.controls.text(controls::KeywordBox));
 
     if (context.stop.stop_requested())
         return;

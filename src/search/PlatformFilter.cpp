@@ -1,6 +1,6 @@
 #include "search/PlatformFilter.h"
 
-#include "app/ControlState.h"
+#include "controls/ControlState.h"
 #include "search/ShopPlatform.h"
 #include "util/text/TextCutting.h"
 
@@ -8,14 +8,14 @@ namespace tessaro::search {
 
 namespace {
 
-bool ticked(const app::ControlState& controls, ShopPlatform platform)
+bool ticked(const controls::ControlState& controls, ShopPlatform platform)
 {
     return controls.isChecked(shopPlatformInfo(platform).checkBoxName);
 }
 
 } // namespace
 
-bool passesPlatformFilter(std::string_view platformText, const app::ControlState& controls)
+bool passesPlatformFilter(std::string_view platformText, const controls::ControlState& controls)
 {
     // Each box is read only when its row is reached: from a worker thread a
     // read is a round trip to the UI thread.

@@ -1,8 +1,8 @@
 #include "search/SearchController.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/UiDispatcher.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/UiDispatcher.h"
 #include "search/DealRow.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchInputCheck.h"
@@ -66,8 +66,8 @@ private:
     std::stop_token stop_;
 };
 
-SearchController::SearchController(app::ControlState& controls, const app::Settings& settings,
-                                   app::UiDispatcher& ui, ResultTable& table, HandoverSlot& handover,
+SearchController::SearchController(controls::ControlState& controls, const settings::Settings& settings,
+                                   controls::UiDispatcher& ui, ResultTable& table, HandoverSlot& handover,
                                    ScraperFactory scraperFactory)
     : controls_(controls), settings_(settings), ui_(ui), table_(table), handover_(handover),
       scraperFactory_(std::move(scraperFactory))
@@ -82,7 +82,7 @@ SearchController::~SearchController()
 
 void SearchController::pressSearchButton()
 {
-    if (controls_.text(app::SearchButton) == StartCaption)
+    if (controls_.text(controls::SearchButton) == StartCaption)
         startSearch();
     else
         stopSearch();
@@ -90,16 +90,16 @@ void SearchController::pressSearchButton()
 
 void SearchController::startSearch()
 {
-    controls_.setVisible(app::SuggestionListBox, false);
+    controls_.setVisible(controls::SuggestionListBox, false);
     // Criteria that cannot give a result are refused before anything changes:
     // a search without a site would wait for a stop, a bound that is not a
     // number would silently drop every deal.
     if (const std::string problem = searchInputProblem(controls_); !problem.empty()) {
-        ui_.messageBox(problem, "注意", app::MessageBoxButtons::Ok);
+        ui_.messageBox(problem, "注意", controls::MessageBoxButtons::Ok);
         return;
     }
-    const std::string keyword = controls_.text(app::KeywordBox);
-    controls_.setEnabled(app::SearchButton, false);
+    const std::string keyword = controls_.text(controls::KeywordBox);
+    controls_.setEnabled(controls::SearchButton, false);
     {
         std::lock_guard lock(mutex_);
         siteStatus_.fill({});
@@ -108,12 +108,12 @@ void SearchController::startSearch()
         // writes its finished text into this search's status.
         ++run_;
     }
-    controls_.setText(app::MainStatusBar, "搜索中，请稍后");
+    controls_.setText(controls::MainStatusBar, "搜索中，请稍后");
     const ResultTable::Generation generation = table_.clear();
     ui_.clearCards();
-    controls_.setVisible(app::LoadingPicture, true);
+    controls_.setVisible(controls::LoadingPicture, true);
     stopWorkers();
-    controls_.setText(app::MonitorWordsBox, keyword);
+    controls_.setText(controls::MonitorWordsBox, keyword);
 
     std::vector<SiteId> ticked;
     for (const SiteInfo& info : siteTable)
@@ -135,8 +135,8 @@ void SearchController::startSearch()
         searching_ = true;
         run = run_;
     }
-    controls_.setEnabled(app::SearchButton, true);
-    controls_.setText(app::SearchButton, StopCaption);
+    controls_.setEnabled(controls::SearchButton, true);
+    controls_.setText(controls::SearchButton, StopCaption);
 
     std::lock_guard lock(mutex_);
     // A worker that ends at once waits for mutex_ in finishWorker until its
@@ -150,15 +150,15 @@ void SearchController::startSearch()
 void SearchController::stopSearch()
 {
     stopWorkers();
-    controls_.setEnabled(app::SearchButton, true);
-    controls_.setText(app::SearchButton, StartCaption);
+    controls_.setEnabled(controls::SearchButton, true);
+    controls_.setText(controls::SearchButton, StartCaption);
     if (abandonLinkResolution_)
         abandonLinkResolution_();
     // A stopped search holds nothing open: its calls in flight end with
     // their connections, and the kept ones close now.
     util::closeIdleConnections();
-    controls_.setVisible(app::LoadingPicture, false);
-    controls_.setText(app::MainStatusBar, "已停止搜索");
+    controls_.setVisible(controls::LoadingPicture, false);
+    controls_.setText(controls::MainStatusBar, "已停止搜索");
     {
         std::lock_guard lock(mutex_);
         searching_ = false;
@@ -256,7 +256,7 @@ bool SearchController::acceptDeal(SiteId site, DealHandOver&& handOver, ResultTa
     if (!row)
         return false;
 
-    app::DealCard card = dealCard(*row, std::move(deal));
+    controls::DealCard card = dealCard(*row, std::move(deal));
     if (handOver.descriptionOnCardOnly)
         card.description = std::move(cardDescription);
     // resultLock stays held across the wait on purpose: the next row is
@@ -305,17 +305,17 @@ void SearchController::checkSearchDone(Run run)
                 failedSites += (failedSites.empty() ? "" : "、") + std::string(info.name);
         }
     }
-    controls_.setText(app::MainStatusBar, joined);
+    controls_.setText(controls::MainStatusBar, joined);
     if (stillSearching)
         return;
 
-    controls_.setText(app::SearchButton, StartCaption);
-    controls_.setVisible(app::LoadingPicture, false);
+    controls_.setText(controls::SearchButton, StartCaption);
+    controls_.setVisible(controls::LoadingPicture, false);
     // Sites that failed are named, so "0条信息" is not taken for "nothing on offer".
     std::string done = "搜索完毕，共找到" + std::to_string(table_.rowCount()) + "条信息";
     if (!failedSites.empty())
         done += "（" + failedSites + "搜索失败）";
-    controls_.setText(app::MainStatusBar, done);
+    controls_.setText(controls::MainStatusBar, done);
     {
         std::lock_guard lock(mutex_);
         if (run != run_)

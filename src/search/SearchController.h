@@ -17,11 +17,14 @@
 #include <thread>
 #include <vector>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
-class Settings;
 class UiDispatcher;
-} // namespace tessaro::app
+} // namespace tessaro::controls
+
+namespace tessaro::settings {
+class Settings;
+} // namespace tessaro::settings
 
 namespace tessaro::search {
 
@@ -52,7 +55,7 @@ public:
 
     /// Every reference must outlive the controller. `scraperFactory` is
     /// called on the worker's thread; a null scraper finishes at once.
-    SearchController(app::ControlState& controls, const app::Settings& settings, app::UiDispatcher& ui,
+    SearchController(controls::ControlState& controls, const settings::Settings& settings, controls::UiDispatcher& ui,
                      ResultTable& table, HandoverSlot& handover, ScraperFactory scraperFactory = &makeScraper);
     /// Stops the workers and joins them. Call it where no worker can be
     /// waiting for the calling thread (the desktop program ends without it).
@@ -107,9 +110,9 @@ private:
     // not hold mutex_.
     void stopWorkers();
 
-    app::ControlState& controls_;
-    const app::Settings& settings_;
-    app::UiDispatcher& ui_;
+    controls::ControlState& controls_;
+    const settings::Settings& settings_;
+    controls::UiDispatcher& ui_;
     ResultTable& table_;
     HandoverSlot& handover_;
     ScraperFactory scraperFactory_;

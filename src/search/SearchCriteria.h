@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
-} // namespace tessaro::app
+} // namespace tessaro::controls
 
 namespace tessaro::search {
 
@@ -19,7 +19,7 @@ struct PriceBounds {
 
 /// The price boxes as they stand, read once (sites that fix their bounds at
 /// the start of the search).
-PriceBounds readPriceBounds(const app::ControlState& controls);
+PriceBounds readPriceBounds(const controls::ControlState& controls);
 
 /// The price boxes as they stand when a deal reaches the price filter (sites
 /// that read them per deal): an empty lower bound is written back into the

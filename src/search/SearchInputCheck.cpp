@@ -1,7 +1,7 @@
 #include "search/SearchInputCheck.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "search/PriceFilter.h"
 #include "search/SearchCriteria.h"
 #include "search/SiteId.h"
@@ -9,9 +9,9 @@
 
 namespace tessaro::search {
 
-std::string searchInputProblem(const app::ControlState& controls)
+std::string searchInputProblem(const controls::ControlState& controls)
 {
-    if (util::removeBlanks(controls.text(app::KeywordBox)).empty())
+    if (util::removeBlanks(controls.text(controls::KeywordBox)).empty())
         return "请先输入想要搜索的关键词";
 
     bool anySite = false;
@@ -20,7 +20,7 @@ std::string searchInputProblem(const app::ControlState& controls)
     if (!anySite)
         return "请至少选择一个搜索目标";
 
-    if (controls.isChecked(app::PriceSwitch)) {
+    if (controls.isChecked(controls::PriceSwitch)) {
         const PriceBounds bounds = readPriceBounds(controls);
         if (!bounds.lower.empty() && !isPriceBound(bounds.lower))
             return "最低价格“" + bounds.lower + "”不是数字，请重新输入";

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
-} // namespace tessaro::app
+} // namespace tessaro::controls
 
 namespace tessaro::search {
 
@@ -14,6 +14,6 @@ namespace tessaro::search {
 /// 选择框筛选价格 is ticked, a price bound that is not a number or a lowest
 /// price above the highest: such criteria would give no result without
 /// saying why.
-std::string searchInputProblem(const app::ControlState& controls);
+std::string searchInputProblem(const controls::ControlState& controls);
 
 } // namespace tessaro::search

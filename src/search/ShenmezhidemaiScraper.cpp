@@ -1,8 +1,8 @@
 #include "search/ShenmezhidemaiScraper.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
 #include "search/ResultPageFailure.h"
@@ -41,7 +41,7 @@ std::string ShenmezhidemaiScraper::resultPageUrl(std::string_view siteRoot, std:
 void ShenmezhidemaiScraper::run(ScrapeContext& context)
 {
     const std::stop_token& stop = context.stop;
-    const app::ControlState& controls = context.controls;
+    const controls::ControlState& controls = context.controls;
 
     // One matcher per pattern, so each is compiled once per search; all of
     // them belong to this worker's thread, completeUnderLock included.
@@ -49,7 +49,7 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
     util::RegexMatcher linkMatcher;
     util::RegexMatcher tagMatcher;
 
-    const std::string keyword = util::urlEncode(controls.text(app::KeywordBox), false, true);
+    const std::string keyword = util::urlEncode(controls.text(controls::KeywordBox), false, true);
     // The bounds are read once; an empty lower bound becomes "0" in this copy
     // only, the box itself stays as the user left it.
     PriceBounds bounds = readPriceBounds(controls);
@@ -74,7 +74,7 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
             context.failure = resultPageFailure(reply);
 
         for (ShenmezhidemaiEntry& entry : cutShenmezhidemaiResultPage(reply.text, timeMatcher)) {
-            if (controls.isChecked(app::PriceSwitch) && !passesPriceFilter(entry.priceText, lower, upper))
+            if (controls.isChecked(controls::PriceSwitch) && !passesPriceFilter(entry.priceText, lower, upper))
                 continue;
             if (!passesPlatformFilter(entry.platformText, controls))
                 continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 
 #include <array>
 #include <optional>
@@ -23,11 +23,11 @@ struct ShopPlatformInfo {
 
 /// The five platforms in ShopPlatform order.
 inline constexpr std::array<ShopPlatformInfo, ShopPlatformCount> shopPlatformTable{{
-    {ShopPlatform::Taobao, "淘宝", app::TaobaoBox, "Taobao"},
-    {ShopPlatform::Jd, "京东", app::JdBox, "Jd"},
-    {ShopPlatform::Pinduoduo, "拼多多", app::PinduoduoBox, "Pinduoduo"},
-    {ShopPlatform::TmallSupermarket, "天猫超市", app::TmallSupermarketBox, "TmallSupermarket"},
-    {ShopPlatform::Other, "其它", app::OtherPlatformBox, "Other"},
+    {ShopPlatform::Taobao, "淘宝", controls::TaobaoBox, "Taobao"},
+    {ShopPlatform::Jd, "京东", controls::JdBox, "Jd"},
+    {ShopPlatform::Pinduoduo, "拼多多", controls::PinduoduoBox, "Pinduoduo"},
+    {ShopPlatform::TmallSupermarket, "天猫超市", controls::TmallSupermarketBox, "TmallSupermarket"},
+    {ShopPlatform::Other, "其它", controls::OtherPlatformBox, "Other"},
 }};
 
 /// The table entry of `platform`.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 
 #include <array>
 #include <optional>
@@ -25,12 +25,12 @@ struct SiteInfo {
 
 /// The six sites in SiteId order.
 inline constexpr std::array<SiteInfo, SiteCount> siteTable{{
-    {SiteId::Shenmezhidemai, "什么值得买", app::ShenmezhidemaiBox, " 什么值得买 ", "Shenmezhidemai"},
-    {SiteId::Baicaio, "白菜哦", app::BaicaioBox, " 白菜哦", "Baicaio"},
-    {SiteId::Meidebi, "没得比", app::MeidebiBox, " 没得比", "Meidebi"},
-    {SiteId::Manmanbuy, "慢慢买", app::ManmanbuyBox, " 慢慢买", "Manmanbuy"},
-    {SiteId::Zhizhizhi, "值值值", app::ZhizhizhiBox, " 值值值", "Zhizhizhi"},
-    {SiteId::Juchaozhi, "聚超值", app::JuchaozhiBox, " 聚超值", "Juchaozhi"},
+    {SiteId::Shenmezhidemai, "什么值得买", controls::ShenmezhidemaiBox, " 什么值得买 ", "Shenmezhidemai"},
+    {SiteId::Baicaio, "白菜哦", controls::BaicaioBox, " 白菜哦", "Baicaio"},
+    {SiteId::Meidebi, "没得比", controls::MeidebiBox, " 没得比", "Meidebi"},
+    {SiteId::Manmanbuy, "慢慢买", controls::ManmanbuyBox, " 慢慢买", "Manmanbuy"},
+    {SiteId::Zhizhizhi, "值值值", controls::ZhizhizhiBox, " 值值值", "Zhizhizhi"},
+    {SiteId::Juchaozhi, "聚超值", controls::JuchaozhiBox, " 聚超值", "Juchaozhi"},
 }};
 
 /// The table entry of `site`.

@@ -8,10 +8,13 @@
 #include <stop_token>
 #include <string>
 
-namespace tessaro::app {
+namespace tessaro::controls {
 class ControlState;
+} // namespace tessaro::controls
+
+namespace tessaro::settings {
 class Settings;
-} // namespace tessaro::app
+} // namespace tessaro::settings
 
 namespace tessaro::search {
 
@@ -42,9 +45,9 @@ public:
 struct ScrapeContext {
     SiteId site;
     std::stop_token stop;                 // checked between requests and handed to every request
-    const app::ControlState& controls;    // search criteria, read when the site's rules say
-    app::ControlState& writableControls;  // for the few writes a site makes (an empty lower price bound)
-    const app::Settings& settings;        // site hosts
+    const controls::ControlState& controls;    // search criteria, read when the site's rules say
+    controls::ControlState& writableControls;  // for the few writes a site makes (an empty lower price bound)
+    const settings::Settings& settings;        // site hosts
     DealSink& sink;
     /// Set by the scraper when a result page could not be read
     /// (resultPageFailure); the site's status then says why it failed.

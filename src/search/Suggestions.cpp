@@ -16,7 +16,7 @@ constexpr std::string_view WrapperStart = "jsonp3(";
 
 } // namespace
 
-std::string suggestionRequestUrl(const app::SiteAddress& host, std::string_view keyword)
+std::string suggestionRequestUrl(const settings::SiteAddress& host, std::string_view keyword)
 {
     std::string url = host.root();
     url += RequestPath;
@@ -49,7 +49,7 @@ std::vector<std::string> readSuggestions(std::string_view replyBytes)
     return lines;
 }
 
-std::vector<std::string> fetchSuggestions(const app::SiteAddress& host, std::string_view keyword,
+std::vector<std::string> fetchSuggestions(const settings::SiteAddress& host, std::string_view keyword,
                                           std::stop_token stop)
 {
     if (keyword.empty())

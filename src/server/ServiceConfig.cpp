@@ -1,7 +1,7 @@
 #include "server/ServiceConfig.h"
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
+#include "settings/IniDocument.h"
+#include "settings/Settings.h"
 
 #include <charconv>
 #include <fstream>
@@ -15,9 +15,9 @@ namespace {
 constexpr std::array<std::string_view, 3> PlatformNames = {"Taobao", "Jd", "Other"};
 
 template <typename Number>
-void readNumber(const app::IniDocument& ini, std::string_view key, Number& target, Number lowest)
+void readNumber(const settings::IniDocument& ini, std::string_view key, Number& target, Number lowest)
 {
-    const std::optional<std::string> text = ini.value(app::SettingsSection, key);
+    const std::optional<std::string> text = ini.value(settings::SettingsSection, key);
     if (!text)
         return;
     Number value{};
@@ -38,16 +38,16 @@ ServiceConfig ServiceConfig::loadFile(const std::filesystem::path& path)
 
 ServiceConfig ServiceConfig::parse(std::string_view iniText)
 {
-    const app::IniDocument ini = app::IniDocument::parse(iniText, app::IniDocument::Encoding::Utf8);
+    const settings::IniDocument ini = settings::IniDocument::parse(iniText, settings::IniDocument::Encoding::Utf8);
     ServiceConfig config;
-    config.publicAddress = ini.value(app::SettingsSection, "ServicePublicAddress").value_or("");
+    config.publicAddress = ini.value(settings::SettingsSection, "ServicePublicAddress").value_or("");
     while (config.publicAddress.ends_with('/'))
         config.publicAddress.pop_back();
     for (std::size_t i = 0; i < PlatformNames.size(); ++i) {
         config.conversionTemplates[i] =
-            ini.value(app::SettingsSection, "ConversionTemplate" + std::string(PlatformNames[i])).value_or("");
+            ini.value(settings::SettingsSection, "ConversionTemplate" + std::string(PlatformNames[i])).value_or("");
         config.conversionPasswords[i] =
-            ini.value(app::SettingsSection, "ConversionPassword" + std::string(PlatformNames[i])).value_or("");
+            ini.value(settings::SettingsSection, "ConversionPassword" + std::string(PlatformNames[i])).value_or("");
     }
     readNumber(ini, "MaxBodyBytes", config.maxBodyBytes, std::size_t{1024});
     readNumber(ini, "MaxFieldBytes", config.maxFieldBytes, std::size_t{256});

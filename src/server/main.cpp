@@ -1,12 +1,13 @@
 // tessaro-service: the companion service of Tessaro, standalone.
-#include "app/DataDirectory.h"
-#include "app/Settings.h"
+#include "platform/DataDirectory.h"
+#include "settings/Settings.h"
+#include "server/ServiceClock.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/StatusReport.h"
 #include "server/http/ServiceServer.h"
-#include "server/monitor/ServerMonitor.h"
+#include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
 #include "server/store/StoreLocation.h"
 #include "util/http/HttpClient.h"
@@ -54,8 +55,8 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     ServiceLog log(std::cerr);
     const std::filesystem::path settingsFile = !line.settingsFile.empty() ? line.settingsFile
         : !line.dataDirectory.empty()                                   ? dataDirectory / "Settings.ini"
-                                                                        : app::Settings::settingsFilePath();
-    const app::Settings settings = app::Settings::loadFile(settingsFile);
+                                                                        : settings::Settings::settingsFilePath();
+    const settings::Settings settings = settings::Settings::loadFile(settingsFile);
     for (const std::string& key : settings.unusableHostSettings())
         log.warning("setting " + key + " holds no usable address and is not used");
     util::prepareHttpClient(settings.tlsCaFile());
@@ -68,17 +69,19 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     std::unique_ptr<ServiceStore> store = std::move(opened).value();
     log.info("store " + describeDatabase(line.database, dataDirectory) + " (" + store->backendName() + ")");
 
+    // One clock for every part: the times they keep and their waits.
+    SystemClock clock;
     const ServiceConfig config = ServiceConfig::loadFile(settingsFile);
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(settingsFile);
     scraping.settings = settings;
-    ScrapeScheduler scheduler(*store, log, std::move(scraping));
+    ScrapeScheduler scheduler(*store, log, clock, std::move(scraping));
 
     ServiceServer::Options options;
     options.config = config;
     options.dataDirectory = dataDirectory;
     options.hooks = scheduler.hooks();
-    ServiceServer server(*store, log, std::move(options));
+    ServiceServer server(*store, log, clock, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
     if (port == 0) {
         log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort));
@@ -109,7 +112,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     monitoring.config = config;
     // Not the program's own file: an embedded service shares its data directory.
     monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
-    ServerMonitor monitor(*store, log, server.metrics(), std::move(monitoring));
+    ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
 
     const bool served = server.serve();
@@ -151,7 +154,7 @@ int main(int argc, char* argv[])
     }
     std::filesystem::path dataDirectory = line.dataDirectory;
     if (dataDirectory.empty()) {
-        dataDirectory = app::dataDirectory();
+        dataDirectory = platform::dataDirectory();
     } else {
         std::error_code ec;
         std::filesystem::create_directories(dataDirectory, ec);

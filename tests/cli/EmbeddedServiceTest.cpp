@@ -1,12 +1,12 @@
 // tessaro-cli with no ServiceHost: the data directory's own service, started
 // in the command's process (or found running in another), answers
 // discovery, the feed, link conversion and the rule upload.
-#include "app/ConfigStore.h"
-#include "app/FirstStartDefaults.h"
-#include "app/HeadlessControlState.h"
+#include "settings/ConfigStore.h"
+#include "settings/FirstStartDefaults.h"
+#include "controls/HeadlessControlState.h"
 #include "server/embed/PortFile.h"
 #include "server/store/StoreLocation.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/DealSiteServer.h"
@@ -35,7 +35,7 @@ const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值�
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 const std::string MachineId = "123451234512345";
 
-app::ReportRow rule(const std::string& number, const std::string& words, const std::string& target)
+controls::ReportRow rule(const std::string& number, const std::string& words, const std::string& target)
 {
     return {1, {number, words, "", "", "", AllSites, AllShops, target}};
 }
@@ -73,13 +73,13 @@ protected:
                  << pushes.settingsLines();
         settings.close();
 
-        app::HeadlessControlState state;
-        app::applyFirstStartDefaults(state);
+        controls::HeadlessControlState state;
+        settings::applyFirstStartDefaults(state);
         state.setText("编辑框监控频率", "0");
         state.setText("编辑框识别id", MachineId);
         state.appendRow("超级列表框2", rule("1", "苹果", "电脑端提醒"));
         state.appendRow("超级列表框2", rule("2", "苹果", "即时达|JSDKEY"));
-        ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
+        ASSERT_TRUE(settings::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
     }
 
     std::map<std::string, std::string> environment() const
@@ -132,7 +132,7 @@ TEST_F(EmbeddedServiceTest, MonitorOnceReadsTheFeedOfItsOwnService)
     EXPECT_EQ(pushes.received()[0].title, "苹果 有新的优惠信息");
     // The service learnt the words of every ticked rule, desktop-only ones
     // too, under an id of their own; it stopped with the command.
-    EXPECT_EQ(storedLines(service::LocalRulesId).size(), 2u);
+    EXPECT_EQ(storedLines(client::LocalRulesId).size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(server::portFilePath(home)));
 }
 

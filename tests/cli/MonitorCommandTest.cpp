@@ -1,10 +1,10 @@
 // tessaro-cli monitor end to end: the saved rules against a loopback copy of
 // our service and loopback push services, with a fake probe program.
-#include "app/ConfigStore.h"
-#include "app/DataDirectoryLock.h"
-#include "app/FirstStartDefaults.h"
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
+#include "settings/ConfigStore.h"
+#include "platform/DataDirectoryLock.h"
+#include "settings/FirstStartDefaults.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
 #include "TerminalOutput.h"
 
 #include "support/BuiltPrograms.h"
@@ -29,7 +29,7 @@ namespace {
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
-app::ReportRow rule(const std::string& number, const std::string& words, const std::string& target,
+controls::ReportRow rule(const std::string& number, const std::string& words, const std::string& target,
                     bool ticked = true)
 {
     return {ticked ? 1 : 0, {number, words, "", "", "", AllSites, AllShops, target}};
@@ -66,14 +66,14 @@ protected:
                          deal("3", "%E8%8B%B9%E6%9E%9C+%E8%80%B3%E6%9C%BA", "天猫")});
         service.setConversion("https://go.test/1", "<url>https://c.test/1</url>");
 
-        app::HeadlessControlState state;
-        app::applyFirstStartDefaults(state);
-        state.setText(app::IntervalBox, "0");
-        for (const app::ReportRow& row :
+        controls::HeadlessControlState state;
+        settings::applyFirstStartDefaults(state);
+        state.setText(controls::IntervalBox, "0");
+        for (const controls::ReportRow& row :
              {rule("1", "苹果 15", "息知|XZKEY.send"), rule("2", "苹果", "即时达|JSDKEY"), rule("3", "15", "WxPusher|UID_a"),
               rule("4", "苹果", "电脑端提醒"), rule("5", "华为", "电脑端提醒", false)})
-            state.appendRow(app::MonitorReportList, row);
-        ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
+            state.appendRow(controls::MonitorReportList, row);
+        ASSERT_TRUE(settings::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
         savedConfig = readBytes(home / "Config.data");
     }
 
@@ -133,14 +133,14 @@ TEST_F(MonitorCommandTest, ARestartSendsNoAlertTwice)
 TEST_F(MonitorCommandTest, OneMonitorAndNoRuleChangesBesideTheWindow)
 {
     {
-        const auto monitoring = app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole);
+        const auto monitoring = platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::MonitorRole);
         ASSERT_TRUE(monitoring);
         const ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find("another Tessaro program is monitoring"), std::string::npos) << result.err;
         EXPECT_TRUE(pushes.received().empty());
     }
-    const auto window = app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::WindowRole);
+    const auto window = platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::WindowRole);
     ASSERT_TRUE(window);
     const ChildResult add = runChild(CliProgram, {"rules", "add", "--words", "显卡"}, environment());
     EXPECT_EQ(add.exitCode, 1);

@@ -1,9 +1,9 @@
 // tessaro-cli rules end to end: the built program run as a child process
 // against a loopback 即时达 service and a loopback copy of our service,
 // with Config.data read back after each step.
-#include "app/ConfigStore.h"
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
+#include "settings/ConfigStore.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
 
 #include "TerminalOutput.h"
 
@@ -64,16 +64,16 @@ protected:
     }
 
     // The monitor list as Config.data holds it: tick, then the eight cells.
-    std::vector<app::ReportRow> storedRules() const
+    std::vector<controls::ReportRow> storedRules() const
     {
-        app::HeadlessControlState state;
-        app::ConfigStore(home / "Config.data").load(state, "");
-        return state.rows(app::MonitorReportList);
+        controls::HeadlessControlState state;
+        settings::ConfigStore(home / "Config.data").load(state, "");
+        return state.rows(controls::MonitorReportList);
     }
     std::string storedText(const std::string& name) const
     {
-        app::HeadlessControlState state;
-        app::ConfigStore(home / "Config.data").load(state, "");
+        controls::HeadlessControlState state;
+        settings::ConfigStore(home / "Config.data").load(state, "");
         return state.text(name);
     }
 
@@ -85,7 +85,7 @@ protected:
     std::vector<std::string> uploads;
 };
 
-using Row = app::ReportRow;
+using Row = controls::ReportRow;
 
 TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
 {
@@ -137,7 +137,7 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
     result = run({"upload"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "已收到: 如需修改监控内容，重新上传即可\n");
-    const std::string machineId = storedText(app::MachineIdBox);
+    const std::string machineId = storedText(controls::MachineIdBox);
     EXPECT_FALSE(machineId.empty());
     {
         std::lock_guard lock(mutex);

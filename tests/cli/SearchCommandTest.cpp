@@ -1,10 +1,10 @@
 // tessaro-cli search end to end: the built program against loopback copies
 // of the six deal sites, serving the fixture pages the scraper tests use.
 #include "CliReport.h"
-#include "app/ConfigStore.h"
-#include "app/FirstStartDefaults.h"
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
+#include "settings/ConfigStore.h"
+#include "settings/FirstStartDefaults.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
 #include "search/UpdateTime.h"
 #include "util/text/Charset.h"
 
@@ -77,12 +77,12 @@ protected:
     }
 
     // The window's choices saved as the desktop program saves them.
-    void saveConfig(const std::function<void(app::ControlState&)>& choose) const
+    void saveConfig(const std::function<void(controls::ControlState&)>& choose) const
     {
-        app::HeadlessControlState state;
-        app::applyFirstStartDefaults(state);
+        controls::HeadlessControlState state;
+        settings::applyFirstStartDefaults(state);
         choose(state);
-        ASSERT_TRUE(app::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
+        ASSERT_TRUE(settings::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
     }
 
     std::string tls(const std::string& path) const { return "https://" + sites.host() + path; }
@@ -213,11 +213,11 @@ TEST_F(SearchCommandTest, OptionsTickExactlyTheNamedBoxesAndSetThePriceRange)
 
 TEST_F(SearchCommandTest, StartsFromConfigDataAndNeverWritesIt)
 {
-    saveConfig([](app::ControlState& state) {
-        for (std::string_view box : app::SiteCheckBoxes)
-            state.setChecked(box, box == app::ZhizhizhiBox);
-        for (std::string_view box : app::PlatformCheckBoxes)
-            state.setChecked(box, box == app::JdBox);
+    saveConfig([](controls::ControlState& state) {
+        for (std::string_view box : settings::SiteCheckBoxes)
+            state.setChecked(box, box == controls::ZhizhizhiBox);
+        for (std::string_view box : settings::PlatformCheckBoxes)
+            state.setChecked(box, box == controls::JdBox);
     });
     const std::filesystem::path config = home / "Config.data";
     const std::string before = readBytes(config);
@@ -249,8 +249,8 @@ TEST_P(SearchCommandUsage, AnswersWithoutSearching)
 {
     const UsageCase& c = GetParam();
     if (c.noSiteInConfig) {
-        saveConfig([](app::ControlState& state) {
-            for (std::string_view box : app::SiteCheckBoxes)
+        saveConfig([](controls::ControlState& state) {
+            for (std::string_view box : settings::SiteCheckBoxes)
                 state.setChecked(box, false);
         });
     }

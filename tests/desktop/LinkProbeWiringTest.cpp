@@ -3,7 +3,7 @@
 // stopping a search abandons a resolution under way.
 #include "TestClassTable.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "probe/LinkProbe.h"
 #include "search/SearchController.h"
@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         QVERIFY(window_->linkProbe());
         QVERIFY(!window_->linkProbe()->hasBrowser());
-        auto* host = qobject_cast<QWidget*>(window_->control(app::LinkTargetWebBrowser));
+        auto* host = qobject_cast<QWidget*>(window_->control(controls::LinkTargetWebBrowser));
         QVERIFY(host);
         QCOMPARE(host->size(), QSize(248, 480));
         QVERIFY(host->children().isEmpty());
@@ -83,14 +83,14 @@ private Q_SLOTS:
     // its placeholder, and follows the test link on its own.
     void testButtonNavigatesToTheTestLink()
     {
-        auto* button = qobject_cast<QPushButton*>(window_->control(app::TestLinkButton));
+        auto* button = qobject_cast<QPushButton*>(window_->control(controls::TestLinkButton));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("测试链接"));
         button->click();
         probe::LinkProbe* probe = window_->linkProbe();
         QVERIFY(probe->hasBrowser());
         QVERIFY(probe->view());
-        QCOMPARE(probe->view()->parentWidget(), window_->control(app::LinkTargetWebBrowser));
+        QCOMPARE(probe->view()->parentWidget(), window_->control(controls::LinkTargetWebBrowser));
         QTRY_COMPARE_WITH_TIMEOUT(q(probe->lastAddress()), q(server_->url("/hop")), 20000);
         // What the start-up check looks for does show once the engine runs.
         QVERIFY(test::webEngineProcesses() > 0);

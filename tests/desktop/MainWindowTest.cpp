@@ -3,11 +3,11 @@
 // loopback deal sites, and the seam through which workers reach the window.
 #include "TestClassTable.h"
 
-#include "app/ConfigStore.h"
-#include "app/DataDirectoryLock.h"
-#include "app/FirstStartDefaults.h"
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
+#include "settings/ConfigStore.h"
+#include "platform/DataDirectoryLock.h"
+#include "settings/FirstStartDefaults.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/DesktopControlState.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
@@ -16,9 +16,9 @@
 #include "desktop/ReportList.h"
 #include "desktop/TrayController.h"
 #include "display/CardTemplateControls.h"
-#include "display/ui/CardLabel.h"
-#include "display/ui/PictureBox.h"
-#include "display/ui/ResultPresenter.h"
+#include "desktop/cards/CardLabel.h"
+#include "desktop/cards/PictureBox.h"
+#include "desktop/cards/ResultPresenter.h"
 #include "links/HiddenBrowser.h"
 #include "search/ResultColumn.h"
 #include "search/ResultTable.h"
@@ -62,39 +62,39 @@ namespace {
 using desktop::MainWindow;
 using test::StartedWindow;
 
-constexpr std::string_view SiteBoxes[] = {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox,
-                                          app::MeidebiBox, app::ZhizhizhiBox, app::BaicaioBox};
-constexpr std::string_view PlatformBoxes[] = {app::TaobaoBox, app::JdBox, app::PinduoduoBox, app::TmallSupermarketBox,
-                                              app::OtherPlatformBox};
+constexpr std::string_view SiteBoxes[] = {controls::JuchaozhiBox, controls::ManmanbuyBox, controls::ShenmezhidemaiBox,
+                                          controls::MeidebiBox, controls::ZhizhizhiBox, controls::BaicaioBox};
+constexpr std::string_view PlatformBoxes[] = {controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox, controls::TmallSupermarketBox,
+                                              controls::OtherPlatformBox};
 
 QString q(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool kindMatches(app::ControlKind kind, QObject* object)
+bool kindMatches(controls::ControlKind kind, QObject* object)
 {
     switch (kind) {
-    case app::ControlKind::Label:
+    case controls::ControlKind::Label:
         return qobject_cast<QLabel*>(object);
-    case app::ControlKind::EditBox:
+    case controls::ControlKind::EditBox:
         return qobject_cast<QLineEdit*>(object);
-    case app::ControlKind::Button:
+    case controls::ControlKind::Button:
         return qobject_cast<QPushButton*>(object);
-    case app::ControlKind::CheckBox:
+    case controls::ControlKind::CheckBox:
         return qobject_cast<QCheckBox*>(object);
-    case app::ControlKind::ListBox:
+    case controls::ControlKind::ListBox:
         return qobject_cast<QListWidget*>(object);
-    case app::ControlKind::ScrollBar:
+    case controls::ControlKind::ScrollBar:
         return qobject_cast<QScrollBar*>(object);
-    case app::ControlKind::ReportList:
+    case controls::ControlKind::ReportList:
         return qobject_cast<QTreeWidget*>(object);
-    case app::ControlKind::StatusBar:
+    case controls::ControlKind::StatusBar:
         return qobject_cast<QStatusBar*>(object);
-    case app::ControlKind::Timer:
+    case controls::ControlKind::Timer:
         return qobject_cast<QTimer*>(object);
-    case app::ControlKind::PictureBox:
-    case app::ControlKind::WebBrowser:
+    case controls::ControlKind::PictureBox:
+    case controls::ControlKind::WebBrowser:
         return qobject_cast<QWidget*>(object);
     default:
         return false;
@@ -102,21 +102,21 @@ bool kindMatches(app::ControlKind kind, QObject* object)
 }
 
 // A hand-over record of one search generation, as the core's slot is.
-class FakeSlot final : public app::DealCardSlot {
+class FakeSlot final : public controls::DealCardSlot {
 public:
     explicit FakeSlot(std::uint64_t current) : current_(current) { card_.title = "card"; }
-    const app::DealCard* cardFor(std::uint64_t generation) const override
+    const controls::DealCard* cardFor(std::uint64_t generation) const override
     {
         return generation == current_ ? &card_ : nullptr;
     }
     void acknowledge() override { ++acknowledgements; }
-    app::DealCard& card() { return card_; }
+    controls::DealCard& card() { return card_; }
 
     std::atomic<int> acknowledgements{0};
 
 private:
     std::uint64_t current_;
-    app::DealCard card_;
+    controls::DealCard card_;
 };
 
 // Every link leads to a shop page of its own.
@@ -154,7 +154,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
     const std::filesystem::path home = test::freshWindowHome();
     StartedWindow started;
     MainWindow& window = *started.window;
-    app::ControlState& controls = started.controls();
+    controls::ControlState& controls = started.controls();
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Tessaro v1.0"));
     QCOMPARE(window.width(), 833);
@@ -164,54 +164,54 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
 
     // Every control the window builds, as designed: kind, name, caption or
     // text, place and start state. The loading picture has moved to -40.
-    for (const app::DesignedControl& designed : app::mainWindowControls()) {
+    for (const controls::DesignedControl& designed : controls::mainWindowControls()) {
         QObject* object = window.control(designed.name);
         QVERIFY2(object, designed.name.c_str());
         QCOMPARE(object->objectName(), q(designed.name));
         QVERIFY2(kindMatches(designed.kind, object), designed.name.c_str());
-        if (designed.name == app::MachineIdBox || designed.kind == app::ControlKind::Timer)
+        if (designed.name == controls::MachineIdBox || designed.kind == controls::ControlKind::Timer)
             continue;
         QCOMPARE(controls.text(designed.name), designed.text);
         QCOMPARE(controls.isVisible(designed.name), designed.visible);
         auto* widget = qobject_cast<QWidget*>(object);
-        if (designed.name == app::CardArea) {
+        if (designed.name == controls::CardArea) {
             // The card list slides the card area inside a viewport frame
             // that holds its designed place.
             QCOMPARE(widget->pos(), QPoint(0, 0));
             QCOMPARE(widget->parentWidget()->geometry(), QRect(-7, 48, 831, 560));
             continue;
         }
-        QCOMPARE(controls.left(designed.name), designed.name == app::LoadingPicture ? -40 : designed.left);
-        if (designed.name != app::MainStatusBar)
+        QCOMPARE(controls.left(designed.name), designed.name == controls::LoadingPicture ? -40 : designed.left);
+        if (designed.name != controls::MainStatusBar)
             QCOMPARE(widget->geometry().size(), QSize(designed.width, designed.height));
         QCOMPARE(widget->y(), designed.top);
     }
-    QCOMPARE(started.widget<QWidget>(app::SearchButton)->geometry(), QRect(763, 3, 56, 39));
+    QCOMPARE(started.widget<QWidget>(controls::SearchButton)->geometry(), QRect(763, 3, 56, 39));
     // The card template lies in the card area, hidden: the cards are its clones.
-    const display::ui::CardTemplate& card = window.presenter()->cardTemplate();
-    QCOMPARE(card.图片框子主体->parentWidget(), started.widget<QWidget>(app::CardArea));
+    const desktop::cards::CardTemplate& card = window.presenter()->cardTemplate();
+    QCOMPARE(card.图片框子主体->parentWidget(), started.widget<QWidget>(controls::CardArea));
     QVERIFY(card.图片框子主体->isHidden());
     QCOMPARE(window.presenter()->cardList().cardCount(), 0);
-    QCOMPARE(started.widget<QObject>(app::UpdateNoticeCountBox)->parent()->objectName(), q(app::CardArea));
+    QCOMPARE(started.widget<QObject>(controls::UpdateNoticeCountBox)->parent()->objectName(), q(controls::CardArea));
 
-    QCOMPARE(controls.text(app::KeywordBox), std::string("尿不湿"));
-    QCOMPARE(controls.text(app::LowerPriceBox), std::string("0"));
-    QCOMPARE(controls.text(app::MonitorMinPriceBox), std::string("0"));
-    QCOMPARE(controls.text(app::IntervalBox), std::string("1"));
-    QCOMPARE(controls.text(app::MainStatusBar), std::string("欢迎使用"));
+    QCOMPARE(controls.text(controls::KeywordBox), std::string("尿不湿"));
+    QCOMPARE(controls.text(controls::LowerPriceBox), std::string("0"));
+    QCOMPARE(controls.text(controls::MonitorMinPriceBox), std::string("0"));
+    QCOMPARE(controls.text(controls::IntervalBox), std::string("1"));
+    QCOMPARE(controls.text(controls::MainStatusBar), std::string("欢迎使用"));
     for (std::string_view box : SiteBoxes)
         QVERIFY2(controls.isChecked(box), std::string(box).c_str());
     for (std::string_view box : PlatformBoxes)
         QVERIFY2(controls.isChecked(box), std::string(box).c_str());
-    for (std::string_view box : {app::StartMonitoringBox, app::PriceSwitch, app::MonitorPriceSwitch})
+    for (std::string_view box : {controls::StartMonitoringBox, controls::PriceSwitch, controls::MonitorPriceSwitch})
         QVERIFY2(!controls.isChecked(box), std::string(box).c_str());
 
     // MachineId is made, kept hidden and shown nowhere.
-    QVERIFY(!controls.text(app::MachineIdBox).empty());
-    QVERIFY(!controls.isVisible(app::MachineIdBox));
+    QVERIFY(!controls.text(controls::MachineIdBox).empty());
+    QVERIFY(!controls.isVisible(controls::MachineIdBox));
 
     // The monitor list: check boxes, eight columns as designed, rows 26 high.
-    auto* list = started.widget<desktop::ReportList>(app::MonitorReportList);
+    auto* list = started.widget<desktop::ReportList>(controls::MonitorReportList);
     QVERIFY(list->hasCheckBoxes());
     const QStringList headers{QStringLiteral("No."),      QStringLiteral("监控词"),   QStringLiteral("过滤词"),
                               QStringLiteral("最低价格"), QStringLiteral("最高价格"), QStringLiteral("筛选平台"),
@@ -222,7 +222,7 @@ void MainWindowTest::firstStartShowsTheDesignedWindow()
         QCOMPARE(list->headerItem()->text(i), headers[i]);
         QCOMPARE(list->columnWidth(i), widths[i]);
     }
-    controls.appendRow(app::MonitorReportList, app::ReportRow{1, {"1", "a"}});
+    controls.appendRow(controls::MonitorReportList, controls::ReportRow{1, {"1", "a"}});
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(list->visualItemRect(list->topLevelItem(0)).height(), 26);
 
@@ -234,16 +234,16 @@ void MainWindowTest::bothFrontEndsHoldTheSameControls()
 {
     test::freshWindowHome();
     StartedWindow started;
-    app::ControlState& desktop = started.controls();
+    controls::ControlState& desktop = started.controls();
     // The headless front end's controls on a first start, as tessaro-cli
     // makes them.
-    app::HeadlessControlState headless(display::mainWindowWithCardTemplate());
-    app::applyFirstStartDefaults(headless);
+    controls::HeadlessControlState headless(display::mainWindowWithCardTemplate());
+    settings::applyFirstStartDefaults(headless);
 
     QCOMPARE(desktop.controlNames(), headless.controlNames());
     for (const std::string& name : headless.controlNames()) {
         // MachineId is made by the window's start only.
-        if (name == app::MachineIdBox)
+        if (name == controls::MachineIdBox)
             continue;
         QVERIFY2(desktop.text(name) == headless.text(name), name.c_str());
         QVERIFY2(desktop.isChecked(name) == headless.isChecked(name), name.c_str());
@@ -258,45 +258,45 @@ void MainWindowTest::statesRoundTripThroughARestart()
 {
     const std::filesystem::path home = test::freshWindowHome();
     std::string machineId;
-    const std::vector<app::ReportRow> rules{
+    const std::vector<controls::ReportRow> rules{
         {1, {"1", "奶粉", "", "10", "99", "什么值得买 白菜哦", "京东", "电脑端提醒"}},
         {0, {"2", "纸尿裤", "拉拉裤", "", "", " 慢慢买", "淘宝", "即时达|k\r\ney"}},
     };
     {
         StartedWindow started;
-        app::ControlState& controls = started.controls();
-        controls.setText(app::KeywordBox, "  奶粉  ");
-        controls.setChecked(app::ManmanbuyBox, false);
-        controls.setChecked(app::OtherPlatformBox, false);
-        controls.setChecked(app::PriceSwitch, true);
-        controls.setText(app::UpperPriceBox, "99");
-        controls.setText(app::IntervalBox, "5");
-        controls.setChecked(app::StartMonitoringBox, true);
-        for (const app::ReportRow& row : rules)
-            controls.appendRow(app::MonitorReportList, row);
-        controls.appendRow(app::ResultReportList, app::ReportRow{0, {"not kept"}});
-        machineId = controls.text(app::MachineIdBox);
+        controls::ControlState& controls = started.controls();
+        controls.setText(controls::KeywordBox, "  奶粉  ");
+        controls.setChecked(controls::ManmanbuyBox, false);
+        controls.setChecked(controls::OtherPlatformBox, false);
+        controls.setChecked(controls::PriceSwitch, true);
+        controls.setText(controls::UpperPriceBox, "99");
+        controls.setText(controls::IntervalBox, "5");
+        controls.setChecked(controls::StartMonitoringBox, true);
+        for (const controls::ReportRow& row : rules)
+            controls.appendRow(controls::MonitorReportList, row);
+        controls.appendRow(controls::ResultReportList, controls::ReportRow{0, {"not kept"}});
+        machineId = controls.text(controls::MachineIdBox);
 
         QVERIFY(started.window->close());
         QCOMPARE(started.exitCode, std::optional<int>(0));
         QVERIFY(std::filesystem::exists(home / "Config.data"));
     }
     StartedWindow restarted;
-    app::ControlState& controls = restarted.controls();
-    QCOMPARE(controls.text(app::KeywordBox), std::string("奶粉"));
-    QVERIFY(!controls.isChecked(app::ManmanbuyBox));
-    QVERIFY(!controls.isChecked(app::OtherPlatformBox));
-    QVERIFY(controls.isChecked(app::JdBox));
-    QVERIFY(controls.isChecked(app::PriceSwitch));
-    QCOMPARE(controls.text(app::UpperPriceBox), std::string("99"));
-    QCOMPARE(controls.text(app::IntervalBox), std::string("5"));
-    QVERIFY(controls.isChecked(app::StartMonitoringBox));
-    QCOMPARE(controls.text(app::MachineIdBox), machineId);
-    QCOMPARE(controls.rows(app::MonitorReportList), rules);
-    auto* list = restarted.widget<QTreeWidget>(app::MonitorReportList);
+    controls::ControlState& controls = restarted.controls();
+    QCOMPARE(controls.text(controls::KeywordBox), std::string("奶粉"));
+    QVERIFY(!controls.isChecked(controls::ManmanbuyBox));
+    QVERIFY(!controls.isChecked(controls::OtherPlatformBox));
+    QVERIFY(controls.isChecked(controls::JdBox));
+    QVERIFY(controls.isChecked(controls::PriceSwitch));
+    QCOMPARE(controls.text(controls::UpperPriceBox), std::string("99"));
+    QCOMPARE(controls.text(controls::IntervalBox), std::string("5"));
+    QVERIFY(controls.isChecked(controls::StartMonitoringBox));
+    QCOMPARE(controls.text(controls::MachineIdBox), machineId);
+    QCOMPARE(controls.rows(controls::MonitorReportList), rules);
+    auto* list = restarted.widget<QTreeWidget>(controls::MonitorReportList);
     QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
     QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    QVERIFY(controls.rows(app::ResultReportList).empty());
+    QVERIFY(controls.rows(controls::ResultReportList).empty());
 }
 
 void MainWindowTest::storedMachineIdIsReused()
@@ -305,9 +305,9 @@ void MainWindowTest::storedMachineIdIsReused()
     std::ofstream(home / "Config.data", std::ios::binary)
         << util::toGb18030("[Set]\r\n编辑框识别id=stored-machine-42\r\n");
     StartedWindow started;
-    QCOMPARE(started.controls().text(app::MachineIdBox), std::string("stored-machine-42"));
+    QCOMPARE(started.controls().text(controls::MachineIdBox), std::string("stored-machine-42"));
     // Config.data exists, so the boxes keep their designed state: unticked.
-    QVERIFY(!started.controls().isChecked(app::JdBox));
+    QVERIFY(!started.controls().isChecked(controls::JdBox));
 }
 
 void MainWindowTest::searchFromTheWindowFillsTheTable()
@@ -328,10 +328,10 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     std::ofstream(home / "Settings.ini") << sites.settingsText() << "TlsCaFile=" << caFile << "\n";
 
     StartedWindow started;
-    app::ControlState& controls = started.controls();
+    controls::ControlState& controls = started.controls();
     for (std::string_view box : SiteBoxes)
-        controls.setChecked(box, box == app::JuchaozhiBox);
-    controls.setText(app::KeywordBox, "奶粉");
+        controls.setChecked(box, box == controls::JuchaozhiBox);
+    controls.setText(controls::KeywordBox, "奶粉");
 
     // The event loop keeps running while the workers hand over their cards.
     int ticks = 0;
@@ -339,22 +339,22 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
     heartbeat.start(5);
 
-    auto* button = started.widget<QPushButton>(app::SearchButton);
+    auto* button = started.widget<QPushButton>(controls::SearchButton);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral("停止"));
-    QCOMPARE(controls.text(app::MonitorWordsBox), std::string("奶粉"));
-    QTRY_COMPARE_WITH_TIMEOUT(controls.text(app::MainStatusBar), std::string("搜索完毕，共找到5条信息"), 20000);
+    QCOMPARE(controls.text(controls::MonitorWordsBox), std::string("奶粉"));
+    QTRY_COMPARE_WITH_TIMEOUT(controls.text(controls::MainStatusBar), std::string("搜索完毕，共找到5条信息"), 20000);
     QCOMPARE(button->text(), QStringLiteral("搜索"));
-    QVERIFY(!controls.isVisible(app::LoadingPicture));
+    QVERIFY(!controls.isVisible(controls::LoadingPicture));
     QVERIFY(ticks > 0);
 
     // Card k shows row k-1: captions, picture, and no coupon labels for a
     // site that has none.
     auto expectCardsShowRows = [&started] {
         const search::ResultTable& table = started.window->resultTable();
-        const display::ui::ResultPresenter& presenter = *started.window->presenter();
-        const display::ui::CardTemplate& t = presenter.cardTemplate();
-        const display::ui::CardList& cards = presenter.cardList();
+        const desktop::cards::ResultPresenter& presenter = *started.window->presenter();
+        const desktop::cards::CardTemplate& t = presenter.cardTemplate();
+        const desktop::cards::CardList& cards = presenter.cardList();
         QCOMPARE(table.rowCount(), 5);
         QCOMPARE(cards.cardCount(), 5);
         for (int k = 1; k <= 5; ++k) {
@@ -374,10 +374,10 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::Title), std::string("飞鹤 星飞帆 幼儿奶粉 3段 700g"));
 
     // Enter in the keyword box presses the button: the same search again.
-    auto* keyword = started.widget<QLineEdit>(app::KeywordBox);
+    auto* keyword = started.widget<QLineEdit>(controls::KeywordBox);
     QTest::keyClick(keyword, Qt::Key_Return);
     QCOMPARE(button->text(), QStringLiteral("停止"));
-    QTRY_COMPARE_WITH_TIMEOUT(controls.text(app::MainStatusBar), std::string("搜索完毕，共找到5条信息"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(controls.text(controls::MainStatusBar), std::string("搜索完毕，共找到5条信息"), 20000);
     // The first search's cards were removed, not added to.
     expectCardsShowRows();
 }
@@ -386,24 +386,24 @@ void MainWindowTest::emptyKeywordAsksForOne()
 {
     test::freshWindowHome();
     StartedWindow started;
-    started.controls().setText(app::KeywordBox, "");
-    started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
-    QTest::mouseClick(started.widget<QPushButton>(app::SearchButton), Qt::LeftButton);
+    started.controls().setText(controls::KeywordBox, "");
+    started.window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
+    QTest::mouseClick(started.widget<QPushButton>(controls::SearchButton), Qt::LeftButton);
 
     const auto& shown = started.window->messageBoxes().shown();
     QCOMPARE(shown.size(), std::size_t{1});
     QCOMPARE(shown[0].text, std::string("请先输入想要搜索的关键词"));
     QCOMPARE(shown[0].title, std::string("注意"));
-    QCOMPARE(started.widget<QPushButton>(app::SearchButton)->text(), QStringLiteral("搜索"));
-    QCOMPARE(started.controls().text(app::MainStatusBar), std::string("欢迎使用"));
+    QCOMPARE(started.widget<QPushButton>(controls::SearchButton)->text(), QStringLiteral("搜索"));
+    QCOMPARE(started.controls().text(controls::MainStatusBar), std::string("欢迎使用"));
 }
 
 void MainWindowTest::workerReachesControlsThroughTheUiThread()
 {
     test::freshWindowHome();
     StartedWindow started;
-    app::ControlState& controls = started.controls();
-    auto* edit = started.widget<QLineEdit>(app::MonitorWordsBox);
+    controls::ControlState& controls = started.controls();
+    auto* edit = started.widget<QLineEdit>(controls::MonitorWordsBox);
     std::atomic<bool> offUiThread{false};
     QObject::connect(edit, &QLineEdit::textChanged, [&offUiThread] {
         if (QThread::currentThread() != qApp->thread())
@@ -415,15 +415,15 @@ void MainWindowTest::workerReachesControlsThroughTheUiThread()
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i) {
             const std::string text = "词" + std::to_string(i);
-            controls.setText(app::MonitorWordsBox, text);
-            if (controls.text(app::MonitorWordsBox) != text)
+            controls.setText(controls::MonitorWordsBox, text);
+            if (controls.text(controls::MonitorWordsBox) != text)
                 ++mismatches;
-            controls.setChecked(app::TaobaoBox, i % 2 == 0);
-            if (controls.isChecked(app::TaobaoBox) != (i % 2 == 0))
+            controls.setChecked(controls::TaobaoBox, i % 2 == 0);
+            if (controls.isChecked(controls::TaobaoBox) != (i % 2 == 0))
                 ++mismatches;
         }
-        controls.setText(app::MainStatusBar, "来自工作线程");
-        controls.setVisible(app::LoadingPicture, true);
+        controls.setText(controls::MainStatusBar, "来自工作线程");
+        controls.setVisible(controls::LoadingPicture, true);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
@@ -432,8 +432,8 @@ void MainWindowTest::workerReachesControlsThroughTheUiThread()
     QVERIFY(!offUiThread.load());
     // The UI thread reads what the worker wrote, directly.
     QCOMPARE(edit->text(), QStringLiteral("词199"));
-    QCOMPARE(controls.text(app::MainStatusBar), std::string("来自工作线程"));
-    QVERIFY(controls.isVisible(app::LoadingPicture));
+    QCOMPARE(controls.text(controls::MainStatusBar), std::string("来自工作线程"));
+    QVERIFY(controls.isVisible(controls::LoadingPicture));
 }
 
 void MainWindowTest::closedStateReleasesAWaitingWorker()
@@ -441,8 +441,8 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     test::freshWindowHome();
     QWidget window;
     auto* edit = new QLineEdit(QStringLiteral("text"), &window);
-    edit->setObjectName(q(app::KeywordBox));
-    desktop::DesktopControlState controls(window, {app::DesignedControl{app::KeywordBox, app::ControlKind::EditBox}});
+    edit->setObjectName(q(controls::KeywordBox));
+    desktop::DesktopControlState controls(window, {controls::DesignedControl{controls::KeywordBox, controls::ControlKind::EditBox}});
 
     // The UI thread does not process events here, as when it is busy
     // tearing the window down: the worker's read waits until the state is
@@ -450,7 +450,7 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     std::atomic<bool> returned{false};
     std::string seen = "unset";
     std::thread worker([&] {
-        seen = controls.text(app::KeywordBox);
+        seen = controls.text(controls::KeywordBox);
         returned = true;
     });
     QThread::msleep(50);
@@ -459,9 +459,9 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     worker.join();
     QCOMPARE(seen, std::string());
     // Later reads from workers do not wait at all; the UI thread still reads.
-    std::thread([&] { seen = controls.text(app::KeywordBox); }).join();
+    std::thread([&] { seen = controls.text(controls::KeywordBox); }).join();
     QCOMPARE(seen, std::string());
-    QCOMPARE(controls.text(app::KeywordBox), std::string("text"));
+    QCOMPARE(controls.text(controls::KeywordBox), std::string("text"));
 }
 
 void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
@@ -471,7 +471,7 @@ void MainWindowTest::cardJobsOfAnEarlierSearchAreDroppedAndAcknowledged()
     desktop::DesktopUiDispatcher dispatcher(boxes);
     std::vector<std::string> built;
     dispatcher.setCardJobs(
-        [&built](app::DealCardSlot& slot, std::uint64_t generation) {
+        [&built](controls::DealCardSlot& slot, std::uint64_t generation) {
             built.push_back(slot.cardFor(generation)->title);
             slot.acknowledge();
         },
@@ -501,7 +501,7 @@ void MainWindowTest::linkLabelsOfCardsShowHoverAndPress()
 {
     test::freshWindowHome();
     StartedWindow started;
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
     presenter.addDealCard(slot, 1);
     QCOMPARE(presenter.cardList().cardCount(), 1);
@@ -533,11 +533,11 @@ void MainWindowTest::windowKeepsItsDesignedSize()
     test::freshWindowHome();
     StartedWindow started;
     MainWindow& window = *started.window;
-    const QSize designed(app::ShownWidth, app::ClientHeight);
+    const QSize designed(controls::ShownWidth, controls::ClientHeight);
     QCOMPARE(window.size(), designed);
     // Neither larger (the auxiliary controls would show) nor smaller (the
     // search button would be cut off).
-    for (const QSize attempt : {QSize(1600, 1000), QSize(400, 300), QSize(app::DesignedWidth, app::ClientHeight)}) {
+    for (const QSize attempt : {QSize(1600, 1000), QSize(400, 300), QSize(controls::DesignedWidth, controls::ClientHeight)}) {
         window.resize(attempt);
         QCOMPARE(window.size(), designed);
     }
@@ -570,11 +570,11 @@ void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
     row[search::ResultColumn::CouponText1] = "满300减50";
     search::ResultTable& table = started.window->resultTable();
     QVERIFY(table.appendRow(row, table.currentGeneration()));
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
     slot.card().couponText = {"满300减50", "", "", ""};
     presenter.addDealCard(slot, 1);
-    const display::ui::CardTemplate& t = presenter.cardTemplate();
+    const desktop::cards::CardTemplate& t = presenter.cardTemplate();
     const auto clone = [&](QLabel* templateLabel) { return presenter.cardList().cellControl(1, templateLabel); };
 
     // The window stays live while the action waits for the service.
@@ -583,9 +583,9 @@ void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
     QTest::mouseDClick(clone(t.标签商品标题), Qt::LeftButton);
     QCOMPARE(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://u.test/converted")), QUrl(QStringLiteral("https://u.test/converted")),
                                         QUrl(QStringLiteral("https://deals.test/p/1"))}));
-    QVERIFY(!started.widget<QWidget>(app::LoadingPicture)->isVisible());
+    QVERIFY(!started.widget<QWidget>(controls::LoadingPicture)->isVisible());
 
-    started.window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+    started.window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
     QTest::mouseClick(clone(t.标签复制文案), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QStringLiteral("花王 拉拉裤\r\n59元\r\n满300减50 https://u.test/converted\r\n"
@@ -597,16 +597,16 @@ void MainWindowTest::couponTextsShowWholeOrElidedWithATooltip()
 {
     test::freshWindowHome();
     StartedWindow started;
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     const QString whole = QStringLiteral("领券满300减50");
     const QString tooLong = QStringLiteral("领券满3000减500，每个账号限领一张，限前1000名");
     FakeSlot slot(1);
     slot.card().couponText = {whole.toStdString(), tooLong.toStdString(), "", ""};
     presenter.addDealCard(slot, 1);
 
-    const auto* first = qobject_cast<display::ui::CardLabel*>(
+    const auto* first = qobject_cast<desktop::cards::CardLabel*>(
         presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品链接1));
-    const auto* second = qobject_cast<display::ui::CardLabel*>(
+    const auto* second = qobject_cast<desktop::cards::CardLabel*>(
         presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品链接2));
     QVERIFY(first && second);
     QCOMPARE(first->text(), whole);
@@ -625,11 +625,11 @@ void MainWindowTest::scrollBarShowsNoThumbWhileEveryCardIsInView()
 {
     test::freshWindowHome();
     StartedWindow started;
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
     FakeSlot slot(1);
     for (int i = 0; i < 3; ++i)
         presenter.addDealCard(slot, 1);
-    auto* bar = started.widget<QScrollBar>(app::CardScrollBar);
+    auto* bar = started.widget<QScrollBar>(controls::CardScrollBar);
     QVERIFY(!bar->isEnabled());
 
     const QColor thumb(0xc9, 0xce, 0xd6);
@@ -655,7 +655,7 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
     struct Case {
         std::string_view text;
         std::string_view title;
-        app::MessageBoxButtons buttons;
+        controls::MessageBoxButtons buttons;
         QMessageBox::Icon icon;
         std::vector<std::string_view> buttonTexts;
         // What the box itself says: a message that stands only in the title,
@@ -663,20 +663,20 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
         std::string_view boxText;
     };
     const Case cases[] = {
-        {"请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
+        {"请先输入想要搜索的关键词", "注意", controls::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
          "请先输入想要搜索的关键词"},
-        {"", "设置失败", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}, "设置失败"},
-        {"", "设置成功", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "设置成功"},
-        {"", "已经取消开机启动", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "已经取消开机启动"},
-        {"", "发送失败，请换个时间再试或其它方式联系我们", app::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
+        {"", "设置失败", controls::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}, "设置失败"},
+        {"", "设置成功", controls::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "设置成功"},
+        {"", "已经取消开机启动", controls::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "已经取消开机启动"},
+        {"", "发送失败，请换个时间再试或其它方式联系我们", controls::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
          "发送失败，请换个时间再试或其它方式联系我们"},
-        {"已经复制到剪辑版", "复制成功", app::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"},
+        {"已经复制到剪辑版", "复制成功", controls::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"},
          "已经复制到剪辑版"},
-        {"新版本说明<b>x</b>", "发现新版本，是否下载？", app::MessageBoxButtons::OkCancel, QMessageBox::Question,
+        {"新版本说明<b>x</b>", "发现新版本，是否下载？", controls::MessageBoxButtons::OkCancel, QMessageBox::Question,
          {"确定", "取消"}, "发现新版本，是否下载？\n\n新版本说明<b>x</b>"},
-        {"", "发现新版本，是否下载？", app::MessageBoxButtons::OkCancel, QMessageBox::Question, {"确定", "取消"},
+        {"", "发现新版本，是否下载？", controls::MessageBoxButtons::OkCancel, QMessageBox::Question, {"确定", "取消"},
          "发现新版本，是否下载？"},
-        {"需要设置开机启动本软件吗？", "", app::MessageBoxButtons::YesNoCancel, QMessageBox::Question,
+        {"需要设置开机启动本软件吗？", "", controls::MessageBoxButtons::YesNoCancel, QMessageBox::Question,
          {"是", "否", "取消"}, "需要设置开机启动本软件吗？"},
     };
     for (const Case& c : cases) {
@@ -716,10 +716,10 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     options.playAlertSound = [](const std::filesystem::path&) {};
     options.popupArea = [] { return QRect(0, 0, 1920, 1040); };
     StartedWindow started(std::move(options));
-    app::ControlState& controls = started.controls();
-    controls.appendRow(app::MonitorReportList, {1, {"1", "苹果", "", "", "", "白菜哦", "京东", "电脑端提醒"}});
-    controls.setText(app::IntervalBox, "5");
-    started.widget<QCheckBox>(app::StartMonitoringBox)->click();
+    controls::ControlState& controls = started.controls();
+    controls.appendRow(controls::MonitorReportList, {1, {"1", "苹果", "", "", "", "白菜哦", "京东", "电脑端提醒"}});
+    controls.setText(controls::IntervalBox, "5");
+    started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
 
     // Long after start-up: the first pass runs at once and alerts.
     QTRY_VERIFY_WITH_TIMEOUT(started.window->popupNotifier() != nullptr, 20000);
@@ -728,15 +728,15 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     QVERIFY(started.window->monitorLoop()->isRunning());
     // The card names the shop and the site as a search card does; the row
     // keeps the class that link conversion reads.
-    display::ui::ResultPresenter& presenter = *started.window->presenter();
-    const auto* platform = qobject_cast<display::ui::CardLabel*>(
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
+    const auto* platform = qobject_cast<desktop::cards::CardLabel*>(
         presenter.cardList().cellControl(1, presenter.cardTemplate().标签平台));
     QVERIFY(platform);
     QCOMPARE(platform->caption(), q("京东 白菜哦"));
     QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::PlatformText), std::string("京东"));
 
     // Unticking ends the five-minute wait at once.
-    started.widget<QCheckBox>(app::StartMonitoringBox)->click();
+    started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
     QCOMPARE(service.feedRequests(), std::size_t{1});
 }
@@ -745,15 +745,15 @@ void MainWindowTest::monitoringIsRefusedWhileAnotherProgramMonitors()
 {
     const std::filesystem::path home = test::freshWindowHome();
     // A tessaro-cli monitor on the same data directory.
-    std::optional<app::DataDirectoryLock> other =
-        app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole);
+    std::optional<platform::DataDirectoryLock> other =
+        platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::MonitorRole);
     QVERIFY(other);
     StartedWindow started;
-    auto* box = started.widget<QCheckBox>(app::StartMonitoringBox);
+    auto* box = started.widget<QCheckBox>(controls::StartMonitoringBox);
     box->click();
     QVERIFY(!box->isChecked());
     QVERIFY(!started.window->monitorLoop()->isRunning());
-    QCOMPARE(started.controls().text(app::MainStatusBar), std::string(MainWindow::MonitoredElsewhereText));
+    QCOMPARE(started.controls().text(controls::MainStatusBar), std::string(MainWindow::MonitoredElsewhereText));
 
     // Once the other program has ended the window monitors, and holds the
     // directory against a later one.
@@ -761,7 +761,7 @@ void MainWindowTest::monitoringIsRefusedWhileAnotherProgramMonitors()
     box->click();
     QVERIFY(box->isChecked());
     QVERIFY(started.window->monitorLoop()->isRunning());
-    QVERIFY(!app::DataDirectoryLock::tryTake(home, app::DataDirectoryLock::MonitorRole));
+    QVERIFY(!platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::MonitorRole));
     box->click();
     QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
 }
@@ -774,27 +774,27 @@ void MainWindowTest::whatTheUserTypesIsSavedWithoutAClose()
     options.saveDelay = std::chrono::milliseconds(200);
     StartedWindow started(std::move(options));
     // The program's own changes and the loaded states schedule nothing.
-    started.controls().setText(app::KeywordBox, "奶粉");
+    started.controls().setText(controls::KeywordBox, "奶粉");
     QVERIFY(!started.window->savePending());
 
-    auto* interval = started.widget<QLineEdit>(app::IntervalBox);
+    auto* interval = started.widget<QLineEdit>(controls::IntervalBox);
     interval->selectAll();
     QTest::keyClicks(interval, QStringLiteral("15"));
-    auto* pushKey = started.widget<QLineEdit>(app::PushKeyBox);
+    auto* pushKey = started.widget<QLineEdit>(controls::PushKeyBox);
     QTest::keyClicks(pushKey, QStringLiteral("k9"));
-    started.widget<QCheckBox>(app::ManmanbuyBox)->click();
+    started.widget<QCheckBox>(controls::ManmanbuyBox)->click();
     QVERIFY(started.window->savePending());
     QVERIFY(!std::filesystem::exists(config));
 
     // Written once the typing pauses, while the window stays open: a kill
     // from here on loses nothing.
     QTRY_VERIFY(!started.window->savePending());
-    app::HeadlessControlState saved;
-    QCOMPARE(app::ConfigStore(config).load(saved, ""), app::ConfigStore::LoadResult::Loaded);
-    QCOMPARE(saved.text(app::IntervalBox), std::string("15"));
-    QCOMPARE(saved.text(app::PushKeyBox), std::string("k9"));
-    QVERIFY(!saved.isChecked(app::ManmanbuyBox));
-    QVERIFY(saved.isChecked(app::JuchaozhiBox));
+    controls::HeadlessControlState saved;
+    QCOMPARE(settings::ConfigStore(config).load(saved, ""), settings::ConfigStore::LoadResult::Loaded);
+    QCOMPARE(saved.text(controls::IntervalBox), std::string("15"));
+    QCOMPARE(saved.text(controls::PushKeyBox), std::string("k9"));
+    QVERIFY(!saved.isChecked(controls::ManmanbuyBox));
+    QVERIFY(saved.isChecked(controls::JuchaozhiBox));
 }
 
 [[maybe_unused]] const bool registered = addTestClass("MainWindow", &widgetsTestMain<MainWindowTest>);

@@ -3,12 +3,12 @@
 // feedback as the user meets them.
 #include "TestClassTable.h"
 
-#include "app/Autostart.h"
-#include "app/MainWindowControls.h"
+#include "platform/Autostart.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
-#include "display/ui/ResultPresenter.h"
+#include "desktop/cards/ResultPresenter.h"
 
 #include "support/LoopbackServer.h"
 #include "support/desktop/StartedWindow.h"
@@ -75,7 +75,7 @@ private Q_SLOTS:
         std::ofstream(home / "Settings.ini")
             << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"
             << "HelpDocumentAddress=https://help.example.com/tessaro\nFeedbackHost=" << feedback->baseUrl() << "\n";
-        places = app::AutostartPlaces{home / "config" / "autostart", home / "etc-xdg-autostart"};
+        places = platform::AutostartPlaces{home / "config" / "autostart", home / "etc-xdg-autostart"};
         MainWindow::Options options;
         options.autostartProgram = "/usr/bin/tessaro";
         options.autostartPlaces = places;
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(itemsOf(*menu),
                  (QStringList{q("设置开机启动 "), q("检查更新"), q("反馈建议"), q("帮助 "), q("价格走势")}));
 
-        auto* cardArea = window->findChild<QWidget*>(q(app::CardArea));
+        auto* cardArea = window->findChild<QWidget*>(q(controls::CardArea));
         QVERIFY(cardArea);
         QTest::mousePress(cardArea, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!menu->isVisible());
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QMenu* menu = window->monitorListMenu();
         QCOMPARE(itemsOf(*menu), (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
                                               q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助"), q("试一试")}));
-        auto* list = window->findChild<QTreeWidget*>(q(app::MonitorReportList));
+        auto* list = window->findChild<QTreeWidget*>(q(controls::MonitorReportList));
         QVERIFY(list);
         const QPoint at(10, 10);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         item(*window->presenter()->cardAreaMenu(), "帮助 ")->trigger();
         item(*window->monitorListMenu(), "帮助")->trigger();
-        auto* mark = window->findChild<QLabel*>(q(app::PushKeyHelpLabel));
+        auto* mark = window->findChild<QLabel*>(q(controls::PushKeyHelpLabel));
         QVERIFY(mark);
         QTest::mouseClick(mark, Qt::RightButton);
         QTest::mouseClick(mark, Qt::LeftButton);
@@ -150,20 +150,20 @@ private Q_SLOTS:
                                                            : item(*window->presenter()->cardAreaMenu(), "设置开机启动 ");
         QVERIFY(action);
         desktop::MessageBoxes& boxes = window->messageBoxes();
-        boxes.setNextAnswer(app::MessageBoxAnswer::Yes);
-        boxes.setNextAnswer(app::MessageBoxAnswer::Ok);
+        boxes.setNextAnswer(controls::MessageBoxAnswer::Yes);
+        boxes.setNextAnswer(controls::MessageBoxAnswer::Ok);
         action->trigger();
         const std::filesystem::path entry = places.userFolder / "tessaro.desktop";
         QVERIFY(readFile(entry).find("\nExec=env TESSARO_AUTOSTART=1 \"/usr/bin/tessaro\"\n") != std::string::npos);
 
-        boxes.setNextAnswer(app::MessageBoxAnswer::No);
-        boxes.setNextAnswer(app::MessageBoxAnswer::Ok);
+        boxes.setNextAnswer(controls::MessageBoxAnswer::No);
+        boxes.setNextAnswer(controls::MessageBoxAnswer::Ok);
         action->trigger();
         QVERIFY(!std::filesystem::exists(entry));
 
         QCOMPARE(boxes.shown().size(), std::size_t{4});
         QCOMPARE(boxes.shown()[0].text, std::string("需要设置开机启动本软件吗？"));
-        QCOMPARE(boxes.shown()[0].buttons, app::MessageBoxButtons::YesNoCancel);
+        QCOMPARE(boxes.shown()[0].buttons, controls::MessageBoxButtons::YesNoCancel);
         QCOMPARE(boxes.shown()[1].title, std::string("设置成功"));
         QCOMPARE(boxes.shown()[3].title, std::string("已经取消开机启动"));
     }
@@ -171,8 +171,8 @@ private Q_SLOTS:
     void updateCheckFromBothMenusReportsInItsMenuMode()
     {
         // The service is out of reach: only the manual check says so.
-        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
-        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+        window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
+        window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
         item(*window->monitorListMenu(), "检查更新")->trigger();
         item(*window->presenter()->cardAreaMenu(), "检查更新")->trigger();
         QCOMPARE(window->messageBoxes().shown().size(), std::size_t{2});
@@ -184,7 +184,7 @@ private Q_SLOTS:
     {
         feedback->reply("/fk.php", 200, "已收到，谢谢", "text/html; charset=utf-8");
         window->dispatcher().setNextInput(std::string("a b"));
-        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+        window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
         item(*window->monitorListMenu(), "反馈建议")->trigger();
         QCOMPARE(feedback->requestCount(), std::size_t{1});
         QCOMPARE(feedback->lastRequest().target,
@@ -202,7 +202,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<test::LoopbackServer> feedback;
     std::unique_ptr<MainWindow> window;
-    app::AutostartPlaces places;
+    platform::AutostartPlaces places;
     QStringList opened;
 };
 

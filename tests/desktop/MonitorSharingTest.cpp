@@ -3,8 +3,8 @@
 // service while the window keeps answering.
 #include "TestClassTable.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/ReportList.h"
@@ -35,7 +35,7 @@ QString q(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-app::ReportRow rule(const char* number, const char* words, const char* pushTarget, bool ticked = true)
+controls::ReportRow rule(const char* number, const char* words, const char* pushTarget, bool ticked = true)
 {
     return {ticked ? 1 : 0, {number, words, "旧", "1", "9", "什么值得买", "淘宝", pushTarget}};
 }
@@ -52,7 +52,7 @@ private Q_SLOTS:
         std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service->baseUrl()
                                              << "\nBackupHost=http://127.0.0.1:1\n";
         window = test::startWindow();
-        list = qobject_cast<desktop::ReportList*>(window->control(app::MonitorReportList));
+        list = qobject_cast<desktop::ReportList*>(window->control(controls::MonitorReportList));
         QVERIFY(list);
     }
 
@@ -64,9 +64,9 @@ private Q_SLOTS:
 
     void copyAndPasteThroughTheClipboard()
     {
-        app::ControlState& controls = window->controls();
-        controls.appendRow(app::MonitorReportList, rule("1", "显卡", "即时达|k"));
-        controls.appendRow(app::MonitorReportList, rule("2", "内存", "电脑端提醒", false));
+        controls::ControlState& controls = window->controls();
+        controls.appendRow(controls::MonitorReportList, rule("1", "显卡", "即时达|k"));
+        controls.appendRow(controls::MonitorReportList, rule("2", "内存", "电脑端提醒", false));
 
         answerNextBox();
         trigger("复制全部");
@@ -104,14 +104,14 @@ private Q_SLOTS:
         std::string body;
         std::string machineIdDuringUpload;
         service->onUpload([&](const std::string& uploaded) {
-            const std::string machineId = window->controls().text(app::MachineIdBox);
+            const std::string machineId = window->controls().text(controls::MachineIdBox);
             std::lock_guard lock(mutex);
             body = uploaded;
             machineIdDuringUpload = machineId;
         });
         service->setUploadReply("<>已收到1条<>");
-        window->controls().setText(app::MachineIdBox, "MID-1");
-        window->controls().appendRow(app::MonitorReportList, rule("1", "a b", "WxPusher|UID_1"));
+        window->controls().setText(controls::MachineIdBox, "MID-1");
+        window->controls().appendRow(controls::MonitorReportList, rule("1", "a b", "WxPusher|UID_1"));
 
         answerNextBox();
         trigger("上传云端");
@@ -127,11 +127,11 @@ private Q_SLOTS:
 
     void uploadWithNothingToSendAsksFirst()
     {
-        window->controls().appendRow(app::MonitorReportList, rule("1", "a", "电脑端提醒"));
-        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::No);
+        window->controls().appendRow(controls::MonitorReportList, rule("1", "a", "电脑端提醒"));
+        window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::No);
         trigger("上传云端");
         QCOMPARE(window->messageBoxes().shown().size(), std::size_t{1});
-        QCOMPARE(lastBox().buttons, app::MessageBoxButtons::YesNo);
+        QCOMPARE(lastBox().buttons, controls::MessageBoxButtons::YesNo);
         QCOMPARE(lastBox().title, std::string("您当前无有效监控内容，如果上传则将清空云端监控，是否清空？"));
         QCOMPARE(service->requestCount(), std::size_t{0});
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
                            .jiage = "5", .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/2"},
                           {.biaoti = "%E5%86%85%E5%AD%98", .yuanlianjie = "https://deal.test/3", .jiage = "5",
                            .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/3"}});
-        window->controls().appendRow(app::MonitorReportList, rule("1", "显卡", "即时达|k"));
+        window->controls().appendRow(controls::MonitorReportList, rule("1", "显卡", "即时达|k"));
 
         answerNextBox();
         trigger("试一试");
@@ -174,7 +174,7 @@ private:
         QVERIFY(item);
         item->trigger();
     }
-    void answerNextBox() { window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok); }
+    void answerNextBox() { window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok); }
     const desktop::MessageBoxes::Shown& lastBox() const { return window->messageBoxes().shown().back(); }
 
     std::unique_ptr<test::ServiceFake> service;

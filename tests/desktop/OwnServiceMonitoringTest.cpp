@@ -4,9 +4,9 @@
 // and ticking 开始监控 alerts and pushes on the deals the sites list.
 #include "TestClassTable.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "desktop/MainWindow.h"
 #include "links/HiddenBrowser.h"
 #include "monitor/MonitorCycle.h"
@@ -54,7 +54,7 @@ private Q_SLOTS:
         std::ofstream(home / "Settings.ini") << six.settingsText() << "SiteSpacing=0.02\n" << pushes.settingsLines();
 
         // As the program's start does, before the window.
-        const auto service = server::EmbeddedServiceLauncher::startInBackground(app::Settings::load());
+        const auto service = server::EmbeddedServiceLauncher::startInBackground(settings::Settings::load());
         QVERIFY(service);
         EchoBrowser browser;
         desktop::MainWindow::Options options;
@@ -62,17 +62,17 @@ private Q_SLOTS:
         options.playAlertSound = [](const std::filesystem::path&) {};
         options.popupArea = [] { return QRect(0, 0, 1920, 1040); };
         test::StartedWindow started(std::move(options));
-        app::ControlState& controls = started.controls();
-        controls.appendRow(app::MonitorReportList,
+        controls::ControlState& controls = started.controls();
+        controls.appendRow(controls::MonitorReportList,
                            {1, {"1", "纸尿裤", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
                                 "淘宝 京东 拼多多 天猫超市 其它", "即时达|DESKKEY"}});
-        controls.setText(app::IntervalBox, "5");
-        started.widget<QCheckBox>(app::StartMonitoringBox)->click();
+        controls.setText(controls::IntervalBox, "5");
+        started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
 
         // The first pass reads the feed once the word was scraped; unticking
         // ends the wait after it, and the pass under way finishes first.
         QTRY_VERIFY_WITH_TIMEOUT(!pushes.received().empty(), 60000);
-        started.widget<QCheckBox>(app::StartMonitoringBox)->click();
+        started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 60000);
 
         auto opened = server::openServiceStore("", home);

@@ -1,6 +1,6 @@
 #include "TestClassTable.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/PriceChartDialog.h"
@@ -28,7 +28,7 @@ using desktop::MainWindow;
 constexpr std::int64_t December1 = 1764561600000;
 constexpr std::int64_t December3 = December1 + 2 * 24 * 60 * 60 * 1000;
 
-service::PriceHistory twoSites()
+client::PriceHistory twoSites()
 {
     return {"jd:100", {{December1, 99, "白菜哦"}, {December1 + 3600000, 95, "什么值得买"}, {December3, 89, "白菜哦"}},
             89.0};
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(window);
 
         // Beside the cards: nothing to ask for.
-        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+        window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
         window->showPriceHistory(-1);
         QCOMPARE(window->messageBoxes().shown().back().text, std::string("请在一张卡片上点右键，再选价格走势。"));
 
@@ -81,7 +81,7 @@ private Q_SLOTS:
         row[search::ResultColumn::DirectLink] = "https://item.jd.com/100.html";
         QVERIFY(table.appendRow(row, table.currentGeneration()));
 
-        window->messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+        window->messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
         window->showPriceHistory(1);
         QCOMPARE(window->messageBoxes().shown().back().text, std::string("还没有这件商品的价格记录。"));
         QCOMPARE(service.historyLinks(), std::vector<std::string>{"https://item.jd.com/100.html"});

@@ -6,7 +6,7 @@
 // script dialogs show nothing.
 #include "TestClassTable.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/DesktopUiDispatcher.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
@@ -163,10 +163,10 @@ private Q_SLOTS:
     void startPageCoversTheCardArea()
     {
         serviceReplies("<首页网址>" + server_->url("/start") + "</首页网址>");
-        window_->checkForUpdate(service::UpdateCheckMode::StartUp);
+        window_->checkForUpdate(client::UpdateCheckMode::StartUp);
         desktop::ProductListBrowser* browser = window_->productListBrowser();
         QVERIFY(browser->hasBrowser());
-        auto* placeholder = qobject_cast<QWidget*>(window_->control(app::ProductListWebBrowser));
+        auto* placeholder = qobject_cast<QWidget*>(window_->control(controls::ProductListWebBrowser));
         QCOMPARE(browser->view()->parentWidget(), placeholder);
         QCOMPARE(placeholder->x(), 0);
         waitForStartPage();

@@ -3,8 +3,8 @@
 // bar; a clean start shows the designed greeting.
 #include "TestClassTable.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 
 #include "support/desktop/StartedWindow.h"
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void cleanStartGreets()
     {
         const auto window = startIn(test::freshWindowHome("tessaro-notice"));
-        QCOMPARE(window->controls().text(app::MainStatusBar), std::string("欢迎使用"));
+        QCOMPARE(window->controls().text(controls::MainStatusBar), std::string("欢迎使用"));
     }
 
     void unusableSettingAndUnreadableConfigAreNamed()
@@ -44,10 +44,10 @@ private Q_SLOTS:
         std::ofstream(home / "Config.data") << "garbage";
         const auto window = startIn(home);
 
-        const std::string status = window->controls().text(app::MainStatusBar);
+        const std::string status = window->controls().text(controls::MainStatusBar);
         QVERIFY2(status.find("MeidebiHost") != std::string::npos, status.c_str());
         QVERIFY2(status.find("Config.data.unreadable") != std::string::npos, status.c_str());
-        QVERIFY(window->controls().isChecked(app::MeidebiBox));
+        QVERIFY(window->controls().isChecked(controls::MeidebiBox));
         QVERIFY(std::filesystem::exists(home / "Config.data.unreadable"));
     }
 };

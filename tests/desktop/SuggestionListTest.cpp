@@ -4,8 +4,8 @@
 // box loses the focus, for an empty reply and when a search starts.
 #include "TestClassTable.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MessageBoxes.h"
 #include "desktop/SuggestionList.h"
@@ -64,7 +64,7 @@ struct Bench {
         suggestions = std::make_unique<SuggestionList>(
             *box, *list,
             SuggestionList::Options{
-                .host = app::SiteAddress::parse(service.baseUrl(), "https").value(),
+                .host = settings::SiteAddress::parse(service.baseUrl(), "https").value(),
                 .uptime = [this] { return now.load(); },
                 .startTime = StartTime,
                 .countdownStep = countdownStep,
@@ -234,13 +234,13 @@ private Q_SLOTS:
         MainWindow& window = *started;
         // No site ticked: the start hides the list, then refuses with a box
         // and reaches no site.
-        for (const char* site : {app::JuchaozhiBox, app::ManmanbuyBox, app::ShenmezhidemaiBox, app::MeidebiBox,
-                                 app::ZhizhizhiBox, app::BaicaioBox})
+        for (const char* site : {controls::JuchaozhiBox, controls::ManmanbuyBox, controls::ShenmezhidemaiBox, controls::MeidebiBox,
+                                 controls::ZhizhizhiBox, controls::BaicaioBox})
             window.controls().setChecked(site, false);
-        window.messageBoxes().setNextAnswer(app::MessageBoxAnswer::Ok);
+        window.messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
 
-        auto* box = qobject_cast<QLineEdit*>(window.control(app::KeywordBox));
-        auto* list = qobject_cast<QListWidget*>(window.control(app::SuggestionListBox));
+        auto* box = qobject_cast<QLineEdit*>(window.control(controls::KeywordBox));
+        auto* list = qobject_cast<QListWidget*>(window.control(controls::SuggestionListBox));
         QVERIFY(box && list);
         // Within the first 5 s typing asks for nothing.
         box->setText(QStringLiteral("奶粉"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
 
         box->setText(QStringLiteral("慢"));
         QTRY_COMPARE(service.server().requestCount(), std::size_t{2});
-        auto* button = qobject_cast<QPushButton*>(window.control(app::SearchButton));
+        auto* button = qobject_cast<QPushButton*>(window.control(controls::SearchButton));
         button->click();
         QVERIFY(!list->isVisible());
         QTest::qWait(900);

@@ -4,8 +4,8 @@
 // area; on a large one nothing moves.
 #include "TestClassTable.h"
 
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/WindowFit.h"
 
@@ -39,8 +39,8 @@ private Q_SLOTS:
         QTest::newRow("1366x768 with a top panel") << QRect(0, 28, 1366, 740) << 700;
         QTest::newRow("1366x768 bare") << QRect(0, 0, 1366, 768) << 728;
         // Lower than any real screen: the card area keeps a card.
-        QTest::newRow("tiny") << QRect(0, 0, 1024, 300) << app::ClientHeight - 560 + WindowFit::MinCardAreaHeight;
-        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040) << app::ClientHeight;
+        QTest::newRow("tiny") << QRect(0, 0, 1024, 300) << controls::ClientHeight - 560 + WindowFit::MinCardAreaHeight;
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040) << controls::ClientHeight;
     }
 
     void everyControlStaysOnTheScreen()
@@ -52,22 +52,22 @@ private Q_SLOTS:
         options.screenArea = [area] { return area; };
         test::StartedWindow started(std::move(options));
         QWidget& window = *started.window;
-        QCOMPARE(window.size(), QSize(app::ShownWidth, clientHeight));
+        QCOMPARE(window.size(), QSize(controls::ShownWidth, clientHeight));
         QCOMPARE(window.minimumSize(), window.maximumSize());
-        if (clientHeight < app::ClientHeight) {
+        if (clientHeight < controls::ClientHeight) {
             // With room for a title bar above.
             QVERIFY(window.y() >= area.y());
             QVERIFY(window.y() + clientHeight + WindowFit::FrameAllowance <= area.bottom() + 1 ||
-                    clientHeight == app::ClientHeight - 560 + WindowFit::MinCardAreaHeight);
+                    clientHeight == controls::ClientHeight - 560 + WindowFit::MinCardAreaHeight);
             QVERIFY(window.x() >= area.x() && window.x() + window.width() <= area.right() + 1);
         }
 
         // Every control of the shown width lies inside the window, the
         // monitor editor's, 开始监控 and the status bar's included.
-        const int loss = app::ClientHeight - clientHeight;
-        for (const app::DesignedControl& designed : app::mainWindowControls()) {
-            if (!designed.parent.empty() || designed.kind == app::ControlKind::Timer || designed.left < 0 ||
-                designed.left >= app::ShownWidth)
+        const int loss = controls::ClientHeight - clientHeight;
+        for (const controls::DesignedControl& designed : controls::mainWindowControls()) {
+            if (!designed.parent.empty() || designed.kind == controls::ControlKind::Timer || designed.left < 0 ||
+                designed.left >= controls::ShownWidth)
                 continue;
             const auto* widget = window.findChild<QWidget*>(q(designed.name));
             QVERIFY2(widget, designed.name.c_str());
@@ -75,18 +75,18 @@ private Q_SLOTS:
             if (designed.top >= 600)
                 QCOMPARE(widget->y(), designed.top - loss);
         }
-        const auto* status = window.findChild<QWidget*>(q(app::MainStatusBar));
+        const auto* status = window.findChild<QWidget*>(q(controls::MainStatusBar));
         QCOMPARE(status->geometry().bottom(), clientHeight - 1);
 
         // The card area gave up the difference: its scroll bar ends above
         // the monitor editor, which starts where the cards end.
-        const auto* bar = window.findChild<QScrollBar*>(q(app::CardScrollBar));
+        const auto* bar = window.findChild<QScrollBar*>(q(controls::CardScrollBar));
         QCOMPARE(bar->height(), 550 - loss);
-        const auto* words = window.findChild<QWidget*>(q(app::MonitorWordsBox));
+        const auto* words = window.findChild<QWidget*>(q(controls::MonitorWordsBox));
         QVERIFY(bar->geometry().bottom() < words->y());
         // The subscription picture over the cards stays over them where
         // they are high enough to hold it.
-        const auto* qrPicture = window.findChild<QWidget*>(q(app::WxPusherQrPicture));
+        const auto* qrPicture = window.findChild<QWidget*>(q(controls::WxPusherQrPicture));
         if (560 - loss >= qrPicture->height())
             QVERIFY(qrPicture->geometry().bottom() < words->y());
     }

@@ -1,14 +1,14 @@
 // What the links of a card do, against a loopback copy of our
 // service and a hidden browser that knows where each link leads.
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "links/DealLinkActions.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "app/Settings.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "settings/Settings.h"
 #include "links/DirectLinkResolver.h"
 #include "links/HiddenBrowser.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "util/text/UrlCoding.h"
 
 #include "support/ServiceFake.h"
@@ -29,7 +29,7 @@ namespace {
 using search::ResultColumn;
 using search::ResultRow;
 
-constexpr std::string_view LoadingPicture = app::LoadingPicture;
+constexpr std::string_view LoadingPicture = controls::LoadingPicture;
 
 // Where each link leads, as the hidden browser would find it; a link it
 // does not know stays as it is. `during` runs inside a resolution, while
@@ -81,9 +81,9 @@ protected:
         ASSERT_TRUE(table.appendRow(dealRow(), rowGeneration));
     }
 
-    app::Settings settings() const
+    settings::Settings settings() const
     {
-        return app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+        return settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
                                     + "\nSiteDomainStems=什么值得买=smzdm.test\nShopDomainStems=jd.test\n");
     }
 
@@ -94,10 +94,10 @@ protected:
     MapBrowser browser;
     search::ResultTable table;
     search::ResultTable::Generation rowGeneration = 0;
-    app::HeadlessControlState controls;
+    controls::HeadlessControlState controls;
     std::ostringstream printed;
-    app::HeadlessUiDispatcher ui{printed, {}};
-    service::ServiceClient client{settings()};
+    controls::HeadlessUiDispatcher ui{printed, {}};
+    client::ServiceClient client{settings()};
     DirectLinkResolver resolver{settings(), &browser};
     DealLinkActions actions{controls, ui, table, resolver, client};
 };

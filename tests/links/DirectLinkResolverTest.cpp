@@ -3,7 +3,7 @@
 // carries the stem of the site it stands for.
 #include "links/DirectLinkResolver.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "links/HiddenBrowser.h"
 
 #include "support/LoopbackServer.h"
@@ -28,9 +28,9 @@ constexpr const char* MobileAgent =
     "Mozilla/5.0 (Linux; Android 8.1.0; PACM00 Build/O11019; wv) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Version/4.0 Chrome/63.0.3239.83 Mobile Safari/537.36 T7/10.13 baiduboxapp/10.13.0.11 (Baidu; P1 8.1.0)";
 
-app::Settings stemSettings()
+settings::Settings stemSettings()
 {
-    return app::Settings::parse("[Settings]\n"
+    return settings::Settings::parse("[Settings]\n"
                                 "SiteDomainStems=白菜哦=/bco/,慢慢买=/mmb/,值值值=/zzz/,聚超值=/jcz/,什么值得买=/smzdm/\n"
                                 "TaobaoItemPageBase=https://item.shop.test\n");
 }
@@ -264,7 +264,7 @@ TEST_F(DirectLinkResolverTest, OtherSitesGoToTheHiddenBrowser)
 TEST(DirectLinkResolver, AStemThatIsNotSetMatchesNothing)
 {
     RecordingBrowser browser;
-    const DirectLinkResolver resolver(app::Settings::parse("[Settings]\nSiteDomainStems=白菜哦=/bco/\n"), &browser);
+    const DirectLinkResolver resolver(settings::Settings::parse("[Settings]\nSiteDomainStems=白菜哦=/bco/\n"), &browser);
     EXPECT_EQ(resolver.resolveDirectLink("https://www.other.test/mmb?itemid=1"), "https://item.taobao.com/found");
     EXPECT_FALSE(resolver.holdsSiteStem("anything", "慢慢买"));
 }

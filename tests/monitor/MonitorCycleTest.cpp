@@ -1,20 +1,20 @@
 // Monitoring passes against a loopback copy of our service and
 // loopback push services: what is shown, what is sent, and what a second
 // pass, a failed feed or a search during a pass change.
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
 
-#include "app/ForwardingControlState.h"
-#include "app/HeadlessControlState.h"
-#include "app/Settings.h"
+#include "controls/ForwardingControlState.h"
+#include "controls/HeadlessControlState.h"
+#include "settings/Settings.h"
 #include "links/DirectLinkResolver.h"
 #include "links/HiddenBrowser.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/PushServices.h"
 #include "support/TestEnvironment.h"
 #include "support/ServiceFake.h"
@@ -39,9 +39,9 @@ using test::ReceivedPush;
 
 class RecordingUi final : public test::QuietUiDispatcher {
 public:
-    void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override
+    void addDealCard(controls::DealCardSlot& slot, std::uint64_t generation) override
     {
-        if (const app::DealCard* card = slot.cardFor(generation)) {
+        if (const controls::DealCard* card = slot.cardFor(generation)) {
             std::lock_guard lock(mutex);
             cards.push_back(*card);
         }
@@ -54,13 +54,13 @@ public:
     }
 
     std::mutex mutex;
-    std::vector<app::DealCard> cards;
+    std::vector<controls::DealCard> cards;
     std::vector<std::pair<std::string, std::string>> popups;
 };
 
 // A control state that runs a hook whenever the pass looks at the monitor
 // list, which it does once per deal.
-class WatchedControls final : public app::ForwardingControlState {
+class WatchedControls final : public controls::ForwardingControlState {
 public:
     using ForwardingControlState::ForwardingControlState;
     std::optional<std::uint64_t> rowsVersion(std::string_view name) const override
@@ -75,7 +75,7 @@ public:
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
-app::ReportRow ruleRow(const std::string& words, const std::string& target, bool ticked = true,
+controls::ReportRow ruleRow(const std::string& words, const std::string& target, bool ticked = true,
                        const std::string& exclude = "")
 {
     MonitorEntry entry{"1", words, exclude, "", "", AllSites, AllShops, target, ticked};
@@ -127,18 +127,18 @@ protected:
         return *cycle_;
     }
 
-    void addRule(const app::ReportRow& row) { controls.appendRow(app::MonitorReportList, row); }
+    void addRule(const controls::ReportRow& row) { controls.appendRow(controls::MonitorReportList, row); }
 
     test::ServiceFake service;
     test::PushServices pushes;
-    app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+    settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
                                                   + "\nBackupHost=http://127.0.0.1:1\n" + pushes.settingsLines());
-    app::HeadlessControlState controls;
+    controls::HeadlessControlState controls;
     WatchedControls watched{controls};
     RecordingUi ui;
     search::ResultTable table;
     search::HandoverSlot handover{table, ui};
-    service::ServiceClient client{settings};
+    client::ServiceClient client{settings};
     links::DirectLinkResolver resolver{settings};
     std::unique_ptr<MonitorCycle> cycle_;
 };
@@ -230,7 +230,7 @@ TEST_F(MonitorCycleTest, NewDealsUpToTheLastSeenOneAndAFailedFeedForgetsNothing)
 TEST_F(MonitorCycleTest, AFeedOrPushThatFailedIsToldWithoutTheKey)
 {
     std::vector<std::string> notices;
-    const auto cycleWith = [&](const app::Settings& with, service::ServiceClient& client) {
+    const auto cycleWith = [&](const settings::Settings& with, client::ServiceClient& client) {
         return std::make_unique<MonitorCycle>(MonitorCycle::Dependencies{
             .controls = controls,
             .ui = ui,
@@ -246,9 +246,9 @@ TEST_F(MonitorCycleTest, AFeedOrPushThatFailedIsToldWithoutTheKey)
     };
     const std::string deadPushes = "XizhiBaseAddress=http://127.0.0.1:1\nJishidaBaseAddress=http://127.0.0.1:1\n"
                                    "WxPusherBaseAddress=http://127.0.0.1:1\nWxPusherAppToken=AT_SECRET\n";
-    const app::Settings unanswered =
-        app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\n" + deadPushes);
-    service::ServiceClient unansweredClient(unanswered);
+    const settings::Settings unanswered =
+        settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\n" + deadPushes);
+    client::ServiceClient unansweredClient(unanswered);
     const auto pass = cycleWith(unanswered, unansweredClient);
 
     for (const auto& [status, body, notice] : std::vector<std::tuple<int, std::string, std::string>>{
@@ -276,9 +276,9 @@ TEST_F(MonitorCycleTest, AFeedOrPushThatFailedIsToldWithoutTheKey)
     // No service answers at all: discovery falls back to the backup host's
     // fixed feed address, which does not answer either.
     notices.clear();
-    const app::Settings nowhere =
-        app::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n");
-    service::ServiceClient nowhereClient(nowhere);
+    const settings::Settings nowhere =
+        settings::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n");
+    client::ServiceClient nowhereClient(nowhere);
     EXPECT_FALSE(cycleWith(nowhere, nowhereClient)->runMonitorPass({}).feedRead);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(notices[0].starts_with("the deal feed could not be fetched: ")) << notices[0];
@@ -328,7 +328,7 @@ TEST_F(MonitorCycleTest, RulesAreReadAfreshForEveryDeal)
     int reads = 0;
     watched.onRead = [&] {
         if (++reads == 2)
-            controls.replaceRow(app::MonitorReportList, 0, ruleRow("苹果", "即时达|K", false));
+            controls.replaceRow(controls::MonitorReportList, 0, ruleRow("苹果", "即时达|K", false));
     };
     cycle().runMonitorPass({});
     EXPECT_EQ(pushes.received().size(), 1u);
@@ -339,9 +339,9 @@ TEST_F(MonitorCycleTest, DiscoveryFallsBackToTheBackupHost)
     // No deal data address in the discovery reply: the backup host's feed.
     test::LoopbackServer main;
     main.reply("/corvella/xip.php", 200, "<zlj>x</zlj>", "text/plain");
-    const app::Settings backup = app::Settings::parse("[Settings]\nServiceHost=" + main.baseUrl()
+    const settings::Settings backup = settings::Settings::parse("[Settings]\nServiceHost=" + main.baseUrl()
                                                       + "\nBackupHost=" + service.baseUrl() + "\n");
-    service::ServiceClient backupClient(backup);
+    client::ServiceClient backupClient(backup);
     service.setFeed({feedDeal("1", ApplePhone)});
     MonitorCycle pass({controls, ui, backup, table, handover, backupClient, resolver, {}, std::nullopt});
     EXPECT_EQ(pass.runMonitorPass({}).dealsTaken, 1);
@@ -493,8 +493,8 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
     fake.blockWaits = true;
     service.setFeed({feedDeal("1", ApplePhone)});
     addRule(ruleRow("苹果", "即时达|K"));
-    controls.setText(app::IntervalBox, "1");
-    controls.setChecked(app::StartMonitoringBox, true);
+    controls.setText(controls::IntervalBox, "1");
+    controls.setChecked(controls::StartMonitoringBox, true);
     MonitorCycle pass({controls, ui, settings, table, handover, client, resolver, fake.clock(), std::nullopt});
     MonitorLoop loop(controls, pass, fake.clock());
     // Each pass takes 20 s by the fake clock.
@@ -511,7 +511,7 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
         EXPECT_EQ(fake.waits, (std::vector<std::int64_t>{40000}));
     }
     EXPECT_TRUE(loop.isRunning());
-    controls.setChecked(app::StartMonitoringBox, false);
+    controls.setChecked(controls::StartMonitoringBox, false);
     loop.wake();
     for (int i = 0; i < 2000 && loop.isRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -520,7 +520,7 @@ TEST_F(MonitorCycleTest, LoopRunsWhileTickedAndUntickingEndsTheWaitAtOnce)
     EXPECT_EQ(pushes.received().size(), 1u);
 
     // Ticked again: a new loop, whose first pass finds nothing new.
-    controls.setChecked(app::StartMonitoringBox, true);
+    controls.setChecked(controls::StartMonitoringBox, true);
     loop.start();
     for (int i = 0; i < 2000 && service.feedRequests() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,11 +1,11 @@
 // The rule editor's commands on the monitor list, against loopback copies of
 // the three push services that record every binding test they receive.
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorList.h"
 #include "monitor/PushTargetResolver.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/HeadlessUiDispatcher.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/HeadlessUiDispatcher.h"
 
 #include "support/LoopbackServer.h"
 
@@ -23,12 +23,12 @@ namespace tessaro::monitor::monitor_list_test {
 namespace {
 
 using test::LoopbackServer;
-using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
+using Box = controls::HeadlessUiDispatcher::MessageBoxRecord;
 
-const std::vector<std::string> AllSiteBoxes{app::ShenmezhidemaiBox, app::BaicaioBox, app::MeidebiBox,
-                                            app::ManmanbuyBox,     app::ZhizhizhiBox, app::JuchaozhiBox};
-const std::vector<std::string> AllShopBoxes{app::TaobaoBox, app::JdBox, app::PinduoduoBox, app::TmallSupermarketBox,
-                                            app::OtherPlatformBox};
+const std::vector<std::string> AllSiteBoxes{controls::ShenmezhidemaiBox, controls::BaicaioBox, controls::MeidebiBox,
+                                            controls::ManmanbuyBox,     controls::ZhizhizhiBox, controls::JuchaozhiBox};
+const std::vector<std::string> AllShopBoxes{controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox, controls::TmallSupermarketBox,
+                                            controls::OtherPlatformBox};
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
@@ -92,9 +92,9 @@ public:
 
     bool running() const { return xizhi.running() && jishida.running() && wxPusher.running(); }
 
-    app::Settings settings() const
+    settings::Settings settings() const
     {
-        return app::Settings::parse("[Settings]\nXizhiBaseAddress=" + xizhi.baseUrl() + "\nJishidaBaseAddress="
+        return settings::Settings::parse("[Settings]\nXizhiBaseAddress=" + xizhi.baseUrl() + "\nJishidaBaseAddress="
                                     + jishida.baseUrl() + "\nWxPusherBaseAddress=" + wxPusher.baseUrl()
                                     + "\nWxPusherAppToken=AT_test\n");
     }
@@ -154,9 +154,9 @@ protected:
 
     void setRules(const std::vector<MonitorEntry>& entries)
     {
-        controls.clearRows(app::MonitorReportList);
+        controls.clearRows(controls::MonitorReportList);
         for (const MonitorEntry& entry : entries)
-            controls.appendRow(app::MonitorReportList, entry.toRow());
+            controls.appendRow(controls::MonitorReportList, entry.toRow());
     }
     void tickOnly(const std::set<std::string>& ticked)
     {
@@ -166,16 +166,16 @@ protected:
     }
     void edit(const std::string& words, const std::string& key)
     {
-        controls.setText(app::MonitorWordsBox, words);
-        controls.setText(app::PushKeyBox, key);
+        controls.setText(controls::MonitorWordsBox, words);
+        controls.setText(controls::PushKeyBox, key);
     }
     void press() { addMonitorEntry(controls, ui, settings); }
 
     BindingServices services;
-    app::Settings settings = services.settings();
-    app::HeadlessControlState controls;
+    settings::Settings settings = services.settings();
+    controls::HeadlessControlState controls;
     std::ostringstream out;
-    app::HeadlessUiDispatcher ui{out, {}};
+    controls::HeadlessUiDispatcher ui{out, {}};
 };
 
 struct AddCase {
@@ -210,7 +210,7 @@ MonitorEntry added(std::string number, std::string words, std::string pushTarget
 
 Box ok(std::string text, std::string title = "推送失败")
 {
-    return {std::move(text), std::move(title), app::MessageBoxButtons::Ok, app::MessageBoxAnswer::Ok};
+    return {std::move(text), std::move(title), controls::MessageBoxButtons::Ok, controls::MessageBoxAnswer::Ok};
 }
 
 const std::string Unresolved = "请检查您填写的推送内容是否符合规范！";
@@ -225,11 +225,11 @@ TEST_P(AddMonitorEntry, ResolvesThePushKeyAndUpdatesOrAppends)
     if (const auto at = key.find("{xizhi}"); at != std::string::npos)
         key.replace(at, 7, services.xizhi.baseUrl());
     edit(c.words, key);
-    controls.setText(app::ExcludeWordsBox, "二手");
+    controls.setText(controls::ExcludeWordsBox, "二手");
     // Typed prices are taken over only while the price filter is ticked.
-    controls.setText(app::MonitorMinPriceBox, "5");
-    controls.setText(app::MonitorMaxPriceBox, "9");
-    controls.setVisible(app::WxPusherQrPicture, true);
+    controls.setText(controls::MonitorMinPriceBox, "5");
+    controls.setText(controls::MonitorMaxPriceBox, "9");
+    controls.setVisible(controls::WxPusherQrPicture, true);
     services.setReplies(c.replies[0], c.replies[1], c.replies[2]);
 
     press();
@@ -239,8 +239,8 @@ TEST_P(AddMonitorEntry, ResolvesThePushKeyAndUpdatesOrAppends)
     EXPECT_EQ(services.xizhiSent(), c.xizhiSent);
     EXPECT_EQ(services.jishidaSent(), c.jishidaSent);
     EXPECT_EQ(services.wxPusherSent(), c.wxPusherSent);
-    EXPECT_EQ(controls.isVisible(app::WxPusherQrPicture), c.qrShown);
-    EXPECT_TRUE(controls.isEnabled(app::AddMonitorButton));
+    EXPECT_EQ(controls.isVisible(controls::WxPusherQrPicture), c.qrShown);
+    EXPECT_TRUE(controls.isEnabled(controls::AddMonitorButton));
 }
 
 const std::string JishidaTest = "|成功绑定推送|推送成功";
@@ -353,14 +353,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MonitorListTest, SitesAndShopsComeFromTheSearchBarInTheirFixedOrder)
 {
-    tickOnly({app::BaicaioBox, app::JdBox});
+    tickOnly({controls::BaicaioBox, controls::JdBox});
     EXPECT_EQ(sitesFromSearchBar(controls), " 白菜哦");
     EXPECT_EQ(shopsFromSearchBar(controls), " 京东");
-    tickOnly({app::JuchaozhiBox, app::ShenmezhidemaiBox, app::OtherPlatformBox, app::TaobaoBox});
+    tickOnly({controls::JuchaozhiBox, controls::ShenmezhidemaiBox, controls::OtherPlatformBox, controls::TaobaoBox});
     EXPECT_EQ(sitesFromSearchBar(controls), "什么值得买 聚超值");
     EXPECT_EQ(shopsFromSearchBar(controls), "淘宝 其它");
 
-    tickOnly({app::BaicaioBox, app::JdBox});
+    tickOnly({controls::BaicaioBox, controls::JdBox});
     press();
     ASSERT_EQ(monitorEntries(controls).size(), 1u);
     EXPECT_EQ(monitorEntries(controls)[0].sites, " 白菜哦");
@@ -370,9 +370,9 @@ TEST_F(MonitorListTest, SitesAndShopsComeFromTheSearchBarInTheirFixedOrder)
 TEST_F(MonitorListTest, NoSiteOrNoShopIsRefusedBeforeAnyRequest)
 {
     edit("显卡", "k1");
-    tickOnly({app::JdBox});
+    tickOnly({controls::JdBox});
     press();
-    tickOnly({app::BaicaioBox});
+    tickOnly({controls::BaicaioBox});
     press();
     EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{ok("请至少选择一个需要监控的平台", ""),
                                                    ok("请至少选择一个需要监控的电商平台", "")}));
@@ -397,12 +397,12 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
         {"显卡", "", "k1", "1", "9x", "最高价格“9x”不是数字，请重新输入"},
         {"显卡", "", "k1", "200", "100", "最低价格高于最高价格，请重新输入"},
     };
-    controls.setChecked(app::MonitorPriceSwitch, true);
+    controls.setChecked(controls::MonitorPriceSwitch, true);
     for (const Case& c : cases) {
         edit(c.words, c.key);
-        controls.setText(app::ExcludeWordsBox, c.exclude);
-        controls.setText(app::MonitorMinPriceBox, c.low);
-        controls.setText(app::MonitorMaxPriceBox, c.high);
+        controls.setText(controls::ExcludeWordsBox, c.exclude);
+        controls.setText(controls::MonitorMinPriceBox, c.low);
+        controls.setText(controls::MonitorMaxPriceBox, c.high);
         const std::size_t told = ui.messageBoxes().size();
         press();
         ASSERT_EQ(ui.messageBoxes().size(), told + 1) << c.words << c.key << c.low;
@@ -413,10 +413,10 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
 
     // Unticked, the price boxes are not read.
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
-    controls.setChecked(app::MonitorPriceSwitch, false);
-    controls.setText(app::MonitorMinPriceBox, "abc");
+    controls.setChecked(controls::MonitorPriceSwitch, false);
+    controls.setText(controls::MonitorMinPriceBox, "abc");
     edit("显卡", "k1");
-    controls.setText(app::ExcludeWordsBox, "");
+    controls.setText(controls::ExcludeWordsBox, "");
     press();
     EXPECT_EQ(monitorEntries(controls).size(), 1u);
 }
@@ -426,8 +426,8 @@ TEST_F(MonitorListTest, SamePairTwiceUpdatesWithoutASecondTest)
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
     edit("显卡", "k1");
     press();
-    controls.setText(app::ExcludeWordsBox, "矿卡");
-    tickOnly({app::BaicaioBox, app::JdBox});
+    controls.setText(controls::ExcludeWordsBox, "矿卡");
+    tickOnly({controls::BaicaioBox, controls::JdBox});
     // The key box still holds the bare key; the stored "即时达|k1" holds it.
     press();
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
@@ -443,8 +443,8 @@ TEST_F(MonitorListTest, UpdateKeepsPricesUnlessThePriceFilterIsTicked)
 {
     setRules({rule("1", "内存", "电脑端提醒"), rule("2", "显卡", "电脑端提醒", "100", "200", false)});
     edit("显卡", "");
-    controls.setText(app::MonitorMinPriceBox, "1");
-    controls.setText(app::MonitorMaxPriceBox, "");
+    controls.setText(controls::MonitorMinPriceBox, "1");
+    controls.setText(controls::MonitorMaxPriceBox, "");
     press();
     MonitorEntry kept = rule("2", "显卡", "电脑端提醒", "100", "200");
     kept.excludeWords = "";
@@ -452,7 +452,7 @@ TEST_F(MonitorListTest, UpdateKeepsPricesUnlessThePriceFilterIsTicked)
     kept.shops = AllShops;
     EXPECT_EQ(monitorEntries(controls), (std::vector<MonitorEntry>{rule("1", "内存", "电脑端提醒"), kept}));
 
-    controls.setChecked(app::MonitorPriceSwitch, true);
+    controls.setChecked(controls::MonitorPriceSwitch, true);
     press();
     kept.minPrice = "1";
     kept.maxPrice = "";
@@ -468,13 +468,13 @@ TEST_F(MonitorListTest, UpdateKeepsPricesUnlessThePriceFilterIsTicked)
 TEST_F(MonitorListTest, ALoadedRowPressedAgainUpdatesThatRowAndTicksIt)
 {
     setRules({rule("1", "内存", "即时达|k1"), rule("2", "显卡", "WxPusher|UID_abc", "10", "20", false)});
-    controls.setSelectedRow(app::MonitorReportList, 1);
+    controls.setSelectedRow(controls::MonitorReportList, 1);
     loadEntryIntoEditor(controls);
-    EXPECT_EQ(controls.text(app::MonitorWordsBox), "显卡");
-    EXPECT_EQ(controls.text(app::ExcludeWordsBox), "旧");
-    EXPECT_EQ(controls.text(app::MonitorMinPriceBox), "10");
-    EXPECT_EQ(controls.text(app::MonitorMaxPriceBox), "20");
-    EXPECT_EQ(controls.text(app::PushKeyBox), "WxPusher|UID_abc");
+    EXPECT_EQ(controls.text(controls::MonitorWordsBox), "显卡");
+    EXPECT_EQ(controls.text(controls::ExcludeWordsBox), "旧");
+    EXPECT_EQ(controls.text(controls::MonitorMinPriceBox), "10");
+    EXPECT_EQ(controls.text(controls::MonitorMaxPriceBox), "20");
+    EXPECT_EQ(controls.text(controls::PushKeyBox), "WxPusher|UID_abc");
 
     press();
     const std::vector<MonitorEntry> entries = monitorEntries(controls);
@@ -489,8 +489,8 @@ TEST_F(MonitorListTest, LoadWithoutSelectionLeavesTheEditor)
     setRules({rule("1", "内存", "即时达|k1")});
     edit("显卡", "k9");
     loadEntryIntoEditor(controls);
-    EXPECT_EQ(controls.text(app::MonitorWordsBox), "显卡");
-    EXPECT_EQ(controls.text(app::PushKeyBox), "k9");
+    EXPECT_EQ(controls.text(controls::MonitorWordsBox), "显卡");
+    EXPECT_EQ(controls.text(controls::PushKeyBox), "k9");
 }
 
 TEST_F(MonitorListTest, DeleteRemovesTheSelectedRowAndRenumbers)
@@ -499,43 +499,43 @@ TEST_F(MonitorListTest, DeleteRemovesTheSelectedRowAndRenumbers)
     deleteMonitorEntry(controls);
     EXPECT_EQ(monitorEntries(controls).size(), 3u);
 
-    controls.setSelectedRow(app::MonitorReportList, 1);
+    controls.setSelectedRow(controls::MonitorReportList, 1);
     deleteMonitorEntry(controls);
     EXPECT_EQ(monitorEntries(controls),
               (std::vector<MonitorEntry>{rule("1", "a", "电脑端提醒"), rule("2", "c", "电脑端提醒")}));
-    EXPECT_EQ(controls.selectedRow(app::MonitorReportList), -1);
+    EXPECT_EQ(controls.selectedRow(controls::MonitorReportList), -1);
 }
 
 TEST_F(MonitorListTest, TheButtonIsDisabledWhileTheTestWaits)
 {
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
     std::atomic<int> enabledDuringTest = -1;
-    services.onJishida([&] { enabledDuringTest = controls.isEnabled(app::AddMonitorButton) ? 1 : 0; });
+    services.onJishida([&] { enabledDuringTest = controls.isEnabled(controls::AddMonitorButton) ? 1 : 0; });
     edit("显卡", "k1");
     press();
     EXPECT_EQ(enabledDuringTest, 0);
-    EXPECT_TRUE(controls.isEnabled(app::AddMonitorButton));
+    EXPECT_TRUE(controls.isEnabled(controls::AddMonitorButton));
 }
 
 TEST_F(MonitorListTest, FocusOnTheWordsBoxShowsTheHint)
 {
     showMonitorWordsHint(controls);
-    EXPECT_EQ(controls.text(app::MainStatusBar),
+    EXPECT_EQ(controls.text(controls::MainStatusBar),
               "监控词用空格隔开，则表示商品中含有多个关键词就行，不要求顺序一致。如：苹果 512，可以匹配到： 512GB Apple "
               "苹果 iPhone 14 Pro Max 5G智能手机");
 }
 
 TEST(PushTargetResolver, XizhiMarkerIsTheFirstLabelOfTheHost)
 {
-    const app::Settings settings =
-        app::Settings::parse("[Settings]\nXizhiBaseAddress=https://xizhi.example.net\n");
+    const settings::Settings settings =
+        settings::Settings::parse("[Settings]\nXizhiBaseAddress=https://xizhi.example.net\n");
     const PushTargetResolver resolver(settings);
     EXPECT_EQ(resolver.xizhiMarker(), "//xizhi");
     EXPECT_EQ(resolver.resolveWithoutTest("https://xizhi.example.net/XZ1.send", {}),
               (PushTargetResolution{PushTargetOutcome::NeedsTest, "XZ1.send"}));
     // A host that cannot be used gives no marker: no pasted address is taken
     // for 息知.
-    const app::Settings unusable = app::Settings::parse("[Settings]\nXizhiBaseAddress=ftp://x\n");
+    const settings::Settings unusable = settings::Settings::parse("[Settings]\nXizhiBaseAddress=ftp://x\n");
     const PushTargetResolver none(unusable);
     EXPECT_EQ(none.xizhiMarker(), "");
     EXPECT_EQ(none.resolveWithoutTest("https://a.b/XZ1", {}),

@@ -1,11 +1,11 @@
 // Rules shared as text through the clipboard: copy, copy all and paste.
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorSharing.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/HeadlessUiDispatcher.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/HeadlessUiDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace tessaro::monitor::monitor_sharing_test {
 namespace {
 
-using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
+using Box = controls::HeadlessUiDispatcher::MessageBoxRecord;
 
 MonitorEntry rule(std::string number, std::string words, std::string pushTarget, bool active = true,
                   std::string excludeWords = "旧 二手")
@@ -34,32 +34,32 @@ MonitorEntry rule(std::string number, std::string words, std::string pushTarget,
     return entry;
 }
 
-const Box CopiedBox{"您可以粘贴发送给好友帮你挂机监控了", "已复制到剪辑版", app::MessageBoxButtons::Ok,
-                    app::MessageBoxAnswer::Ok};
-const Box PastedBox{"执行完毕", "", app::MessageBoxButtons::Ok, app::MessageBoxAnswer::Ok};
+const Box CopiedBox{"您可以粘贴发送给好友帮你挂机监控了", "已复制到剪辑版", controls::MessageBoxButtons::Ok,
+                    controls::MessageBoxAnswer::Ok};
+const Box PastedBox{"执行完毕", "", controls::MessageBoxButtons::Ok, controls::MessageBoxAnswer::Ok};
 
 class MonitorSharingTest : public testing::Test {
 protected:
-    void setRules(app::ControlState& state, const std::vector<MonitorEntry>& entries)
+    void setRules(controls::ControlState& state, const std::vector<MonitorEntry>& entries)
     {
-        state.clearRows(app::MonitorReportList);
+        state.clearRows(controls::MonitorReportList);
         for (const MonitorEntry& entry : entries)
-            state.appendRow(app::MonitorReportList, entry.toRow());
+            state.appendRow(controls::MonitorReportList, entry.toRow());
     }
     // Pastes `text` into `state` through a dispatcher whose clipboard holds it.
-    PasteOutcome paste(app::ControlState& state, const std::string& text)
+    PasteOutcome paste(controls::ControlState& state, const std::string& text)
     {
-        app::HeadlessUiDispatcher::Options options;
+        controls::HeadlessUiDispatcher::Options options;
         options.clipboardText = text;
-        app::HeadlessUiDispatcher pasteUi(out, options);
+        controls::HeadlessUiDispatcher pasteUi(out, options);
         const PasteOutcome outcome = pasteMonitorEntries(state, pasteUi);
         EXPECT_EQ(pasteUi.messageBoxes(), std::vector<Box>{PastedBox});
         return outcome;
     }
 
     std::ostringstream out;
-    app::HeadlessControlState controls;
-    app::HeadlessUiDispatcher ui{out, {}};
+    controls::HeadlessControlState controls;
+    controls::HeadlessUiDispatcher ui{out, {}};
 };
 
 TEST_F(MonitorSharingTest, CopyAllThenPasteIntoAnEmptyListGivesTheSameRulesUnticked)
@@ -78,7 +78,7 @@ TEST_F(MonitorSharingTest, CopyAllThenPasteIntoAnEmptyListGivesTheSameRulesUntic
     for (const std::string& text : {ui.clipboardText(), std::string("奶粉 3段<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>即时达|abc\n"
                                                                      "尿不湿<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>电脑端提醒\n"
                                                                      "<><>10<><> 白菜哦 没得比<>淘宝 京东<>WxPusher|UID_x")}) {
-        app::HeadlessControlState friendList;
+        controls::HeadlessControlState friendList;
         const PasteOutcome outcome = paste(friendList, text);
         EXPECT_EQ(outcome.appended, 3);
         EXPECT_EQ(outcome.updated, 0);
@@ -96,17 +96,17 @@ TEST_F(MonitorSharingTest, CopyAllThenPasteIntoAnEmptyListGivesTheSameRulesUntic
 TEST_F(MonitorSharingTest, CopyOneRuleHasNoLineEndAndPastesTheSame)
 {
     setRules(controls, {rule("1", "a", "电脑端提醒"), rule("2", "b", "即时达|k")});
-    controls.setSelectedRow(app::MonitorReportList, 1);
+    controls.setSelectedRow(controls::MonitorReportList, 1);
     copyMonitorEntry(controls, ui);
     EXPECT_EQ(ui.clipboardText(), "b<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>即时达|k");
     EXPECT_EQ(ui.messageBoxes(), std::vector<Box>{CopiedBox});
 
-    app::HeadlessControlState friendList;
+    controls::HeadlessControlState friendList;
     EXPECT_EQ(paste(friendList, ui.clipboardText()).appended, 1);
     EXPECT_EQ(monitorEntries(friendList).at(0).words, "b");
 
     // Without a selection: the line of an empty row.
-    controls.setSelectedRow(app::MonitorReportList, -1);
+    controls.setSelectedRow(controls::MonitorReportList, -1);
     copyMonitorEntry(controls, ui);
     EXPECT_EQ(ui.clipboardText(), "<><><><><><>");
 }

@@ -1,12 +1,12 @@
 // Uploading the phone rules against a loopback copy of our service
 // that records the discovery requests and every upload body.
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "monitor/MonitorUpload.h"
 
 #include "monitor/MonitorList.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/HeadlessUiDispatcher.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/HeadlessUiDispatcher.h"
 
 #include "support/ServiceFake.h"
 
@@ -19,7 +19,7 @@
 namespace tessaro::monitor::monitor_upload_test {
 namespace {
 
-using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
+using Box = controls::HeadlessUiDispatcher::MessageBoxRecord;
 
 MonitorEntry rule(std::string words, std::string pushTarget, bool active = true)
 {
@@ -40,9 +40,9 @@ MonitorEntry rule(std::string words, std::string pushTarget, bool active = true)
 // otherwise; the upload (and the backup server's "/tjxx") records the body
 // and answers with the reply the test set. The backup server is this one
 // when the settings name its port.
-app::Settings serviceSettings(const test::ServiceFake& service, int backupPort = 1)
+settings::Settings serviceSettings(const test::ServiceFake& service, int backupPort = 1)
 {
-    return app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+    return settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
                                 + "\nBackupHost=http://127.0.0.1:" + std::to_string(backupPort)
                                 + "\nBackupUploadPort=" + std::to_string(backupPort) + "\n");
 }
@@ -55,26 +55,26 @@ protected:
     {
         ASSERT_TRUE(service.running());
         service.setUploadReply("ok<>上传成功，共2条<>");
-        controls.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123");
+        controls.setText(controls::MachineIdBox, "BFEBFBFF-000906EAWD-123");
     }
     void setRules(const std::vector<MonitorEntry>& entries)
     {
         for (const MonitorEntry& entry : entries)
-            controls.appendRow(app::MonitorReportList, entry.toRow());
+            controls.appendRow(controls::MonitorReportList, entry.toRow());
     }
-    UploadOutcome upload(app::MessageBoxAnswer answer = app::MessageBoxAnswer::Ok)
+    UploadOutcome upload(controls::MessageBoxAnswer answer = controls::MessageBoxAnswer::Ok)
     {
-        app::HeadlessUiDispatcher::Options options;
+        controls::HeadlessUiDispatcher::Options options;
         options.answer = answer;
-        ui = std::make_unique<app::HeadlessUiDispatcher>(out, options);
+        ui = std::make_unique<controls::HeadlessUiDispatcher>(out, options);
         return uploadMonitorList(controls, *ui, client);
     }
 
     test::ServiceFake service{{.upload = "/upload"}};
-    service::ServiceClient client{serviceSettings(service)};
-    app::HeadlessControlState controls;
+    client::ServiceClient client{serviceSettings(service)};
+    controls::HeadlessControlState controls;
     std::ostringstream out;
-    std::unique_ptr<app::HeadlessUiDispatcher> ui;
+    std::unique_ptr<controls::HeadlessUiDispatcher> ui;
 };
 
 TEST_F(MonitorUploadTest, PostsTheTickedPhoneRulesAsTheServiceExpects)
@@ -92,7 +92,7 @@ TEST_F(MonitorUploadTest, PostsTheTickedPhoneRulesAsTheServiceExpects)
                              "+%E4%BA%AC%E4%B8%9C%3C%3EWxPusher%7CUID_x%0D%0A";
     EXPECT_EQ(service.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr=" + text});
     EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"如需修改监控内容，重新上传即可", "上传成功，共2条",
-                                                     app::MessageBoxButtons::Ok, app::MessageBoxAnswer::Ok}}));
+                                                     controls::MessageBoxButtons::Ok, controls::MessageBoxAnswer::Ok}}));
 
     // The address is known now: the next upload goes straight to it.
     EXPECT_EQ(upload(), UploadOutcome::Uploaded);
@@ -104,18 +104,18 @@ TEST_F(MonitorUploadTest, NothingToUploadAsksBeforeClearingTheServicesRules)
 {
     setRules({rule("不要", "即时达|k2", false), rule("桌面", "电脑端提醒")});
     const Box question{"云端目前仅支持微信推送方式", "您当前无有效监控内容，如果上传则将清空云端监控，是否清空？",
-                       app::MessageBoxButtons::YesNo, app::MessageBoxAnswer::No};
+                       controls::MessageBoxButtons::YesNo, controls::MessageBoxAnswer::No};
 
     // No answer given is No: nothing is sent.
     EXPECT_EQ(upload(), UploadOutcome::Declined);
     EXPECT_EQ(ui->messageBoxes(), std::vector<Box>{question});
-    EXPECT_EQ(upload(app::MessageBoxAnswer::No), UploadOutcome::Declined);
+    EXPECT_EQ(upload(controls::MessageBoxAnswer::No), UploadOutcome::Declined);
     EXPECT_EQ(service.discoveries(), 0);
     EXPECT_TRUE(service.uploads().empty());
 
     Box yes = question;
-    yes.answer = app::MessageBoxAnswer::Yes;
-    EXPECT_EQ(upload(app::MessageBoxAnswer::Yes), UploadOutcome::Uploaded);
+    yes.answer = controls::MessageBoxAnswer::Yes;
+    EXPECT_EQ(upload(controls::MessageBoxAnswer::Yes), UploadOutcome::Uploaded);
     EXPECT_EQ(ui->messageBoxes().at(0), yes);
     EXPECT_EQ(service.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr="});
 }
@@ -123,10 +123,10 @@ TEST_F(MonitorUploadTest, NothingToUploadAsksBeforeClearingTheServicesRules)
 TEST_F(MonitorUploadTest, WithoutADealDataAddressTheBackupServersUploadPortIsUsed)
 {
     // The backup server is this one; its upload port is this server's port.
-    service::ServiceClient backed(serviceSettings(service, service.server().port()));
+    client::ServiceClient backed(serviceSettings(service, service.server().port()));
     service.setDiscoveryReply("<scjk>http://elsewhere.test/upload</scjk>");
     setRules({rule("a", "即时达|k")});
-    app::HeadlessUiDispatcher backedUi(out, {});
+    controls::HeadlessUiDispatcher backedUi(out, {});
     EXPECT_EQ(uploadMonitorList(controls, backedUi, backed), UploadOutcome::Uploaded);
     ASSERT_EQ(service.uploads().size(), 1u);
     EXPECT_EQ(service.uploads()[0].rfind("/tjxx ", 0), 0u) << service.uploads()[0];
@@ -148,8 +148,8 @@ TEST_P(UploadFailureTest, SaysTryAnotherTime)
         service.setDiscoveryReply("<diz>x</diz><scjk>http://127.0.0.1:1/upload</scjk>");
     setRules({rule("a", "即时达|k")});
     EXPECT_EQ(upload(), UploadOutcome::Failed);
-    EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"请换个时间再试", "上传失败", app::MessageBoxButtons::Ok,
-                                                     app::MessageBoxAnswer::Ok}}));
+    EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"请换个时间再试", "上传失败", controls::MessageBoxButtons::Ok,
+                                                     controls::MessageBoxAnswer::Ok}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, UploadFailureTest,

@@ -1,6 +1,6 @@
 #include "monitor/PushHold.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "support/PushServices.h"
 #include "support/TestEnvironment.h"
 
@@ -71,7 +71,7 @@ TEST(QuietHours, ReadsTheSettingsWindow)
 TEST(PushLimits, ReadsTheSettingsAndFallsBackToTwentyPerHour)
 {
     const auto limits = [](const std::string& lines) {
-        return PushLimits::fromSettings(app::Settings::parse("[Settings]\n" + lines));
+        return PushLimits::fromSettings(settings::Settings::parse("[Settings]\n" + lines));
     };
     EXPECT_FALSE(limits("").quietHours);
     EXPECT_EQ(limits("").maxPushesPerHour, 20);
@@ -180,8 +180,8 @@ TEST_F(PushHoldTest, ADigestGoesOutOnceThroughItsChannelAndAFailedOneStaysHeld)
 {
     test::PushServices services;
     ASSERT_TRUE(services.running());
-    const app::Settings settings = app::Settings::parse("[Settings]\n" + services.settingsLines());
-    const app::Settings unreachable = app::Settings::parse(
+    const settings::Settings settings = settings::Settings::parse("[Settings]\n" + services.settingsLines());
+    const settings::Settings unreachable = settings::Settings::parse(
         "[Settings]\nXizhiBaseAddress=http://127.0.0.1:1\nJishidaBaseAddress=http://127.0.0.1:1\n");
 
     auto pushes = hold(limits("23:00-07:00"));

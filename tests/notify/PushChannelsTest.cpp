@@ -19,12 +19,12 @@ class PushChannelsTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.running()); }
 
-    app::Settings settings(const std::string& host) const
+    settings::Settings settings(const std::string& host) const
     {
-        return app::Settings::parse("[Settings]\nXizhiBaseAddress=" + host + "\nJishidaBaseAddress=" + host
+        return settings::Settings::parse("[Settings]\nXizhiBaseAddress=" + host + "\nJishidaBaseAddress=" + host
                                     + "\nWxPusherBaseAddress=" + host + "\nWxPusherAppToken=AT_token\"x\n");
     }
-    app::Settings settings() const { return settings(service.baseUrl()); }
+    settings::Settings settings() const { return settings(service.baseUrl()); }
 
     LoopbackServer service;
 };
@@ -101,7 +101,7 @@ TEST(PushReplies, BindingOutcomes)
 
 TEST_F(PushChannelsTest, AServiceThatCannotBeReachedGivesAnEmptyReply)
 {
-    const app::Settings closed = settings("http://127.0.0.1:1");
+    const settings::Settings closed = settings("http://127.0.0.1:1");
     EXPECT_EQ(pushXizhi(closed, "k", "t", "c"), "");
     EXPECT_EQ(pushJishida(closed, "k", "t", "c"), "");
     EXPECT_EQ(pushWxPusher(closed, "UID_x", "c", "s", ""), "");

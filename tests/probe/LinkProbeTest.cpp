@@ -3,7 +3,7 @@
 // loaded at all, a page that tries to open a window, cancelling and
 // stopping, a nested request on the UI thread, and resolutions asked for by
 // worker threads while the UI thread serves the browser.
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 #include "probe/LinkProbe.h"
 
 #include "support/LoopbackServer.h"

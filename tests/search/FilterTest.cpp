@@ -1,5 +1,5 @@
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
 #include "util/text/RegexMatcher.h"
@@ -95,7 +95,7 @@ TEST(NumberFromText, ReadsTheLeadingNumber)
 }
 
 // Check boxes by their designed names; every other control is absent.
-class TickedBoxes final : public app::ControlState {
+class TickedBoxes final : public controls::ControlState {
 public:
     explicit TickedBoxes(std::set<std::string, std::less<>> ticked) : ticked_(std::move(ticked)) {}
 
@@ -108,10 +108,10 @@ public:
     void setChecked(std::string_view, bool) override {}
     int selection(std::string_view) const override { return 0; }
     void setSelection(std::string_view, int) override {}
-    std::vector<app::ReportRow> rows(std::string_view) const override { return {}; }
-    void appendRow(std::string_view, const app::ReportRow&) override {}
+    std::vector<controls::ReportRow> rows(std::string_view) const override { return {}; }
+    void appendRow(std::string_view, const controls::ReportRow&) override {}
     void clearRows(std::string_view) override {}
-    void replaceRow(std::string_view, int, const app::ReportRow&) override {}
+    void replaceRow(std::string_view, int, const controls::ReportRow&) override {}
     void removeRow(std::string_view, int) override {}
     int selectedRow(std::string_view) const override { return -1; }
     void setSelectedRow(std::string_view, int) override {}
@@ -146,31 +146,31 @@ TEST_P(PlatformFilter, FollowsTheFirstRowThatApplies)
     EXPECT_EQ(passesPlatformFilter(c.platformText, TickedBoxes(c.ticked)), c.passes) << c.platformText;
 }
 
-const std::set<std::string, std::less<>> AllButOther{app::TaobaoBox, app::JdBox, app::PinduoduoBox,
-                                                     app::TmallSupermarketBox};
+const std::set<std::string, std::less<>> AllButOther{controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox,
+                                                     controls::TmallSupermarketBox};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlatformFilter,
     testing::Values(
-        PlatformCase{"TaobaoTicked", "淘宝 没得比", {app::TaobaoBox}, true},
-        PlatformCase{"TaobaoNotTicked", "淘宝 没得比", {app::JdBox, app::TmallSupermarketBox, app::OtherPlatformBox}, false},
-        PlatformCase{"TmallSupermarketByTaobao", "天猫超市 什么值得买 ", {app::TaobaoBox}, true},
-        PlatformCase{"TmallSupermarketByItsOwnBox", "天猫超市 什么值得买 ", {app::TmallSupermarketBox}, true},
-        PlatformCase{"TmallSupermarketByNeither", "天猫超市 什么值得买 ", {app::JdBox, app::OtherPlatformBox}, false},
-        PlatformCase{"TmallByTaobao", "天猫 慢慢买", {app::TaobaoBox}, true},
-        PlatformCase{"TmallNeverByTmallSupermarket", "天猫 慢慢买", {app::TmallSupermarketBox}, false},
-        PlatformCase{"TmallNeverByOther", "天猫 慢慢买", {app::OtherPlatformBox}, false},
-        PlatformCase{"JuhuasuanNotByOther", "聚划算 白菜哦", {app::OtherPlatformBox}, false},
-        PlatformCase{"JuhuasuanByTaobao", "聚划算 白菜哦", {app::TaobaoBox}, true},
-        PlatformCase{"JuhuasuanByTmallSupermarket", "聚划算 白菜哦", {app::TmallSupermarketBox}, true},
-        PlatformCase{"JdTicked", "京东 什么值得买 ", {app::JdBox}, true},
-        PlatformCase{"JdNotByOther", "京东 什么值得买 ", {app::OtherPlatformBox}, false},
-        PlatformCase{"PinduoduoTicked", "拼多多 聚超值", {app::PinduoduoBox}, true},
+        PlatformCase{"TaobaoTicked", "淘宝 没得比", {controls::TaobaoBox}, true},
+        PlatformCase{"TaobaoNotTicked", "淘宝 没得比", {controls::JdBox, controls::TmallSupermarketBox, controls::OtherPlatformBox}, false},
+        PlatformCase{"TmallSupermarketByTaobao", "天猫超市 什么值得买 ", {controls::TaobaoBox}, true},
+        PlatformCase{"TmallSupermarketByItsOwnBox", "天猫超市 什么值得买 ", {controls::TmallSupermarketBox}, true},
+        PlatformCase{"TmallSupermarketByNeither", "天猫超市 什么值得买 ", {controls::JdBox, controls::OtherPlatformBox}, false},
+        PlatformCase{"TmallByTaobao", "天猫 慢慢买", {controls::TaobaoBox}, true},
+        PlatformCase{"TmallNeverByTmallSupermarket", "天猫 慢慢买", {controls::TmallSupermarketBox}, false},
+        PlatformCase{"TmallNeverByOther", "天猫 慢慢买", {controls::OtherPlatformBox}, false},
+        PlatformCase{"JuhuasuanNotByOther", "聚划算 白菜哦", {controls::OtherPlatformBox}, false},
+        PlatformCase{"JuhuasuanByTaobao", "聚划算 白菜哦", {controls::TaobaoBox}, true},
+        PlatformCase{"JuhuasuanByTmallSupermarket", "聚划算 白菜哦", {controls::TmallSupermarketBox}, true},
+        PlatformCase{"JdTicked", "京东 什么值得买 ", {controls::JdBox}, true},
+        PlatformCase{"JdNotByOther", "京东 什么值得买 ", {controls::OtherPlatformBox}, false},
+        PlatformCase{"PinduoduoTicked", "拼多多 聚超值", {controls::PinduoduoBox}, true},
         PlatformCase{"PinduoduoNotTicked", "拼多多 聚超值",
-                     {app::TaobaoBox, app::JdBox, app::TmallSupermarketBox, app::OtherPlatformBox}, false},
-        PlatformCase{"KaolaByOther", "考拉海购 值值值", {app::OtherPlatformBox}, true},
+                     {controls::TaobaoBox, controls::JdBox, controls::TmallSupermarketBox, controls::OtherPlatformBox}, false},
+        PlatformCase{"KaolaByOther", "考拉海购 值值值", {controls::OtherPlatformBox}, true},
         PlatformCase{"KaolaNotByTheOthers", "考拉海购 值值值", AllButOther, false},
-        PlatformCase{"TaobaoRowWinsOverJd", "淘宝京东 没得比", {app::JdBox}, false}),
+        PlatformCase{"TaobaoRowWinsOverJd", "淘宝京东 没得比", {controls::JdBox}, false}),
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,7 +3,7 @@
 // platform filter. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/SiteId.h"
 
 #include <gtest/gtest.h>
@@ -106,21 +106,21 @@ TEST_F(JuchaozhiScraperTest, SearchesOverHttpsWithTheKeywordInUtf8Bytes)
 TEST_F(JuchaozhiScraperTest, FiltersByPriceBeforePlatform)
 {
     kit::applyCriteria(
-        controls, Criteria{.ticked = kit::allBut(app::PinduoduoBox), .filterPrice = true, .lower = "", .upper = "1000"});
+        controls, Criteria{.ticked = kit::allBut(controls::PinduoduoBox), .filterPrice = true, .lower = "", .upper = "1000"});
     controls.clearLog();
     runScraper();
 
-    const std::vector<std::string> price = {app::PriceSwitch, app::LowerPriceBox, app::UpperPriceBox};
-    std::vector<std::string> expected = {app::KeywordBox};
+    const std::vector<std::string> price = {controls::PriceSwitch, controls::LowerPriceBox, controls::UpperPriceBox};
+    std::vector<std::string> expected = {controls::KeywordBox};
     const auto add = [&](std::vector<std::string> part) { expected.insert(expected.end(), part.begin(), part.end()); };
-    const std::string lowerSetToZero = std::string(app::LowerPriceBox) + "=0";
-    add({app::PriceSwitch, app::LowerPriceBox, lowerSetToZero, app::UpperPriceBox, app::JdBox}); // 3001 kept
-    add(price), add({app::TaobaoBox});       // 3002 kept: 天猫 with 淘宝 ticked
+    const std::string lowerSetToZero = std::string(controls::LowerPriceBox) + "=0";
+    add({controls::PriceSwitch, controls::LowerPriceBox, lowerSetToZero, controls::UpperPriceBox, controls::JdBox}); // 3001 kept
+    add(price), add({controls::TaobaoBox});       // 3002 kept: 天猫 with 淘宝 ticked
     add(price);                              // 3003 dropped by price
-    add(price), add({app::PinduoduoBox});    // 3004 dropped by platform
-    add(price), add({app::OtherPlatformBox}); // 3005 kept
+    add(price), add({controls::PinduoduoBox});    // 3004 dropped by platform
+    add(price), add({controls::OtherPlatformBox}); // 3005 kept
     EXPECT_EQ(controls.log(), expected);
-    EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), "0");
+    EXPECT_EQ(controls.quiet().text(controls::LowerPriceBox), "0");
     EXPECT_EQ(sink.titles(), (std::vector<std::string>{"飞鹤 星飞帆 幼儿奶粉 3段 700g", "美赞臣 蓝臻 奶粉 400g", "奶粉罐 密封 收纳"}));
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/pic/j3001.jpg", "/pic/j3002.jpg", "/pic/j3005.jpg"}));
 }

@@ -3,7 +3,7 @@
 // each one asks for. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/BaicaioScraper.h"
 #include "search/MeidebiScraper.h"
 #include "search/UpdateTime.h"
@@ -195,7 +195,7 @@ TEST_P(ListSiteTest, HandsOverTheCutFieldsWithPictureAndTime)
     ASSERT_TRUE(served.running());
     kit::RecordingControls controls;
     kit::applyCriteria(controls, {.keyword = site().keyword,
-                                  .ticked = kit::allBut(app::PinduoduoBox),
+                                  .ticked = kit::allBut(controls::PinduoduoBox),
                                   .filterPrice = true,
                                   .lower = "0",
                                   .upper = site().upperBound});

@@ -3,7 +3,7 @@
 // price filter. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/SiteId.h"
 
 #include <gtest/gtest.h>
@@ -116,22 +116,22 @@ TEST_F(ManmanbuyScraperTest, SearchesOverHttpWithTheKeywordInGbkBytes)
 TEST_F(ManmanbuyScraperTest, FiltersByPlatformBeforePrice)
 {
     kit::applyCriteria(
-        controls, Criteria{.ticked = kit::allBut(app::TaobaoBox), .filterPrice = true, .lower = "", .upper = "100"});
+        controls, Criteria{.ticked = kit::allBut(controls::TaobaoBox), .filterPrice = true, .lower = "", .upper = "100"});
     controls.clearLog();
     runScraper();
 
-    const std::vector<std::string> price = {app::PriceSwitch, app::LowerPriceBox, app::UpperPriceBox};
-    std::vector<std::string> expected = {app::KeywordBox};
+    const std::vector<std::string> price = {controls::PriceSwitch, controls::LowerPriceBox, controls::UpperPriceBox};
+    std::vector<std::string> expected = {controls::KeywordBox};
     const auto add = [&](std::vector<std::string> part) { expected.insert(expected.end(), part.begin(), part.end()); };
-    const std::string lowerSetToZero = std::string(app::LowerPriceBox) + "=0";
-    add({app::JdBox, app::PriceSwitch, app::LowerPriceBox, lowerSetToZero, app::UpperPriceBox}); // 101 kept
-    add({app::OtherPlatformBox}), add(price); // 102 kept: no price
-    add({app::TaobaoBox});                    // 103 dropped by platform
-    add({app::JdBox}), add(price);            // 104 dropped by price
-    add({app::OtherPlatformBox}), add(price); // 105 kept
-    add({app::PinduoduoBox}), add(price);     // 106 kept
+    const std::string lowerSetToZero = std::string(controls::LowerPriceBox) + "=0";
+    add({controls::JdBox, controls::PriceSwitch, controls::LowerPriceBox, lowerSetToZero, controls::UpperPriceBox}); // 101 kept
+    add({controls::OtherPlatformBox}), add(price); // 102 kept: no price
+    add({controls::TaobaoBox});                    // 103 dropped by platform
+    add({controls::JdBox}), add(price);            // 104 dropped by price
+    add({controls::OtherPlatformBox}), add(price); // 105 kept
+    add({controls::PinduoduoBox}), add(price);     // 106 kept
     EXPECT_EQ(controls.log(), expected);
-    EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), "0");
+    EXPECT_EQ(controls.quiet().text(controls::LowerPriceBox), "0");
     EXPECT_EQ(sink.titles(), (std::vector<std::string>{"喆喆 婴儿配方奶粉 3段 800g", "羊奶粉 成人 高钙 400g", "", "奶粉 百亿补贴"}));
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/pic/m101.jpg", "/pic/m102.jpg", "/pic/m105.jpg",
                                                            "/pic/m106.jpg"}));

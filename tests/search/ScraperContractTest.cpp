@@ -6,7 +6,7 @@
 // cuts its fields is in its own test file.
 #include "ScraperTestKit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/PageEntries.h"
 #include "search/SiteId.h"
 
@@ -51,12 +51,12 @@ struct FilterCase {
 const std::vector<FilterCase>& filterCases()
 {
     static const std::vector<FilterCase> cases{
-        {"PriceAndPlatform", true, "", true, kit::allBut(app::PinduoduoBox)},
-        {"PriceSwitchOff", false, "", true, kit::allBut(app::PinduoduoBox)},
+        {"PriceAndPlatform", true, "", true, kit::allBut(controls::PinduoduoBox)},
+        {"PriceSwitchOff", false, "", true, kit::allBut(controls::PinduoduoBox)},
         {"EveryPlatform", true, "0", true, kit::PlatformBoxes},
         // 天猫 passes with 淘宝 ticked; 考拉海购 and a missing shop are another platform.
-        {"JdOnly", false, "", false, {app::JdBox}},
-        {"TaobaoOnly", false, "", false, {app::TaobaoBox}},
+        {"JdOnly", false, "", false, {controls::JdBox}},
+        {"TaobaoOnly", false, "", false, {controls::TaobaoBox}},
         // A price without digits passes any bounds.
         {"LowerBoundAboveEveryPrice", true, "100000", false, kit::PlatformBoxes},
         {"NoPlatform", false, "", false, {}},
@@ -350,7 +350,7 @@ protected:
     // No entry reached a filter: neither the price switch nor a platform box was read.
     void expectNoEntryFiltered() const
     {
-        EXPECT_EQ(controls.count(app::PriceSwitch), 0u);
+        EXPECT_EQ(controls.count(controls::PriceSwitch), 0u);
         for (const std::string& box : kit::PlatformBoxes)
             EXPECT_EQ(controls.count(box), 0u) << box;
     }
@@ -407,18 +407,18 @@ TEST_P(ScraperContract, ReadsThePriceBoxesWhenItsSiteSays)
         SCOPED_TRACE(c.name);
         sink.clear();
         applyFilterCase(Standard);
-        controls.quiet().setChecked(app::PriceSwitch, c.priceSwitch);
-        controls.quiet().setText(app::LowerPriceBox, "");
+        controls.quiet().setChecked(controls::PriceSwitch, c.priceSwitch);
+        controls.quiet().setText(controls::LowerPriceBox, "");
         sink.afterHandOver = [this](std::size_t count) {
             if (count == 1)
-                controls.quiet().setText(app::UpperPriceBox, "40");
+                controls.quiet().setText(controls::UpperPriceBox, "40");
             return true;
         };
 
         run();
 
         EXPECT_EQ(keptIds(), c.kept);
-        EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), c.lowerAfter);
+        EXPECT_EQ(controls.quiet().text(controls::LowerPriceBox), c.lowerAfter);
     }
 }
 
@@ -581,8 +581,8 @@ TEST_P(ScraperContract, WadesThroughFiveMegabytesOfDroppedEntries)
     EXPECT_EQ(served.log(), targets(stepsKeeping(keptNow)));
     // Only the capped share of the first page reached the platform filter
     // (a later page's own 拼多多 entry adds one for 什么值得买).
-    EXPECT_GE(controls.count(app::PinduoduoBox), MaxDealsPerPage);
-    EXPECT_LE(controls.count(app::PinduoduoBox), MaxDealsPerPage + 2);
+    EXPECT_GE(controls.count(controls::PinduoduoBox), MaxDealsPerPage);
+    EXPECT_LE(controls.count(controls::PinduoduoBox), MaxDealsPerPage + 2);
 }
 
 TEST_P(ScraperContract, KeepsDealsWhosePictureFails)

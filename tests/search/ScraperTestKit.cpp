@@ -1,6 +1,6 @@
 #include "ScraperTestKit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/DealRow.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -75,13 +75,13 @@ std::set<std::string> allBut(const std::string& box)
 
 void applyCriteria(RecordingControls& controls, const Criteria& criteria)
 {
-    app::HeadlessControlState& state = controls.quiet();
-    state.setText(app::KeywordBox, criteria.keyword);
+    controls::HeadlessControlState& state = controls.quiet();
+    state.setText(controls::KeywordBox, criteria.keyword);
     for (const std::string& box : PlatformBoxes)
         state.setChecked(box, criteria.ticked.count(box) > 0);
-    state.setChecked(app::PriceSwitch, criteria.filterPrice);
-    state.setText(app::LowerPriceBox, criteria.lower);
-    state.setText(app::UpperPriceBox, criteria.upper);
+    state.setChecked(controls::PriceSwitch, criteria.filterPrice);
+    state.setText(controls::LowerPriceBox, criteria.lower);
+    state.setText(controls::UpperPriceBox, criteria.upper);
 }
 
 bool RecordingSink::handOver(DealHandOver&& handOver)
@@ -228,7 +228,7 @@ int ServedSite::resultPages() const
 
 void ServedSite::pointAt(int port)
 {
-    settings_ = app::Settings::parse("[Settings]\n" + std::string(siteInfo(site_).enumName)
+    settings_ = settings::Settings::parse("[Settings]\n" + std::string(siteInfo(site_).enumName)
                                      + "Host=127.0.0.1:" + std::to_string(port) + "\n");
 }
 
@@ -344,7 +344,7 @@ void ServedSite::servePicture(const char* scheme, const httplib::Request& reques
     response.set_content(scheme + name, "image/jpeg");
 }
 
-void ServedSite::run(app::ControlState& controls, DealSink& sink, std::stop_token stop) const
+void ServedSite::run(controls::ControlState& controls, DealSink& sink, std::stop_token stop) const
 {
     const std::unique_ptr<SiteScraper> scraper = makeScraper(site_);
     ScrapeContext context{site_, stop, controls, controls, settings_, sink};

@@ -5,10 +5,10 @@
 // handed over, one of the six deal sites served from its fixture pages, and
 // noise for hostile pages.
 
-#include "app/ForwardingControlState.h"
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/ForwardingControlState.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/ResultTable.h"
 #include "search/SiteScraper.h"
 
@@ -30,7 +30,7 @@ namespace tessaro::search::kit {
 // The main window's controls in memory. Every text read, tick read and text
 // write is logged in order ("编辑框价格1", "选择框京东", "编辑框价格1=0"), so a
 // test sees which filter looked at which box, and when.
-class RecordingControls final : public app::ForwardingControlState {
+class RecordingControls final : public controls::ForwardingControlState {
 public:
     RecordingControls();
 
@@ -39,7 +39,7 @@ public:
     // How often `entry` appears in the log.
     std::size_t count(std::string_view entry) const;
     // The state itself, to set up or read without logging.
-    app::HeadlessControlState& quiet() { return state_; }
+    controls::HeadlessControlState& quiet() { return state_; }
 
     std::string text(std::string_view name) const override;
     void setText(std::string_view name, std::string_view text) override;
@@ -49,13 +49,13 @@ public:
 private:
     void note(std::string entry) const;
 
-    app::HeadlessControlState state_;
+    controls::HeadlessControlState state_;
     mutable std::mutex mutex_;
     mutable std::vector<std::string> log_;
 };
 
-inline const std::set<std::string> PlatformBoxes{app::TaobaoBox, app::JdBox, app::PinduoduoBox,
-                                                 app::TmallSupermarketBox, app::OtherPlatformBox};
+inline const std::set<std::string> PlatformBoxes{controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox,
+                                                 controls::TmallSupermarketBox, controls::OtherPlatformBox};
 
 // The search criteria of a test: the keyword, the ticked platform boxes, the
 // price switch and both bounds.
@@ -127,7 +127,7 @@ public:
     test::LoopbackServer& pageServer();
     int resultPages() const;
     // The settings a scraper of this site runs with.
-    const app::Settings& settings() const { return settings_; }
+    const settings::Settings& settings() const { return settings_; }
     // Points the site's host setting at another port of 127.0.0.1.
     void pointAt(int port);
 
@@ -151,7 +151,7 @@ public:
     void clearLog();
 
     // Runs the site's scraper to its end.
-    void run(app::ControlState& controls, DealSink& sink, std::stop_token stop = {}) const;
+    void run(controls::ControlState& controls, DealSink& sink, std::stop_token stop = {}) const;
 
 private:
     void answer(const std::string& logEntry, const std::string& target);
@@ -165,7 +165,7 @@ private:
     };
 
     SiteId site_;
-    app::Settings settings_;
+    settings::Settings settings_;
     mutable std::mutex mutex_;
     std::map<int, Reply> pages_;
     std::map<std::string, std::string> dealPages_;

@@ -1,9 +1,9 @@
 #include "search/SearchController.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "search/DealRow.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultColumn.h"
@@ -110,7 +110,7 @@ class QueuedUiDispatcher final : public test::QuietUiDispatcher {
 public:
     explicit QueuedUiDispatcher(const ResultTable& table) : table_(table) {}
 
-    void addDealCard(app::DealCardSlot& slot, std::uint64_t generation) override
+    void addDealCard(controls::DealCardSlot& slot, std::uint64_t generation) override
     {
         {
             std::lock_guard lock(mutex_);
@@ -142,7 +142,7 @@ public:
             job = jobs_.front();
             jobs_.pop_front();
         }
-        if (const app::DealCard* card = job.slot->cardFor(job.generation)) {
+        if (const controls::DealCard* card = job.slot->cardFor(job.generation)) {
             std::lock_guard lock(mutex_);
             const auto at = static_cast<std::size_t>(std::max(card->rowIndex, 0));
             cards_.insert(cards_.begin() + static_cast<std::ptrdiff_t>(std::min(at, cards_.size())), *card);
@@ -158,7 +158,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         std::vector<std::string> titles;
-        for (const app::DealCard& card : cards_)
+        for (const controls::DealCard& card : cards_)
             titles.push_back(card.title);
         return titles;
     }
@@ -170,7 +170,7 @@ public:
 
 private:
     struct Job {
-        app::DealCardSlot* slot = nullptr;
+        controls::DealCardSlot* slot = nullptr;
         std::uint64_t generation = 0;
     };
 
@@ -178,7 +178,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any queued_;
     std::deque<Job> jobs_;
-    std::vector<app::DealCard> cards_;
+    std::vector<controls::DealCard> cards_;
     int requests_ = 0;
     int outOfStep_ = 0;
 };
@@ -195,10 +195,10 @@ class SearchControllerTest : public ::testing::Test {
 protected:
     // The controller under test, with the scraper bodies per site; a site
     // without a body gets no scraper. `dispatcher` defaults to the headless one.
-    void makeController(std::map<SiteId, ScrapeBody> bodies, app::UiDispatcher* dispatcher = nullptr)
+    void makeController(std::map<SiteId, ScrapeBody> bodies, controls::UiDispatcher* dispatcher = nullptr)
     {
         bodies_ = std::move(bodies);
-        app::UiDispatcher& ui = dispatcher ? *dispatcher : headless_;
+        controls::UiDispatcher& ui = dispatcher ? *dispatcher : headless_;
         handover_ = std::make_unique<HandoverSlot>(table_, ui);
         controller_ = std::make_unique<SearchController>(
             controls_, settings_, ui, table_, *handover_, [this](SiteId site) -> std::unique_ptr<SiteScraper> {
@@ -222,8 +222,8 @@ protected:
             controls_.setChecked(info.checkBoxName, true);
     }
 
-    std::string caption() const { return controls_.text(app::SearchButton); }
-    std::string status() const { return controls_.text(app::MainStatusBar); }
+    std::string caption() const { return controls_.text(controls::SearchButton); }
+    std::string status() const { return controls_.text(controls::MainStatusBar); }
 
     std::vector<SiteId> createdSites()
     {
@@ -236,7 +236,7 @@ protected:
     {
         std::lock_guard lock(mutex_);
         std::vector<std::string> titles;
-        for (const app::DealCard& card : cards_)
+        for (const controls::DealCard& card : cards_)
             titles.push_back(card.title);
         return titles;
     }
@@ -251,15 +251,15 @@ protected:
     std::mutex mutex_;
     std::map<SiteId, ScrapeBody> bodies_;
     std::vector<SiteId> created_;
-    std::vector<app::DealCard> cards_;
+    std::vector<controls::DealCard> cards_;
 
-    app::HeadlessControlState controls_;
-    app::Settings settings_;
+    controls::HeadlessControlState controls_;
+    settings::Settings settings_;
     ResultTable table_;
     std::ostringstream out_;
-    app::HeadlessUiDispatcher headless_{
-        out_, {app::MessageBoxAnswer::Ok,
-               [this](const app::DealCard& card) {
+    controls::HeadlessUiDispatcher headless_{
+        out_, {controls::MessageBoxAnswer::Ok,
+               [this](const controls::DealCard& card) {
                    // The card list of the front end without a window.
                    std::lock_guard lock(mutex_);
                    const auto at = static_cast<std::size_t>(std::max(card.rowIndex, 0));
@@ -278,24 +278,24 @@ TEST_F(SearchControllerTest, EmptyKeywordShowsTheMessageAndChangesNothingElse)
 {
     makeController({{SiteId::Shenmezhidemai, handsOver(1, 1)}});
     tickAll();
-    controls_.setText(app::KeywordBox, "");
-    controls_.setVisible(app::SuggestionListBox, true);
+    controls_.setText(controls::KeywordBox, "");
+    controls_.setVisible(controls::SuggestionListBox, true);
     const auto generation = table_.clear();
     ASSERT_TRUE(insertDealRow(table_, deal("earlier", 1), generation));
 
     controller_->pressSearchButton();
 
-    EXPECT_FALSE(controls_.isVisible(app::SuggestionListBox));
-    using Record = app::HeadlessUiDispatcher::MessageBoxRecord;
+    EXPECT_FALSE(controls_.isVisible(controls::SuggestionListBox));
+    using Record = controls::HeadlessUiDispatcher::MessageBoxRecord;
     EXPECT_EQ(headless_.messageBoxes(),
-              (std::vector<Record>{{"请先输入想要搜索的关键词", "注意", app::MessageBoxButtons::Ok,
-                                    app::MessageBoxAnswer::Ok}}));
+              (std::vector<Record>{{"请先输入想要搜索的关键词", "注意", controls::MessageBoxButtons::Ok,
+                                    controls::MessageBoxAnswer::Ok}}));
     EXPECT_EQ(out_.str(), "注意: 请先输入想要搜索的关键词\n");
     EXPECT_EQ(caption(), "搜索");
-    EXPECT_TRUE(controls_.isEnabled(app::SearchButton));
+    EXPECT_TRUE(controls_.isEnabled(controls::SearchButton));
     EXPECT_EQ(status(), "欢迎使用");
-    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
-    EXPECT_EQ(controls_.text(app::MonitorWordsBox), "");
+    EXPECT_FALSE(controls_.isVisible(controls::LoadingPicture));
+    EXPECT_EQ(controls_.text(controls::MonitorWordsBox), "");
     EXPECT_EQ(table_.currentGeneration(), generation);
     EXPECT_EQ(tableTitles(table_), std::vector<std::string>{"earlier"});
     EXPECT_FALSE(controller_->isSearching());
@@ -325,10 +325,10 @@ TEST_F(SearchControllerTest, TwoSitesReportTheirStatusThenTheCompletion)
     controller_->pressSearchButton();
 
     EXPECT_EQ(caption(), "停止");
-    EXPECT_TRUE(controls_.isEnabled(app::SearchButton));
+    EXPECT_TRUE(controls_.isEnabled(controls::SearchButton));
     EXPECT_EQ(status(), "搜索中，请稍后");
-    EXPECT_TRUE(controls_.isVisible(app::LoadingPicture));
-    EXPECT_EQ(controls_.text(app::MonitorWordsBox), "尿不湿");
+    EXPECT_TRUE(controls_.isVisible(controls::LoadingPicture));
+    EXPECT_EQ(controls_.text(controls::MonitorWordsBox), "尿不湿");
     EXPECT_EQ(table_.rowCount(), 0);
     EXPECT_EQ(controller_->siteStatus(SiteId::Shenmezhidemai), "什么值得买搜索中...");
     EXPECT_EQ(controller_->siteStatus(SiteId::Baicaio), "白菜哦搜索中...");
@@ -369,7 +369,7 @@ TEST_F(SearchControllerTest, SitesThatFindNothingStillFinish)
             EXPECT_EQ(controller_->siteStatus(info.id), std::string(info.name) + "搜索完毕  ");
     }
     // No card hid the loading picture; the end of the search does.
-    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
+    EXPECT_FALSE(controls_.isVisible(controls::LoadingPicture));
 }
 
 TEST_F(SearchControllerTest, FailedSiteSaysWhyAndTheCompletionNamesIt)
@@ -407,14 +407,14 @@ TEST_F(SearchControllerTest, CriteriaThatCannotBeSearchedAreRefusedAtOnce)
 
     controller_->pressSearchButton();
     tick({SiteId::Shenmezhidemai});
-    controls_.setChecked(app::PriceSwitch, true);
-    controls_.setText(app::LowerPriceBox, "1oo");
+    controls_.setChecked(controls::PriceSwitch, true);
+    controls_.setText(controls::LowerPriceBox, "1oo");
     controller_->pressSearchButton();
 
     EXPECT_EQ(out_.str(), "注意: 请至少选择一个搜索目标\n注意: 最低价格“1oo”不是数字，请重新输入\n");
     EXPECT_EQ(caption(), "搜索");
     EXPECT_EQ(status(), "欢迎使用");
-    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
+    EXPECT_FALSE(controls_.isVisible(controls::LoadingPicture));
     EXPECT_FALSE(controller_->isSearching());
     EXPECT_TRUE(createdSites().empty());
 }
@@ -436,9 +436,9 @@ TEST_F(SearchControllerTest, StopEndsEveryWorkerAndNoRowFollows)
     controller_->pressSearchButton();
 
     EXPECT_EQ(caption(), "搜索");
-    EXPECT_TRUE(controls_.isEnabled(app::SearchButton));
+    EXPECT_TRUE(controls_.isEnabled(controls::SearchButton));
     EXPECT_EQ(status(), "已停止搜索");
-    EXPECT_FALSE(controls_.isVisible(app::LoadingPicture));
+    EXPECT_FALSE(controls_.isVisible(controls::LoadingPicture));
     EXPECT_EQ(abandoned, 1);
     EXPECT_FALSE(controller_->isSearching());
     // The status texts keep their values until the next start.

@@ -1,7 +1,7 @@
 #include "search/SearchInputCheck.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
 #include "search/PriceFilter.h"
 #include "search/ResultPageFailure.h"
 #include "search/SiteId.h"
@@ -28,12 +28,12 @@ class SearchInputCheckTest : public testing::TestWithParam<InputCase> {};
 TEST_P(SearchInputCheckTest, NamesWhatCannotBeSearched)
 {
     const InputCase& c = GetParam();
-    app::HeadlessControlState controls;
-    controls.setText(app::KeywordBox, c.keyword);
-    controls.setChecked(app::BaicaioBox, c.anySite);
-    controls.setChecked(app::PriceSwitch, c.priceSwitch);
-    controls.setText(app::LowerPriceBox, c.lower);
-    controls.setText(app::UpperPriceBox, c.upper);
+    controls::HeadlessControlState controls;
+    controls.setText(controls::KeywordBox, c.keyword);
+    controls.setChecked(controls::BaicaioBox, c.anySite);
+    controls.setChecked(controls::PriceSwitch, c.priceSwitch);
+    controls.setText(controls::LowerPriceBox, c.lower);
+    controls.setText(controls::UpperPriceBox, c.upper);
     EXPECT_EQ(searchInputProblem(controls), c.problem);
 }
 

@@ -3,7 +3,7 @@
 // of twenty kept deals. What every scraper promises is in ScraperContractTest.
 #include "ScraperTestKit.h"
 
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/ShenmezhidemaiDealPage.h"
 #include "search/ShenmezhidemaiEntry.h"
 #include "search/ShenmezhidemaiScraper.h"
@@ -67,7 +67,7 @@ protected:
     {
         ASSERT_TRUE(site.running());
         kit::applyCriteria(controls, {.keyword = "尿不湿",
-                                      .ticked = kit::allBut(app::PinduoduoBox),
+                                      .ticked = kit::allBut(controls::PinduoduoBox),
                                       .filterPrice = true,
                                       .lower = "",
                                       .upper = "200"});
@@ -236,7 +236,7 @@ TEST(ShenmezhidemaiDealPage, LinkPatternIsTheSitesOwn)
 
 TEST_F(ShenmezhidemaiScraperTest, RequestsThreePagesWithTheEncodedKeywordAsABrowser)
 {
-    controls.quiet().setText(app::KeywordBox, "iphone 14");
+    controls.quiet().setText(controls::KeywordBox, "iphone 14");
     for (int n = 1; n <= 3; ++n)
         site.servePage(n, 404, "");
     run();
@@ -328,7 +328,7 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
     }
     EXPECT_EQ(sink.table().rowCount(), 4);
     // The empty lower bound was read as 0 without writing it back.
-    EXPECT_EQ(controls.quiet().text(app::LowerPriceBox), "");
+    EXPECT_EQ(controls.quiet().text(controls::LowerPriceBox), "");
 }
 
 TEST_F(ShenmezhidemaiScraperTest, KeepsTwentyDealsAndEndsEachLaterPageAtItsFirstPassingDeal)

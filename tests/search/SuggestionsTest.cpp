@@ -10,9 +10,9 @@
 namespace tessaro::search::suggestions_test {
 namespace {
 
-app::SiteAddress addressOf(const std::string& url)
+settings::SiteAddress addressOf(const std::string& url)
 {
-    return app::SiteAddress::parse(url, "https").value();
+    return settings::SiteAddress::parse(url, "https").value();
 }
 
 TEST(SuggestionsTest, RequestIsSentByteForByte)

@@ -1,4 +1,4 @@
-#include "app/MainWindowControls.h"
+#include "controls/MainWindowControls.h"
 #include "search/ResultColumn.h"
 #include "search/ShopPlatform.h"
 #include "search/SiteId.h"
@@ -16,11 +16,11 @@ TEST(SiteTable, HoldsTheSixSitesInOrderWithTheirSuffixes)
 
     const SiteInfo& smzdm = siteInfo(SiteId::Shenmezhidemai);
     EXPECT_EQ(smzdm.name, "什么值得买");
-    EXPECT_EQ(smzdm.checkBoxName, app::ShenmezhidemaiBox);
+    EXPECT_EQ(smzdm.checkBoxName, controls::ShenmezhidemaiBox);
     EXPECT_EQ(smzdm.platformSuffix, " 什么值得买 "); // the only suffix with a blank after it
     EXPECT_EQ(smzdm.enumName, "Shenmezhidemai");
     EXPECT_EQ(siteInfo(SiteId::Juchaozhi).platformSuffix, " 聚超值");
-    EXPECT_EQ(siteInfo(SiteId::Manmanbuy).checkBoxName, app::ManmanbuyBox);
+    EXPECT_EQ(siteInfo(SiteId::Manmanbuy).checkBoxName, controls::ManmanbuyBox);
     for (const SiteInfo& info : siteTable) {
         if (info.id != SiteId::Shenmezhidemai) {
             EXPECT_EQ(info.platformSuffix, " " + std::string(info.name));
@@ -47,10 +47,10 @@ TEST(SiteTable, LooksSitesUpByChineseOrEnumName)
 TEST(ShopPlatformTable, HoldsTheFivePlatformsWithLookups)
 {
     ASSERT_EQ(shopPlatformTable.size(), 5u);
-    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Taobao).checkBoxName, app::TaobaoBox);
+    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Taobao).checkBoxName, controls::TaobaoBox);
     EXPECT_EQ(shopPlatformInfo(ShopPlatform::Jd).name, "京东");
-    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Pinduoduo).checkBoxName, app::PinduoduoBox);
-    EXPECT_EQ(shopPlatformInfo(ShopPlatform::TmallSupermarket).checkBoxName, app::TmallSupermarketBox);
+    EXPECT_EQ(shopPlatformInfo(ShopPlatform::Pinduoduo).checkBoxName, controls::PinduoduoBox);
+    EXPECT_EQ(shopPlatformInfo(ShopPlatform::TmallSupermarket).checkBoxName, controls::TmallSupermarketBox);
     EXPECT_EQ(shopPlatformInfo(ShopPlatform::Other).name, "其它");
     for (const ShopPlatformInfo& info : shopPlatformTable) {
         EXPECT_EQ(shopPlatformInfo(info.id).id, info.id);

@@ -1,11 +1,12 @@
 // The service embedded in the program: one owner per data directory, found
 // by every other user through the port file.
-#include "server/embed/DataDirectoryLock.h"
+#include "platform/DataDirectoryLock.h"
 #include "server/embed/EmbeddedService.h"
 #include "server/embed/PortFile.h"
 #include "monitor/DealFeed.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/DealSiteServer.h"
+#include "support/ManualClock.h"
 #include "support/PushServices.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
@@ -28,12 +29,13 @@ namespace {
 using server::EmbeddedService;
 
 std::unique_ptr<EmbeddedService> startOn(const std::filesystem::path& home,
-                                         std::chrono::milliseconds ownerWait = std::chrono::seconds(10))
+                                         std::shared_ptr<server::ServiceClock> clock = nullptr)
 {
     EmbeddedService::Options options;
     options.dataDirectory = home;
     options.settingsFile = home / "Settings.ini";
-    options.ownerWait = ownerWait;
+    if (clock)
+        options.clock = std::move(clock);
     auto started = EmbeddedService::start(options);
     if (auto* failure = std::get_if<std::string>(&started)) {
         ADD_FAILURE() << *failure;
@@ -90,7 +92,7 @@ TEST(EmbeddedServiceTest, AnOwnerThatNeverAnswersIsAFailure)
 {
     const std::filesystem::path home = makeTempDir("embedded-silent");
     // Another holder of the lock that names a port nobody listens on.
-    const auto lock = server::DataDirectoryLock::tryTake(home);
+    const auto lock = platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::ServiceRole);
     ASSERT_TRUE(lock);
     ASSERT_TRUE(server::writePortFile(home, 1));
     EmbeddedService::Options options;
@@ -112,8 +114,10 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
     PushServices pushes;
     ASSERT_TRUE(pushes.running());
     const std::filesystem::path home = makeTempDir("embedded-scrape");
-    std::ofstream(home / "Settings.ini") << six.settingsText() << "SiteSpacing=0.02\n" << pushes.settingsLines();
-    auto owner = startOn(home);
+    std::ofstream(home / "Settings.ini") << six.settingsText() << "SiteSpacing=0\n" << pushes.settingsLines();
+    // The service's parts run on a clock that moves only when the test moves it.
+    const auto clock = std::make_shared<ManualClock>();
+    auto owner = startOn(home, clock);
     ASSERT_TRUE(owner);
 
     const auto upload = [&](std::string_view machine) {
@@ -125,7 +129,7 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
         return util::fetchData(owner->root() + "/corvella/scjk.php", options).statusCode;
     };
     ASSERT_EQ(upload("123451234512345"), 200);
-    ASSERT_EQ(upload(service::LocalRulesId), 200);
+    ASSERT_EQ(upload(client::LocalRulesId), 200);
     const auto feed = monitor::DealFeed::fromReply(
         util::utf8ToText(util::fetchData(owner->root() + "/corvella/hqxsj.php").body));
     ASSERT_TRUE(feed);
@@ -134,9 +138,12 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
         matching += feed->deal(i).title.find("纸尿裤") != std::string::npos ? 1 : 0;
     EXPECT_GT(matching, 0u);
 
-    // Longer than a server-side monitor's look would take.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // A minute on, every part that waits on the clock for its next round (a
+    // push monitor among them, were there one) has had its turn: none pushed.
+    ASSERT_TRUE(clock->advance(std::chrono::minutes(1)));
     EXPECT_TRUE(pushes.received().empty());
+    const std::string metrics = util::utf8ToText(util::fetchData(owner->root() + "/metrics").body);
+    EXPECT_NE(metrics.find("\ntessaro_monitor_looks_total 0\n"), std::string::npos) << metrics;
 }
 
 TEST(PortFileTest, ReadsOnlyAPort)

@@ -3,9 +3,9 @@
 #include "monitor/DealFeed.h"
 #include "server/RunningService.h"
 #include "server/http/FeedEncoder.h"
-#include "service/ServiceClient.h"
-#include "service/ServiceEndpoints.h"
-#include "service/PriceHistory.h"
+#include "client/ServiceClient.h"
+#include "client/ServiceEndpoints.h"
+#include "client/PriceHistory.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -18,7 +18,7 @@
 namespace tessaro::server::price_history_test {
 namespace {
 
-using E = service::ServiceEndpoints;
+using E = client::ServiceEndpoints;
 constexpr StoreTime Day = 24LL * 60 * 60 * 1000;
 
 StoreTime nowMs()
@@ -46,10 +46,10 @@ protected:
 
     void add(const monitor::FeedDeal& deal, StoreTime at) { ASSERT_TRUE(service.store().addDeals({deal}, at)); }
 
-    std::optional<service::PriceHistory> history(const std::string& link)
+    std::optional<client::PriceHistory> history(const std::string& link)
     {
-        service::ServiceClient client(service.clientSettings());
-        return service::fetchPriceHistory(client, link);
+        client::ServiceClient client(service.clientSettings());
+        return client::fetchPriceHistory(client, link);
     }
 
     test::RunningService service;
@@ -121,9 +121,9 @@ TEST_F(PriceHistoryTest, RefusesAMissingOrOversizeLinkAndCountsTheRequests)
     // The client refuses an oversize link itself; a service that is not
     // there gives nothing.
     EXPECT_EQ(history(std::string(E::MaxHistoryLinkBytes + 1, 'a')), std::nullopt);
-    service::ServiceClient closed(app::Settings::parse(
+    client::ServiceClient closed(settings::Settings::parse(
         "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"));
-    EXPECT_EQ(service::fetchPriceHistory(closed, "https://item.jd.com/1.html"), std::nullopt);
+    EXPECT_EQ(client::fetchPriceHistory(closed, "https://item.jd.com/1.html"), std::nullopt);
 }
 
 TEST_F(PriceHistoryTest, TheFeedMarksTheLowestPriceOfNinetyDays)

@@ -3,19 +3,19 @@
 // conversion, the update check and feedback, and the operators' endpoints.
 #include "RunningService.h"
 
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/HeadlessUiDispatcher.h"
-#include "service/LinkConversion.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/HeadlessUiDispatcher.h"
+#include "client/LinkConversion.h"
 #include "monitor/DealFeed.h"
 #include "monitor/FeedDeal.h"
 #include "monitor/MonitorList.h"
 #include "monitor/MonitorUpload.h"
 #include "server/http/FeedEncoder.h"
-#include "service/Feedback.h"
-#include "service/ServiceClient.h"
-#include "service/UpdateCheck.h"
-#include "service/UpdateDescription.h"
+#include "client/Feedback.h"
+#include "client/ServiceClient.h"
+#include "client/UpdateCheck.h"
+#include "client/UpdateDescription.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 #include "util/text/UrlCoding.h"
@@ -35,8 +35,8 @@
 namespace tessaro::server::protocol_test {
 namespace {
 
-using Box = app::HeadlessUiDispatcher::MessageBoxRecord;
-using app::MessageBoxButtons;
+using Box = controls::HeadlessUiDispatcher::MessageBoxRecord;
+using controls::MessageBoxButtons;
 using test::RunningService;
 
 monitor::FeedDeal deal(int n)
@@ -70,20 +70,20 @@ protected:
     std::string get(const std::string& address) { return util::utf8ToText(util::fetchData(address).body); }
 
     RunningService service;
-    service::ServiceClient client{service.clientSettings()};
+    client::ServiceClient client{service.clientSettings()};
     std::ostringstream out;
 };
 
 TEST_F(ProtocolTest, DiscoveryNamesTheServiceItself)
 {
-    client.discoverService(service::FallbackSet::BackupHost);
+    client.discoverService(client::FallbackSet::BackupHost);
     const std::string root = service.root();
-    EXPECT_EQ(client.addresses(), (service::ServiceAddresses{root + "/corvella/hqxsj.php", root + "/corvella/zlj.php",
+    EXPECT_EQ(client.addresses(), (client::ServiceAddresses{root + "/corvella/hqxsj.php", root + "/corvella/zlj.php",
                                                              root + "/corvella/scjk.php"}));
 
     RunningService published({.publicAddress = "https://deals.example.org"});
-    service::ServiceClient other(published.clientSettings());
-    other.discoverService(service::FallbackSet::MainHost);
+    client::ServiceClient other(published.clientSettings());
+    other.discoverService(client::FallbackSet::MainHost);
     EXPECT_EQ(other.dealDataAddress(), "https://deals.example.org/corvella/hqxsj.php");
 }
 
@@ -93,7 +93,7 @@ TEST_F(ProtocolTest, TheFeedReadsBackAsStoredNewestFirst)
     ASSERT_TRUE(service.store().addDeals({deal(3)}, 2000));
     service.server().feed().markChanged();
 
-    client.discoverService(service::FallbackSet::BackupHost);
+    client.discoverService(client::FallbackSet::BackupHost);
     for (const std::string& address : {client.dealDataAddress(), service.root() + "/hqxsj"}) {
         const std::optional<monitor::DealFeed> feed = monitor::DealFeed::fromReply(get(address));
         ASSERT_TRUE(feed) << address;
@@ -139,8 +139,8 @@ TEST_F(ProtocolTest, AnEmptyStoreServesAnEmptyFeed)
 
 TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
 {
-    app::HeadlessControlState controls;
-    controls.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
+    controls::HeadlessControlState controls;
+    controls.setText(controls::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
     const auto row = [](std::string words, std::string target, bool active = true) {
         monitor::MonitorEntry entry;
         entry.words = std::move(words);
@@ -151,11 +151,11 @@ TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
         entry.active = active;
         return entry.toRow();
     };
-    controls.appendRow(app::MonitorReportList, row("奶粉 3段", "即时达|k1"));
-    controls.appendRow(app::MonitorReportList, row("不要", "即时达|k2", false));
-    controls.appendRow(app::MonitorReportList, row("a&b=c+%", "WxPusher|UID_x"));
+    controls.appendRow(controls::MonitorReportList, row("奶粉 3段", "即时达|k1"));
+    controls.appendRow(controls::MonitorReportList, row("不要", "即时达|k2", false));
+    controls.appendRow(controls::MonitorReportList, row("a&b=c+%", "WxPusher|UID_x"));
 
-    app::HeadlessUiDispatcher ui(out, {});
+    controls::HeadlessUiDispatcher ui(out, {});
     EXPECT_EQ(monitor::uploadMonitorList(controls, ui, client), monitor::UploadOutcome::Uploaded);
     EXPECT_EQ(ui.messageBoxes().back(), (Box{std::string(monitor::UploadedMessage), "上传成功：2 条监控"}));
     auto rules = service.store().rulesOf("BFEBFBFF-000906EAWD-123 x&y");
@@ -166,9 +166,9 @@ TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
     EXPECT_TRUE(rules->at(1).pushable);
 
     // Nothing left to upload: the user agrees to clear the service's rules.
-    app::HeadlessControlState empty;
-    empty.setText(app::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
-    app::HeadlessUiDispatcher yes(out, {.answer = app::MessageBoxAnswer::Yes});
+    controls::HeadlessControlState empty;
+    empty.setText(controls::MachineIdBox, "BFEBFBFF-000906EAWD-123 x&y");
+    controls::HeadlessUiDispatcher yes(out, {.answer = controls::MessageBoxAnswer::Yes});
     EXPECT_EQ(monitor::uploadMonitorList(empty, yes, client), monitor::UploadOutcome::Uploaded);
     EXPECT_EQ(yes.messageBoxes().back().title, "已清空云端监控");
     EXPECT_TRUE(service.store().rulesOf("BFEBFBFF-000906EAWD-123 x&y")->empty());
@@ -190,8 +190,8 @@ TEST_F(ProtocolTest, DesktopRulesAndUnreadableLinesOfAnUpload)
 
 TEST_F(ProtocolTest, ConvertsLinksByDefaultToThemselves)
 {
-    EXPECT_EQ(service::convertDealLink(client, "https://go.example/x", "https://item.jd.com/1.html?a=b&c=<d>", "京东"),
-              (service::ConvertedLink{"https://item.jd.com/1.html?a=b&c=%3Cd%3E", ""}));
+    EXPECT_EQ(client::convertDealLink(client, "https://go.example/x", "https://item.jd.com/1.html?a=b&c=<d>", "京东"),
+              (client::ConvertedLink{"https://item.jd.com/1.html?a=b&c=%3Cd%3E", ""}));
 }
 
 TEST_F(ProtocolTest, ConvertsLinksThroughTheOperatorsTemplates)
@@ -200,12 +200,12 @@ TEST_F(ProtocolTest, ConvertsLinksThroughTheOperatorsTemplates)
     config.conversionTemplates[1] = "https://union.example/jump?to={url}&pid=7";
     config.conversionPasswords[0] = "￥{url}￥";
     RunningService templated(config);
-    service::ServiceClient other(templated.clientSettings());
+    client::ServiceClient other(templated.clientSettings());
 
-    EXPECT_EQ(service::convertDealLink(other, "https://s", "https://item.jd.com/1.html", "京东"),
-              (service::ConvertedLink{"https://union.example/jump?to=https%3A%2F%2Fitem.jd.com%2F1.html&pid=7", ""}));
-    EXPECT_EQ(service::convertDealLink(other, "https://s", "https://t.example/?id=1", "淘宝|天猫超市"),
-              (service::ConvertedLink{"https://t.example/?id=1", "￥https%3A%2F%2Ft.example%2F%3Fid%3D1￥"}));
+    EXPECT_EQ(client::convertDealLink(other, "https://s", "https://item.jd.com/1.html", "京东"),
+              (client::ConvertedLink{"https://union.example/jump?to=https%3A%2F%2Fitem.jd.com%2F1.html&pid=7", ""}));
+    EXPECT_EQ(client::convertDealLink(other, "https://s", "https://t.example/?id=1", "淘宝|天猫超市"),
+              (client::ConvertedLink{"https://t.example/?id=1", "￥https%3A%2F%2Ft.example%2F%3Fid%3D1￥"}));
 }
 
 TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
@@ -213,21 +213,21 @@ TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
     std::ofstream(service.dataDirectory() / "release.ini")
         << "[Release]\nVersion=1.2\nNotes=修复\\n新功能\nAddress=https://dl.example/tessaro.AppImage\n"
            "FileName=tessaro.AppImage\nMessage=维护通知\n";
-    app::HeadlessControlState controls;
-    controls.setText(app::MachineIdBox, "m1");
-    app::HeadlessUiDispatcher ui(out, {.answer = app::MessageBoxAnswer::Cancel});
-    service::UpdateCheck check(controls, ui, service.clientSettings(),
+    controls::HeadlessControlState controls;
+    controls.setText(controls::MachineIdBox, "m1");
+    controls::HeadlessUiDispatcher ui(out, {.answer = controls::MessageBoxAnswer::Cancel});
+    client::UpdateCheck check(controls, ui, service.clientSettings(),
                                {.appVersion = "1.0", .downloadDirectory = service.dataDirectory()});
-    check.checkForUpdate(service::UpdateCheckMode::Menu);
+    check.checkForUpdate(client::UpdateCheckMode::Menu);
     EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{{"维护通知", "您有新的消息", MessageBoxButtons::Ok},
                                                    {"修复\r\n新功能", "发现新版本，是否下载？",
-                                                    MessageBoxButtons::OkCancel, app::MessageBoxAnswer::Cancel}}));
+                                                    MessageBoxButtons::OkCancel, controls::MessageBoxAnswer::Cancel}}));
 
     // Without a manifest there is nothing newer.
     std::filesystem::remove(service.dataDirectory() / "release.ini");
-    app::HeadlessUiDispatcher again(out, {});
-    service::UpdateCheck(controls, again, service.clientSettings(), {.appVersion = "1.0"})
-        .checkForUpdate(service::UpdateCheckMode::Menu);
+    controls::HeadlessUiDispatcher again(out, {});
+    client::UpdateCheck(controls, again, service.clientSettings(), {.appVersion = "1.0"})
+        .checkForUpdate(client::UpdateCheckMode::Menu);
     EXPECT_EQ(again.messageBoxes(), (std::vector<Box>{{"未发现新版本！", "已是最新版", MessageBoxButtons::Ok}}));
 }
 
@@ -243,7 +243,7 @@ TEST_F(ProtocolTest, APublishedReleaseIsDownloadedAndVerified)
     const std::string name = "tessaro-1.2.AppImage";
     const std::string program = "#!/bin/sh\necho 1.2\n";
     const std::string description
-        = service::updateDescriptionText({.version = "1.2", .fileName = name, .sha256 = service::sha256Hex(program)});
+        = client::updateDescriptionText({.version = "1.2", .fileName = name, .sha256 = client::sha256Hex(program)});
     std::string signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(description.data()), description.size(),
@@ -259,20 +259,20 @@ TEST_F(ProtocolTest, APublishedReleaseIsDownloadedAndVerified)
     std::string key(sodium_base64_encoded_len(publicKey.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(key.data(), key.size(), publicKey.data(), publicKey.size(), sodium_base64_VARIANT_ORIGINAL);
     key.pop_back();
-    const app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=" + service.root()
+    const settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.root()
                                                         + "\nUpdatePublicKey=" + key + "\n");
     const std::filesystem::path downloads = tessaro::test::makeTempDir("tessaro-downloads");
-    app::HeadlessControlState controls;
-    app::HeadlessUiDispatcher ui(out, {.answer = app::MessageBoxAnswer::Ok});
+    controls::HeadlessControlState controls;
+    controls::HeadlessUiDispatcher ui(out, {.answer = controls::MessageBoxAnswer::Ok});
     std::vector<std::filesystem::path> started;
-    service::UpdateCheck(controls, ui, settings,
+    client::UpdateCheck(controls, ui, settings,
                          {.appVersion = "1.0",
                           .downloadDirectory = downloads,
                           .startProgram = [&](const std::filesystem::path& p) {
                               started.push_back(p);
                               return true;
                           }})
-        .checkForUpdate(service::UpdateCheckMode::Menu);
+        .checkForUpdate(client::UpdateCheckMode::Menu);
     EXPECT_EQ(ui.messageBoxes().back(), (Box{"下载完成！", "", MessageBoxButtons::Ok}));
     EXPECT_EQ(started, std::vector<std::filesystem::path>{downloads / name});
     std::ifstream saved(downloads / name, std::ios::binary);
@@ -281,8 +281,8 @@ TEST_F(ProtocolTest, APublishedReleaseIsDownloadedAndVerified)
 
 TEST_F(ProtocolTest, FeedbackIsStoredAndAcknowledged)
 {
-    app::HeadlessUiDispatcher ui(out, {.inputText = "价格 a&b 不对"});
-    service::sendFeedback(ui, service.clientSettings(), "1.0", "BFEBFBFF-000906EA-00000000-00000000");
+    controls::HeadlessUiDispatcher ui(out, {.inputText = "价格 a&b 不对"});
+    client::sendFeedback(ui, service.clientSettings(), "1.0", "BFEBFBFF-000906EA-00000000-00000000");
     EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{{"已发送成功，感谢您的反馈", "发送成功", MessageBoxButtons::Ok}}));
     auto feedback = service.store().latestFeedback(5);
     ASSERT_TRUE(feedback);

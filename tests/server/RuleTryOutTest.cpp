@@ -1,7 +1,7 @@
 #include "monitor/RuleTryOut.h"
 
 #include "server/RunningService.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,9 @@ protected:
 
     monitor::RuleTryOut tryOut(std::vector<std::string> cells, int days = 7, int ticked = 1)
     {
-        service::ServiceClient client(service.clientSettings());
+        client::ServiceClient client(service.clientSettings());
         cells.insert(cells.begin(), "1"); // the list's number column
-        return monitor::tryRuleOnPastDeals(client, app::ReportRow{ticked, std::move(cells)}, days);
+        return monitor::tryRuleOnPastDeals(client, controls::ReportRow{ticked, std::move(cells)}, days);
     }
 
     test::RunningService service;
@@ -128,10 +128,10 @@ TEST_F(RuleTryOutTest, BadDaysAreRefusedAndAServiceWithoutPastDealsSaysSo)
               "http://127.0.0.1:8780/v1/deals?days=3");
     EXPECT_EQ(monitor::pastDealsAddress("not an address", 3), "");
 
-    service::ServiceClient nowhere(app::Settings::parse(
+    client::ServiceClient nowhere(settings::Settings::parse(
         "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"));
     const monitor::RuleTryOut tried =
-        monitor::tryRuleOnPastDeals(nowhere, app::ReportRow{1, {"1", "苹果"}}, 7);
+        monitor::tryRuleOnPastDeals(nowhere, controls::ReportRow{1, {"1", "苹果"}}, 7);
     EXPECT_FALSE(tried.fetched);
     EXPECT_FALSE(tried.problem.empty());
 }

@@ -9,8 +9,8 @@
 
 namespace tessaro::server::test {
 
-RunningService::RunningService(ServiceConfig config, ServiceHooks hooks)
-    : dataDirectory_(tessaro::test::makeTempDir("tessaro-service"))
+RunningService::RunningService(ServiceConfig config, ServiceHooks hooks, ServiceClock* clock)
+    : clock_(clock ? *clock : systemClock_), dataDirectory_(tessaro::test::makeTempDir("tessaro-service"))
 {
     auto opened = SqliteStore::open(dataDirectory_ / "service.db");
     if (!opened) {
@@ -28,7 +28,7 @@ RunningService::RunningService(ServiceConfig config, ServiceHooks hooks)
     options.config.keepAliveSeconds = 0;
     options.dataDirectory = dataDirectory_;
     options.hooks = std::move(hooks);
-    server_ = std::make_unique<ServiceServer>(*store_, log_, std::move(options));
+    server_ = std::make_unique<ServiceServer>(*store_, log_, clock_, std::move(options));
     port_ = server_->bind("127.0.0.1", 0);
     if (port_ > 0)
         serving_ = std::thread([this] { server_->serve(); });
@@ -47,9 +47,9 @@ std::string RunningService::root() const
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-app::Settings RunningService::clientSettings() const
+settings::Settings RunningService::clientSettings() const
 {
-    return app::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
+    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
                                 + "\nFeedbackHost=" + root() + "\nBackupUploadPort=" + std::to_string(port_) + "\n");
 }
 

@@ -3,7 +3,8 @@
 // The companion service running in the test process on a loopback port,
 // on a SQLite store in a fresh data directory, as the protocol tests use it.
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
+#include "server/ServiceClock.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/http/ServiceServer.h"
@@ -19,21 +20,25 @@ namespace tessaro::server::test {
 
 class RunningService {
 public:
-    explicit RunningService(ServiceConfig config = {}, ServiceHooks hooks = {});
+    // On `clock` when given (it must outlive the service), else on the system's.
+    explicit RunningService(ServiceConfig config = {}, ServiceHooks hooks = {}, ServiceClock* clock = nullptr);
     ~RunningService();
 
     bool running() const { return port_ > 0; }
     ServiceStore& store() { return *store_; }
     ServiceServer& server() { return *server_; }
+    ServiceClock& clock() { return clock_; }
     const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
     // "http://127.0.0.1:PORT".
     std::string root() const;
     int port() const { return port_; }
     // The program's settings with every host of the service pointing here.
-    app::Settings clientSettings() const;
+    settings::Settings clientSettings() const;
     std::string log() const { return logText_.str(); }
 
 private:
+    SystemClock systemClock_;
+    ServiceClock& clock_;
     std::filesystem::path dataDirectory_;
     std::unique_ptr<ServiceStore> store_;
     std::ostringstream logText_;

@@ -2,10 +2,13 @@
 // deals of a rule word reach the feed, the first feed after a new word waits
 // for its scrape, requests to a site are spaced, a failing or refusing site
 // is backed off with its health kept, a keyword is scraped by one scheduler
-// at a time, and a stop ends at a page boundary.
+// at a time, and a stop ends at a page boundary. The schedulers run on a
+// clock that stands still until a test moves it, and with no site spacing
+// unless the spacing is what a test is about: a test moves the clock past an
+// interval and reads what the schedulers did, never sleeps through it.
 #include "RunningService.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "monitor/DealFeed.h"
 #include "server/scrape/ScrapeConfig.h"
 #include "server/scrape/ScrapeScheduler.h"
@@ -18,6 +21,7 @@
 
 #include "support/DealSiteServer.h"
 #include "support/Gate.h"
+#include "support/ManualClock.h"
 #include "support/SixDealSites.h"
 #include "support/TestEnvironment.h"
 
@@ -37,7 +41,7 @@ using namespace std::chrono_literals;
 using tessaro::test::RecordedRequest;
 
 std::string settingsWith(const std::string& siteSettings, const std::string& feedKeywords,
-                         const std::string& spacing = "0.1")
+                         const std::string& spacing = "0")
 {
     return siteSettings + "SiteSpacing=" + spacing + "\nKeywordInterval=60\nFeedKeywords=" + feedKeywords + "\n";
 }
@@ -46,7 +50,7 @@ ScrapeScheduler::Options optionsFrom(const std::string& ini)
 {
     ScrapeScheduler::Options options;
     options.config = ScrapeConfig::parse(ini);
-    options.settings = app::Settings::parse(ini);
+    options.settings = settings::Settings::parse(ini);
     return options;
 }
 
@@ -63,14 +67,17 @@ std::vector<RecordedRequest> requestsTo(const tessaro::test::LoopbackServer& ser
     return found;
 }
 
-// Waits until every keyword the store knows has been scraped once.
-bool waitUntilScraped(ServiceStore& store, std::size_t keywords, std::chrono::seconds limit = 30s)
+// Waits until every keyword the store knows has been scraped, at `since` or
+// later (by the scheduler's clock).
+bool waitUntilScraped(ServiceStore& store, std::size_t keywords, StoreTime since = 1,
+                      std::chrono::seconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         auto states = store.keywords();
         if (states && states->size() >= keywords
-            && std::all_of(states->begin(), states->end(), [](const KeywordState& s) { return s.lastScraped != 0; }))
+            && std::all_of(states->begin(), states->end(),
+                           [since](const KeywordState& s) { return s.lastScraped >= since; }))
             return true;
         std::this_thread::sleep_for(20ms);
     }
@@ -87,6 +94,7 @@ protected:
                                     }};
     std::atomic<bool> holdDealPages{false};
     tessaro::test::Gate dealPageGate;
+    tessaro::test::ManualClock clock;
     std::ostringstream logText;
     ServiceLog log{logText};
 };
@@ -99,9 +107,9 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
         current->learnRules(rules);
     };
-    RunningService service({}, hooks);
+    RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
-    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "")));
+    ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
     current = &scheduler;
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
 
@@ -147,11 +155,11 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
         current->learnRules(rules);
     };
-    RunningService service({}, hooks);
+    RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
-    ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "", "0.02"));
+    ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), ""));
     options.firstScrapeWait = 1500ms;
-    ScrapeScheduler scheduler(service.store(), log, std::move(options));
+    ScrapeScheduler scheduler(service.store(), log, clock, std::move(options));
     current = &scheduler;
     holdDealPages = true;
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
@@ -159,9 +167,25 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     util::DataOptions upload{.methodCode = util::Post};
     upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
     ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
-    // 什么值得买 is held at a deal page past the wait.
-    const auto feed = monitor::DealFeed::fromReply(
-        util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body));
+    std::string feedBody;
+    std::jthread feedRequest(
+        [&] { feedBody = util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body); });
+    // 什么值得买 is held at a deal page; the five other sites are done.
+    ASSERT_TRUE(dealPageGate.waitUntilHeld());
+    const auto storedSites = [&] {
+        std::set<std::string> sites;
+        if (auto stored = service.store().newestDeals(300))
+            for (const StoredDeal& kept : *stored)
+                sites.insert(kept.deal.siteText);
+        return sites.size();
+    };
+    for (int i = 0; i < 1500 && storedSites() < 5; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(storedSites(), 5u);
+    // The feed waits for the slow site until the clock passes the wait.
+    clock.moveOn(1500ms);
+    feedRequest.join();
+    const auto feed = monitor::DealFeed::fromReply(feedBody);
     ASSERT_TRUE(feed);
     std::set<std::string> siteNames;
     for (std::size_t i = 0; i < feed->size(); ++i)
@@ -180,9 +204,9 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
     hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
         current->learnRules(rules);
     };
-    RunningService service({}, hooks);
+    RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
-    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "奶粉", "0.02")));
+    ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "奶粉")));
     current = &scheduler;
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
 
@@ -215,20 +239,22 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 
 TEST_F(ScrapeSchedulerTest, ALongScrapeKeepsItsKeywordPastTheLeasesFirstEnd)
 {
-    RunningService service;
+    RunningService service({}, {}, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "纸尿裤"));
     options.lease = 300ms;
-    ScrapeScheduler scheduler(service.store(), log, std::move(options));
+    ScrapeScheduler scheduler(service.store(), log, clock, std::move(options));
     holdDealPages = true;
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
     ASSERT_TRUE(dealPageGate.waitUntilHeld());
+    // The scraping thread waits to renew the lease.
+    ASSERT_TRUE(clock.awaitWaiters(1));
 
-    // Several leases long: the scrape renewed its lease all the while.
-    std::this_thread::sleep_for(1200ms);
-    const StoreTime now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    // Four leases long, a fifth of a lease at a time: the scrape renewed its
+    // lease every time before the clock moved on.
+    for (int renewal = 0; renewal < 20; ++renewal)
+        ASSERT_TRUE(clock.advance(60ms));
+    const StoreTime now = clock.now();
     EXPECT_EQ(*service.store().claimKeyword("another", now, 300), std::nullopt);
     auto keywords = service.store().keywords();
     ASSERT_TRUE(keywords);
@@ -245,9 +271,11 @@ TEST_F(ScrapeSchedulerTest, ALongScrapeKeepsItsKeywordPastTheLeasesFirstEnd)
 
 TEST_F(ScrapeSchedulerTest, RequestsToOneSiteAreSpacedAcrossPagesAndKeywords)
 {
+    // The spacing as the sites see it, on the system's clock.
     RunningService service;
     ASSERT_TRUE(service.running());
-    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.5")));
+    ScrapeScheduler scheduler(service.store(), log, service.clock(),
+                              optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.5")));
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
     ASSERT_TRUE(waitUntilScraped(service.store(), 2));
     scheduler.stop();
@@ -275,9 +303,9 @@ TEST_F(ScrapeSchedulerTest, AFailingOrRefusingSiteIsBackedOffAndItsHealthKept)
     ASSERT_TRUE(opened) << opened.error();
     ServiceStore& store = *opened.value();
     ServiceMetrics metrics;
-    FeedCache feed(store);
+    FeedCache feed(store, clock);
     {
-        ScrapeScheduler scheduler(store, log, optionsFrom(ini));
+        ScrapeScheduler scheduler(store, log, clock, optionsFrom(ini));
         ASSERT_TRUE(scheduler.start(metrics, feed));
         ASSERT_TRUE(waitUntilScraped(store, 2));
     }
@@ -306,7 +334,7 @@ TEST_F(ScrapeSchedulerTest, AFailingOrRefusingSiteIsBackedOffAndItsHealthKept)
 
     // The back-off survives a restart: a new keyword leaves the sites alone.
     // The feed keywords the settings no longer name are scraped no more.
-    ScrapeScheduler again(store, log, optionsFrom(settingsWith(failing.settingsText(), "洗衣液")));
+    ScrapeScheduler again(store, log, clock, optionsFrom(settingsWith(failing.settingsText(), "洗衣液")));
     ASSERT_TRUE(again.start(metrics, feed));
     ASSERT_TRUE(waitUntilScraped(store, 1));
     again.stop();
@@ -340,20 +368,45 @@ TEST_F(ScrapeSchedulerTest, TwoSchedulersOnOneStoreNeverScrapeAKeywordTwice)
     auto second = SqliteStore::open(dir / "service.db");
     ASSERT_TRUE(first && second);
     ServiceMetrics metrics;
-    FeedCache feed(*first.value());
+    FeedCache feed(*first.value(), clock);
     const std::string ini = settingsWith(six.settingsText(), "纸尿裤|奶粉|洗衣液");
-    ScrapeScheduler one(*first.value(), log, optionsFrom(ini));
-    ScrapeScheduler two(*second.value(), log, optionsFrom(ini));
+    ScrapeScheduler one(*first.value(), log, clock, optionsFrom(ini));
+    ScrapeScheduler two(*second.value(), log, clock, optionsFrom(ini));
     ASSERT_NE(one.owner(), two.owner());
     ASSERT_TRUE(one.start(metrics, feed));
     ASSERT_TRUE(two.start(metrics, feed));
     ASSERT_TRUE(waitUntilScraped(*first.value(), 3));
-    // Long enough for an idle scheduler to look for due work again.
-    std::this_thread::sleep_for(1500ms);
+    // Requests to 白菜哦 and to 慢慢买: one per scrape of a word.
+    using Requests = std::pair<std::size_t, std::size_t>;
+    const auto siteRequests = [&] {
+        return Requests(requestsTo(sites.tls(), {"/search-index"}).size(),
+                        requestsTo(sites.plain(), {"/Default.aspx"}).size());
+    };
+    EXPECT_EQ(siteRequests(), Requests(3, 3));
+    const auto schedule = [&] {
+        std::vector<std::tuple<std::string, StoreTime, StoreTime, std::string, StoreTime>> states;
+        if (auto known = first.value()->keywords())
+            for (const KeywordState& state : *known)
+                states.emplace_back(state.keyword, state.nextDue, state.lastScraped, state.leaseOwner,
+                                    state.leaseUntil);
+        return states;
+    };
+    const auto scraped = schedule();
+    ASSERT_EQ(scraped.size(), 3u);
+
+    // Both idle schedulers look for due work again a second on, and find
+    // none before the keyword interval: nothing is claimed or asked for.
+    ASSERT_TRUE(clock.awaitWaiters(2));
+    ASSERT_TRUE(clock.advance(1s));
+    EXPECT_EQ(siteRequests(), Requests(3, 3));
+    EXPECT_EQ(schedule(), scraped);
+
+    // Once the keyword interval has passed, each word is scraped again, once.
+    ASSERT_TRUE(clock.advance(60min));
+    ASSERT_TRUE(waitUntilScraped(*first.value(), 3, clock.now()));
     one.stop();
     two.stop();
-    EXPECT_EQ(requestsTo(sites.tls(), {"/search-index"}).size(), 3u);
-    EXPECT_EQ(requestsTo(sites.plain(), {"/Default.aspx"}).size(), 3u);
+    EXPECT_EQ(siteRequests(), Requests(6, 6));
     auto stored = first.value()->counts();
     ASSERT_TRUE(stored);
     EXPECT_GT(stored->deals, 0);
@@ -361,9 +414,9 @@ TEST_F(ScrapeSchedulerTest, TwoSchedulersOnOneStoreNeverScrapeAKeywordTwice)
 
 TEST_F(ScrapeSchedulerTest, AStopEndsAtAPageBoundaryAndHandsTheKeywordBack)
 {
-    RunningService service;
+    RunningService service({}, {}, &clock);
     ASSERT_TRUE(service.running());
-    ScrapeScheduler scheduler(service.store(), log, optionsFrom(settingsWith(six.settingsText(), "纸尿裤")));
+    ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "纸尿裤")));
     holdDealPages = true;
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
     ASSERT_TRUE(dealPageGate.waitUntilHeld());

@@ -4,9 +4,10 @@
 #include "StoreBackends.h"
 
 #include "monitor/MonitorAlert.h"
-#include "server/monitor/RuleIndex.h"
-#include "server/monitor/ServerMonitor.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
+#include "server/alerts/RuleIndex.h"
+#include "server/alerts/ServerMonitor.h"
+#include "support/ManualClock.h"
 #include "support/PushServices.h"
 #include "support/TestEnvironment.h"
 
@@ -151,12 +152,14 @@ protected:
     ServerMonitor::Options options() const
     {
         ServerMonitor::Options o;
-        o.settings = app::Settings::parse("[Settings]\n" + pushes.settingsLines());
+        o.settings = settings::Settings::parse("[Settings]\n" + pushes.settingsLines());
         o.config.conversionTemplates[0] = "https://aff.example/go?u={url}";
         return o;
     }
 
     tessaro::test::PushServices pushes;
+    // Stands still: the monitors look when a test calls lookOnce or wakes them.
+    tessaro::test::ManualClock clock;
     std::ostringstream logText;
     ServiceLog log{logText};
     ServiceMetrics metrics;
@@ -184,12 +187,12 @@ TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARes
                                                  rule("", "", "息知|XZ_KEY_ALL")}));
     ASSERT_TRUE(store.replaceRules("machine-2", {rule("洗衣液 大瓶", "", "WxPusher|UID_TWO")}));
     // A program's own monitor list: that program pushes for it itself.
-    ASSERT_TRUE(store.replaceRules(service::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
+    ASSERT_TRUE(store.replaceRules(client::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
     ASSERT_TRUE(store.addDeals({deal("云南白药牙膏", "天猫旗舰店", "1"), deal("旧款牙膏", "京东自营", "2"),
                                 deal("大瓶洗衣液", "京东自营", "3"), deal("洗衣液", "京东自营", "4")},
                                1000));
 
-    ServerMonitor monitor(store, this->log, this->metrics, this->options());
+    ServerMonitor monitor(store, this->log, this->metrics, this->clock, this->options());
     const ServerMonitor::Look first = monitor.lookOnce();
     EXPECT_EQ(first.deals, 4);
     EXPECT_EQ(first.sent, 8);
@@ -234,7 +237,7 @@ TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARes
     // looked at again, and nothing is pushed twice.
     std::unique_ptr<ServiceStore> reopened = openStore(this->location);
     ASSERT_NE(reopened, nullptr);
-    ServerMonitor restarted(*reopened, this->log, this->metrics, this->options());
+    ServerMonitor restarted(*reopened, this->log, this->metrics, this->clock, this->options());
     const ServerMonitor::Look afterRestart = restarted.lookOnce();
     EXPECT_EQ(afterRestart.deals, 5);
     EXPECT_EQ(afterRestart.matches, 11);
@@ -254,8 +257,8 @@ TYPED_TEST(ServerMonitorTest, AFailedPushIsCountedAndNotSentAgain)
     ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_SECRET")}));
     ASSERT_TRUE(store.addDeals({deal("牙膏", "京东自营", "1")}, 1000));
     ServerMonitor::Options options = this->options();
-    options.settings = app::Settings::parse("[Settings]\nXizhiBaseAddress=http://127.0.0.1:1\n");
-    ServerMonitor monitor(store, this->log, this->metrics, options);
+    options.settings = settings::Settings::parse("[Settings]\nXizhiBaseAddress=http://127.0.0.1:1\n");
+    ServerMonitor monitor(store, this->log, this->metrics, this->clock, options);
     const ServerMonitor::Look look = monitor.lookOnce();
     EXPECT_EQ(look.failed, 1);
     EXPECT_EQ(look.sent, 0);
@@ -263,7 +266,7 @@ TYPED_TEST(ServerMonitorTest, AFailedPushIsCountedAndNotSentAgain)
     EXPECT_NE(this->logText.str().find("got no reply"), std::string::npos);
     EXPECT_EQ(this->logText.str().find("XZ_SECRET"), std::string::npos);
 
-    ServerMonitor again(store, this->log, this->metrics, this->options());
+    ServerMonitor again(store, this->log, this->metrics, this->clock, this->options());
     EXPECT_EQ(again.lookOnce().sent, 0);
     EXPECT_TRUE(this->pushes.received().empty());
 }
@@ -273,22 +276,21 @@ TYPED_TEST(ServerMonitorTest, QuietHoursHoldPushesForOneDigestThatOutlivesAResta
     ServiceStore& store = *this->store;
     ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_QUIET")}));
     ASSERT_TRUE(store.addDeals({deal("牙膏 一号", "京东自营", "1"), deal("牙膏 二号", "京东自营", "2")}, 1000));
-    // 23:30 and 07:30 in the tests' time zone (UTC+8), in milliseconds.
-    StoreTime now = 1797262200LL * 1000;
+    // 23:30 and 07:30 in the tests' time zone (UTC+8).
+    tessaro::test::ManualClock lateEvening(1797262200LL * 1000);
     ServerMonitor::Options options = this->options();
-    options.settings = app::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
-    options.clock = [&now] { return now; };
+    options.settings = settings::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
     options.heldPushesFile = tessaro::test::makeTempDir("server-quiet") / "held.json";
 
     {
-        ServerMonitor monitor(store, this->log, this->metrics, options);
+        ServerMonitor monitor(store, this->log, this->metrics, lateEvening, options);
         const ServerMonitor::Look night = monitor.lookOnce();
         EXPECT_EQ(night.held, 2);
         EXPECT_EQ(night.sent, 0);
         EXPECT_TRUE(this->pushes.received().empty());
     }
-    now += 8LL * 60 * 60 * 1000;
-    ServerMonitor restarted(store, this->log, this->metrics, options);
+    ASSERT_TRUE(lateEvening.advance(std::chrono::hours(8)));
+    ServerMonitor restarted(store, this->log, this->metrics, lateEvening, options);
     EXPECT_EQ(restarted.lookOnce().digests, 1);
     EXPECT_EQ(restarted.lookOnce().digests, 0);
     const auto received = this->pushes.received();
@@ -302,7 +304,7 @@ TYPED_TEST(ServerMonitorTest, ADealCommittedBelowIdsAlreadySeenIsStillPushed)
 {
     ASSERT_TRUE(this->store->replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_LATE")}));
     LateCommitStore store(*this->store);
-    ServerMonitor monitor(store, this->log, this->metrics, this->options());
+    ServerMonitor monitor(store, this->log, this->metrics, this->clock, this->options());
     EXPECT_EQ(monitor.lookOnce().deals, 0);
     ASSERT_TRUE(store.addDeals({deal("牙膏 早", "京东自营", "1"), deal("牙膏 晚", "京东自营", "2")}, 1000));
     const auto stored = store.newestDeals(2);
@@ -329,9 +331,9 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
 
     // Far above the hourly cap, which is not what this test is about.
     ServerMonitor::Options options = this->options();
-    options.settings = app::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
-    ServerMonitor one(store, this->log, this->metrics, options);
-    ServerMonitor two(*other, this->log, this->metrics, options);
+    options.settings = settings::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
+    ServerMonitor one(store, this->log, this->metrics, this->clock, options);
+    ServerMonitor two(*other, this->log, this->metrics, this->clock, options);
     one.start();
     two.start();
     constexpr int Deals = 40;
@@ -353,6 +355,27 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
     EXPECT_EQ(counts.size(), Deals * rules.size());
     for (const auto& [push, count] : counts)
         EXPECT_EQ(count, 1) << push;
+}
+
+TYPED_TEST(ServerMonitorTest, AStartedMonitorLooksAgainOnceItsIntervalHasPassed)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_ROUND")}));
+    ServerMonitor::Options options = this->options();
+    options.interval = std::chrono::seconds(2);
+    ServerMonitor monitor(store, this->log, this->metrics, this->clock, options);
+    monitor.start();
+    // The first look found nothing; the monitor waits for its next.
+    ASSERT_TRUE(this->clock.awaitWaiters(1));
+    ASSERT_TRUE(store.addDeals({deal("牙膏", "京东自营", "1")}, 1000));
+
+    // Nobody woke it: the deal waits for the next look, an interval on.
+    ASSERT_TRUE(this->clock.advance(std::chrono::milliseconds(1999)));
+    EXPECT_TRUE(this->pushes.received().empty());
+    ASSERT_TRUE(this->clock.advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(this->pushes.received().size(), 1u);
+    monitor.stop();
+    EXPECT_NE(this->metrics.exposition({}).find("\ntessaro_monitor_looks_total 2\n"), std::string::npos);
 }
 
 // The index only spares tests: it takes exactly what matchesRule takes.

@@ -90,6 +90,30 @@ public:
         return reply ? reply->status : -1;
     }
 
+    // How many looks at the stored deals its push monitoring has finished,
+    // as /metrics says; -1 when it does not answer.
+    long monitorLooks()
+    {
+        httplib::Client client("127.0.0.1", port_);
+        const auto reply = client.Get("/metrics");
+        std::smatch found;
+        static const std::regex looks("\ntessaro_monitor_looks_total ([0-9]+)\n");
+        if (!reply || !std::regex_search(reply->body, found, looks))
+            return -1;
+        return std::stol(found[1]);
+    }
+
+    // Waits until the monitoring has finished `looks` looks. Of the looks
+    // finished after monitorLooks() said n, look n + 2 began after that
+    // reading: it looked at every deal stored by then.
+    bool waitForLooks(long looks)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (monitorLooks() < looks && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return monitorLooks() >= looks;
+    }
+
 private:
     std::unique_ptr<ChildProcess> child_;
     int port_ = 0;
@@ -183,8 +207,12 @@ TEST(ServiceProgram, PushesTheDealsItScrapesForUploadedRules)
     while (std::chrono::steady_clock::now() < deadline
            && service.child().output().find("scraped \"纸尿裤\"") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Long enough for the monitor to look at what was stored, twice.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The deals were stored before the scrape was logged: the second look
+    // finished from now has pushed them, and the one after it began once
+    // they were pushed and found nothing more to push.
+    const long looks = service.monitorLooks();
+    ASSERT_GE(looks, 0) << service.child().output();
+    ASSERT_TRUE(service.waitForLooks(looks + 3)) << service.child().output();
     service.child().sendSignal(SIGTERM);
     const ChildResult ended = service.child().wait(std::chrono::seconds(20));
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
@@ -244,7 +272,23 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     service.child().sendSignal(SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && !service.child().hasEnded()
+           && service.child().output().find("received SIGTERM") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The service took the signal and is stopping: the scrape in flight still
+    // holds its word, and the service is there to take the page.
+    const auto word = [&data]() -> std::optional<KeywordState> {
+        auto opened = openServiceStore("", data);
+        auto known = opened ? opened.value()->keywords() : StoreResult<std::vector<KeywordState>>::failure("");
+        if (known && known->size() == 1 && known->front().keyword == "diapers")
+            return known->front();
+        return std::nullopt;
+    };
+    const std::optional<KeywordState> held = word();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->leaseOwner.empty());
+    EXPECT_EQ(held->lastScraped, 0);
     EXPECT_FALSE(service.child().hasEnded()) << "the page in flight is waited for";
     const std::size_t asked = dealPages();
     dealPage.open();
@@ -252,7 +296,22 @@ TEST(ServiceProgram, SigtermFinishesTheRequestInFlightAndStopsScrapingAtAPageBou
     const ChildResult ended = service.child().wait(std::chrono::seconds(20));
     feed.join();
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
-    EXPECT_NE(ended.err.find("(stopped)"), std::string::npos) << ended.err;
+    // The scrape ended after the signal, at the page boundary, and the
+    // service after the scrape.
+    const std::size_t received = ended.err.find("received SIGTERM");
+    const std::size_t scrapeStopped = ended.err.find("(stopped)");
+    const std::size_t serviceStopped = ended.err.find(" info stopped\n");
+    ASSERT_NE(received, std::string::npos) << ended.err;
+    ASSERT_NE(scrapeStopped, std::string::npos) << ended.err;
+    ASSERT_NE(serviceStopped, std::string::npos) << ended.err;
+    EXPECT_LT(received, scrapeStopped) << ended.err;
+    EXPECT_LT(scrapeStopped, serviceStopped) << ended.err;
+    // The word was handed back, due at once for whoever runs next.
+    const std::optional<KeywordState> handedBack = word();
+    ASSERT_TRUE(handedBack);
+    EXPECT_TRUE(handedBack->leaseOwner.empty());
+    EXPECT_NE(handedBack->lastScraped, 0);
+    EXPECT_LE(handedBack->nextDue, handedBack->lastScraped);
     EXPECT_EQ(dealPages(), asked);
     EXPECT_EQ(feedStatus, 200);
     EXPECT_NE(feedBody.find("</json>"), std::string::npos) << feedBody;
@@ -332,8 +391,14 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (pushes.received().size() < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Both have looked again by now: nothing more may come.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Both have looked at every deal again since the last push: nothing more
+    // may come.
+    const long firstLooks = first.monitorLooks();
+    const long secondLooks = second.monitorLooks();
+    ASSERT_GE(firstLooks, 0) << first.child().output();
+    ASSERT_GE(secondLooks, 0) << second.child().output();
+    ASSERT_TRUE(first.waitForLooks(firstLooks + 2)) << first.child().output();
+    ASSERT_TRUE(second.waitForLooks(secondLooks + 2)) << second.child().output();
 
     std::map<std::string, int> counts;
     for (const tessaro::test::ReceivedPush& push : pushes.received()) {

@@ -16,7 +16,7 @@
 //
 //     tessaro::test::DealSiteServer sites{tessaro::util::setExtraCaFile};
 //     sites.serveFixture(sites.tls(), "/", "mysite/results.html");
-//     auto settings = tessaro::app::Settings::parse(sites.settingsText());
+//     auto settings = tessaro::settings::Settings::parse(sites.settingsText());
 
 #include "support/LoopbackServer.h"
 #include "support/TestAuthority.h"

@@ -5,19 +5,19 @@
 // clipboard text goes anywhere. Test fakes derive from it and override only
 // the jobs they watch.
 
-#include "app/UiDispatcher.h"
+#include "controls/UiDispatcher.h"
 
 namespace tessaro::test {
 
-class QuietUiDispatcher : public app::UiDispatcher {
+class QuietUiDispatcher : public controls::UiDispatcher {
 public:
-    void addDealCard(app::DealCardSlot& slot, std::uint64_t) override { slot.acknowledge(); }
+    void addDealCard(controls::DealCardSlot& slot, std::uint64_t) override { slot.acknowledge(); }
     void clearCards() override {}
     void openAlertPopup(const std::string&, const std::string&) override {}
     void loadProbe(std::function<void()>) override {}
-    app::MessageBoxAnswer messageBox(std::string_view, std::string_view, app::MessageBoxButtons) override
+    controls::MessageBoxAnswer messageBox(std::string_view, std::string_view, controls::MessageBoxButtons) override
     {
-        return app::MessageBoxAnswer::Ok;
+        return controls::MessageBoxAnswer::Ok;
     }
     std::optional<std::string> inputBox(std::string_view) override { return std::nullopt; }
     void runWhileHandlingEvents(const std::function<void()>& work) override { work(); }

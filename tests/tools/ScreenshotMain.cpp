@@ -7,8 +7,8 @@
 //
 // --closed points one site's host setting (BaicaioHost, say) at a port where
 // nothing listens, so the picture shows how a failing site is reported.
-#include "app/ControlState.h"
-#include "app/MainWindowControls.h"
+#include "controls/ControlState.h"
+#include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
 #include "desktop/QtTranslations.h"
 #include "search/SearchController.h"
@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
     window.resize(1600, 1000);
     window.resize(500, 400);
 
-    window.controls().setText(tessaro::app::KeywordBox, "奶粉");
+    window.controls().setText(tessaro::controls::KeywordBox, "奶粉");
     window.searchController()->pressSearchButton();
 
     QElapsedTimer clock;
@@ -125,7 +125,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%s: %s\n", argv[1], window.controls().text(tessaro::app::MainStatusBar).c_str());
+    std::printf("%s: %s\n", argv[1], window.controls().text(tessaro::controls::MainStatusBar).c_str());
     std::fflush(stdout);
     std::_Exit(0); // the window's workers and servers need no orderly end here
 }

@@ -8,15 +8,15 @@
 // Usage: bench_feed_memory [DEALS]
 // Prints, for each stage, the peak resident memory above the memory held
 // before the stage began, next to the reply's size.
-#include "app/HeadlessControlState.h"
-#include "app/MainWindowControls.h"
-#include "app/Settings.h"
+#include "controls/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "settings/Settings.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorEntry.h"
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
-#include "service/ServiceClient.h"
+#include "client/ServiceClient.h"
 #include "support/LoopbackServer.h"
 #include "support/QuietUiDispatcher.h"
 
@@ -117,7 +117,7 @@ struct PassSetting {
         // One rule, for one deal.
         const monitor::MonitorEntry rule{"1", "000001", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
                                          "淘宝 京东 拼多多 天猫超市 其它", "电脑端提醒", true};
-        controls.appendRow(app::MonitorReportList, rule.toRow());
+        controls.appendRow(controls::MonitorReportList, rule.toRow());
     }
 
     // No deal seen yet: the pass takes as many as it may.
@@ -127,13 +127,13 @@ struct PassSetting {
     }
 
     test::LoopbackServer service;
-    app::Settings settings = app::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+    settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
                                                   + "\nBackupHost=http://127.0.0.1:1\n");
-    app::HeadlessControlState controls;
+    controls::HeadlessControlState controls;
     test::QuietUiDispatcher ui;
     search::ResultTable table;
     search::HandoverSlot handover{table, ui};
-    service::ServiceClient client{settings};
+    client::ServiceClient client{settings};
     const links::DirectLinkResolver resolver{settings};
 };
 

@@ -44,7 +44,8 @@ std::variant<std::unique_ptr<EmbeddedService>, std::string> EmbeddedService::sta
 
     const auto deadline = std::chrono::steady_clock::now() + options.ownerWait;
     for (;;) {
-        if (std::optional<DataDirectoryLock> lock = DataDirectoryLock::tryTake(options.dataDirectory)) {
+        if (std::optional<platform::DataDirectoryLock> lock =
+                platform::DataDirectoryLock::tryTake(options.dataDirectory, platform::DataDirectoryLock::ServiceRole)) {
             service->lock_ = std::move(lock);
             if (std::optional<std::string> failure = service->serve(options))
                 return *failure;
@@ -66,6 +67,8 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
 {
     // A port file left by an owner that ended without removing it.
     removePortFile(dataDirectory_);
+    // Handed to every part below, and kept until the last of them has ended.
+    clock_ = options.clock;
 
     const std::filesystem::path logPath = dataDirectory_ / "service.log";
     std::error_code ec;
@@ -83,8 +86,8 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     // The deal sites' hosts, as the program itself reads them.
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(options.settingsFile);
-    scraping.settings = app::Settings::loadFile(options.settingsFile);
-    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, std::move(scraping));
+    scraping.settings = settings::Settings::loadFile(options.settingsFile);
+    scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, *clock_, std::move(scraping));
 
     ServiceServer::Options serverOptions;
     serverOptions.hooks = scheduler_->hooks();
@@ -93,7 +96,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     serverOptions.config.keepAliveSeconds =
         std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
     serverOptions.dataDirectory = dataDirectory_;
-    server_ = std::make_unique<ServiceServer>(*store_, *log_, std::move(serverOptions));
+    server_ = std::make_unique<ServiceServer>(*store_, *log_, *clock_, std::move(serverOptions));
     port_ = server_->bind(LoopbackHost, 0);
     if (port_ == 0) {
         log_->error("cannot listen on the loopback address");

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/embed/DataDirectoryLock.h"
+#include "platform/DataDirectoryLock.h"
+#include "server/ServiceClock.h"
 
 #include <chrono>
 #include <filesystem>
@@ -34,6 +35,8 @@ public:
         /// How long a process that did not win the lock waits for the
         /// owner's port file to name a service that answers.
         std::chrono::milliseconds ownerWait = std::chrono::seconds(10);
+        /// The one clock every part of an owned service runs on.
+        std::shared_ptr<ServiceClock> clock = std::make_shared<SystemClock>();
     };
 
     /// Owns or finds the data directory's service. A failure is the reason,
@@ -62,9 +65,10 @@ private:
     void stopBackgroundWork();
 
     std::filesystem::path dataDirectory_;
-    std::optional<DataDirectoryLock> lock_;
+    std::optional<platform::DataDirectoryLock> lock_;
     int port_ = 0;
     // The owner's parts, in the order they are made.
+    std::shared_ptr<ServiceClock> clock_;
     std::ofstream logFile_;
     std::unique_ptr<ServiceLog> log_;
     std::unique_ptr<ServiceStore> store_;

@@ -1,15 +1,15 @@
 #include "server/embed/EmbeddedServiceLauncher.h"
 
-#include "app/DataDirectory.h"
-#include "app/EmbeddedServiceAddress.h"
+#include "platform/DataDirectory.h"
+#include "settings/EmbeddedServiceAddress.h"
 
 namespace tessaro::server {
 
 EmbeddedService::Options EmbeddedServiceLauncher::optionsFor()
 {
     EmbeddedService::Options options;
-    options.dataDirectory = app::dataDirectory();
-    options.settingsFile = app::Settings::settingsFilePath();
+    options.dataDirectory = platform::dataDirectory();
+    options.settingsFile = settings::Settings::settingsFilePath();
     return options;
 }
 
@@ -17,32 +17,32 @@ std::string EmbeddedServiceLauncher::run(const EmbeddedService::Options& options
 {
     auto started = EmbeddedService::start(options);
     if (auto* failure = std::get_if<std::string>(&started)) {
-        app::abandonEmbeddedService();
+        settings::abandonEmbeddedService();
         return *failure;
     }
     service_ = std::move(std::get<std::unique_ptr<EmbeddedService>>(started));
-    app::publishEmbeddedService(service_->root());
+    settings::publishEmbeddedService(service_->root());
     return {};
 }
 
-std::unique_ptr<EmbeddedServiceLauncher> EmbeddedServiceLauncher::startNow(const app::Settings& settings,
+std::unique_ptr<EmbeddedServiceLauncher> EmbeddedServiceLauncher::startNow(const settings::Settings& settings,
                                                                            std::string& failure)
 {
-    if (!app::followsEmbeddedService(settings))
+    if (!settings::followsEmbeddedService(settings))
         return nullptr;
     std::unique_ptr<EmbeddedServiceLauncher> launcher(new EmbeddedServiceLauncher());
-    app::expectEmbeddedService();
+    settings::expectEmbeddedService();
     failure = launcher->run(optionsFor());
     return launcher;
 }
 
-std::unique_ptr<EmbeddedServiceLauncher> EmbeddedServiceLauncher::startInBackground(const app::Settings& settings)
+std::unique_ptr<EmbeddedServiceLauncher> EmbeddedServiceLauncher::startInBackground(const settings::Settings& settings)
 {
-    if (!app::followsEmbeddedService(settings))
+    if (!settings::followsEmbeddedService(settings))
         return nullptr;
     std::unique_ptr<EmbeddedServiceLauncher> launcher(new EmbeddedServiceLauncher());
     // Announced before the thread runs, so that no reader misses the start.
-    app::expectEmbeddedService();
+    settings::expectEmbeddedService();
     // The data directory is chosen here: it may create the folder.
     launcher->starter_ = std::thread([self = launcher.get(), options = optionsFor()] { self->run(options); });
     return launcher;
@@ -52,7 +52,7 @@ EmbeddedServiceLauncher::~EmbeddedServiceLauncher()
 {
     if (starter_.joinable())
         starter_.join();
-    app::abandonEmbeddedService();
+    settings::abandonEmbeddedService();
     service_.reset();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "server/embed/EmbeddedService.h"
 
 #include <memory>
@@ -18,13 +18,13 @@ class EmbeddedServiceLauncher {
 public:
     /// Starts it now, on this thread (tessaro-cli). `failure` receives why
     /// it could not, for the user.
-    static std::unique_ptr<EmbeddedServiceLauncher> startNow(const app::Settings& settings, std::string& failure);
+    static std::unique_ptr<EmbeddedServiceLauncher> startNow(const settings::Settings& settings, std::string& failure);
 
     /// Starts it on a thread of its own (the desktop program, whose UI
     /// thread never waits for it): readers that need the address meanwhile
     /// wait for it. A failure is left for the service's own log and
     /// discovery then goes to the configured addresses.
-    static std::unique_ptr<EmbeddedServiceLauncher> startInBackground(const app::Settings& settings);
+    static std::unique_ptr<EmbeddedServiceLauncher> startInBackground(const settings::Settings& settings);
 
     /// Stops the service this process owns (if it does) and withdraws the
     /// address.

@@ -5,8 +5,8 @@
 
 namespace tessaro::server {
 
-FeedCache::FeedCache(ServiceStore& store, std::chrono::milliseconds recheck, std::function<StoreTime()> clock)
-    : store_(store), recheck_(recheck), clock_(std::move(clock))
+FeedCache::FeedCache(ServiceStore& store, ServiceClock& clock, std::chrono::milliseconds recheck)
+    : store_(store), clock_(clock), recheck_(recheck)
 {
 }
 
@@ -18,8 +18,8 @@ std::shared_ptr<const EncodedFeed> FeedCache::snapshot() const
 
 std::shared_ptr<const EncodedFeed> FeedCache::current()
 {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto due = lastCheck_.load() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(recheck_).count();
+    const auto now = clock_.monotonic().time_since_epoch().count();
+    const auto due = lastCheck_.load() + std::chrono::duration_cast<ServiceClock::Instant::duration>(recheck_).count();
     std::shared_ptr<const EncodedFeed> feed = snapshot();
     if (feed && !changed_.load() && now < due)
         return feed;
@@ -40,7 +40,7 @@ void FeedCache::refresh()
     // Cleared before the store is asked, so a change made meanwhile is
     // looked at again by the next request.
     changed_.store(false);
-    lastCheck_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    lastCheck_.store(clock_.monotonic().time_since_epoch().count());
     const StoreResult<DealsVersion> version = store_.dealsVersion();
     if (!version) {
         changed_.store(true);
@@ -54,11 +54,7 @@ void FeedCache::refresh()
         return;
     }
     auto fresh = std::make_shared<EncodedFeed>();
-    const StoreTime now = clock_ ? clock_()
-                                 : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count();
-    fresh->body = encodeDealFeed(*deals, historicLows(store_, *deals, now));
+    fresh->body = encodeDealFeed(*deals, historicLows(store_, *deals, clock_.now()));
     fresh->deals = static_cast<int>(deals->size());
     fresh->version = *version;
     std::lock_guard lock(snapshotLock_);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "server/ServiceClock.h"
 #include "server/store/ServiceStore.h"
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,10 +26,9 @@ struct EncodedFeed {
 /// While one request rebuilds, the others are served the previous feed.
 class FeedCache {
 public:
-    /// `clock` gives the time the feed's lowest-price marks are reckoned
-    /// from (the system clock when empty).
-    explicit FeedCache(ServiceStore& store, std::chrono::milliseconds recheck = std::chrono::seconds(1),
-                       std::function<StoreTime()> clock = {});
+    /// `clock` times the rechecks and gives the time the feed's lowest-price
+    /// marks are reckoned from. `store` and `clock` must outlive the cache.
+    FeedCache(ServiceStore& store, ServiceClock& clock, std::chrono::milliseconds recheck = std::chrono::seconds(1));
 
     /// The current feed; null only when the store could not give a first one.
     std::shared_ptr<const EncodedFeed> current();
@@ -41,10 +40,10 @@ private:
     void refresh();
 
     ServiceStore& store_;
+    ServiceClock& clock_;
     std::chrono::milliseconds recheck_;
-    std::function<StoreTime()> clock_;
     std::atomic<bool> changed_{true};
-    std::atomic<std::chrono::steady_clock::rep> lastCheck_{0};
+    std::atomic<ServiceClock::Instant::rep> lastCheck_{0}; // monotonic, of the last look at the store
     mutable std::mutex snapshotLock_; // guards feed_ (copying the pointer only)
     std::mutex refreshLock_;          // one rebuild at a time
     std::shared_ptr<const EncodedFeed> feed_;

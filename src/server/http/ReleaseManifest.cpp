@@ -1,6 +1,6 @@
 #include "server/http/ReleaseManifest.h"
 
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 
 #include <fstream>
 #include <iterator>
@@ -29,7 +29,7 @@ std::string withLineBreaks(std::string text)
 
 } // namespace
 
-service::UpdateReply loadReleaseManifest(const std::filesystem::path& path)
+client::UpdateReply loadReleaseManifest(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -37,9 +37,9 @@ service::UpdateReply loadReleaseManifest(const std::filesystem::path& path)
     std::string bytes(static_cast<std::size_t>(MaxManifestBytes), '\0');
     in.read(bytes.data(), MaxManifestBytes);
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    const app::IniDocument ini = app::IniDocument::parse(bytes, app::IniDocument::Encoding::Utf8);
+    const settings::IniDocument ini = settings::IniDocument::parse(bytes, settings::IniDocument::Encoding::Utf8);
     const auto value = [&ini](std::string_view key) { return ini.value(Section, key).value_or(""); };
-    return service::UpdateReply{
+    return client::UpdateReply{
         .version = value("Version"),
         .releaseNotes = withLineBreaks(value("Notes")),
         .downloadAddress = value("Address"),
@@ -49,7 +49,7 @@ service::UpdateReply loadReleaseManifest(const std::filesystem::path& path)
     };
 }
 
-std::string updateCheckReply(const service::UpdateReply& release)
+std::string updateCheckReply(const client::UpdateReply& release)
 {
     return "<html><head><meta charset=\"utf-8\"></head><body>"
            "<版本>" + release.version + "</版本>"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/UpdateReply.h"
+#include "client/UpdateReply.h"
 
 #include <filesystem>
 #include <string>
@@ -22,10 +22,10 @@ inline constexpr std::string_view ReleaseManifestFile = "release.ini";
 inline constexpr std::string_view ReleaseFolder = "releases";
 
 /// The manifest in `path`; every field empty when there is none.
-service::UpdateReply loadReleaseManifest(const std::filesystem::path& path);
+client::UpdateReply loadReleaseManifest(const std::filesystem::path& path);
 
 /// The update check's reply: all six tagged fields, as UTF-8 text that says
 /// so in a meta tag.
-std::string updateCheckReply(const service::UpdateReply& release);
+std::string updateCheckReply(const client::UpdateReply& release);
 
 } // namespace tessaro::server

@@ -8,7 +8,7 @@ constexpr auto WindowLength = std::chrono::minutes(1);
 
 } // namespace
 
-bool RequestRate::admit(const std::string& client, Clock::time_point now)
+bool RequestRate::admit(const std::string& client, Instant now)
 {
     if (perMinute_ <= 0)
         return true;
@@ -24,7 +24,7 @@ bool RequestRate::admit(const std::string& client, Clock::time_point now)
     return true;
 }
 
-void RequestRate::forgetEnded(Clock::time_point now)
+void RequestRate::forgetEnded(Instant now)
 {
     lastSweep_ = now;
     std::erase_if(windows_, [now](const auto& entry) { return now - entry.second.start >= WindowLength; });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/ServiceClock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -14,24 +16,25 @@ namespace tessaro::server {
 /// from many addresses cannot grow the table without end.
 class RequestRate {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Instant = ServiceClock::Instant;
 
     explicit RequestRate(int perMinute) : perMinute_(perMinute) {}
 
-    /// Counts one request of `client` at `now`; false when it is over the limit.
-    bool admit(const std::string& client, Clock::time_point now = Clock::now());
+    /// Counts one request of `client` at `now`, a monotonic reading; false
+    /// when it is over the limit.
+    bool admit(const std::string& client, Instant now);
 
 private:
     struct Window {
-        Clock::time_point start;
+        Instant start;
         int count = 0;
     };
-    void forgetEnded(Clock::time_point now);
+    void forgetEnded(Instant now);
 
     int perMinute_;
     std::mutex mutex_;
     std::unordered_map<std::string, Window> windows_;
-    Clock::time_point lastSweep_{};
+    Instant lastSweep_{};
 };
 
 } // namespace tessaro::server

@@ -30,6 +30,13 @@ void writeCounter(std::string& out, std::string_view name, std::string_view help
     }
 }
 
+void writePlainCounter(std::string& out, std::string_view name, std::string_view help, std::uint64_t value)
+{
+    out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    out.append("# TYPE ").append(name).append(" counter\n");
+    out.append(name).append(" ").append(std::to_string(value)).append("\n");
+}
+
 void writeGauge(std::string& out, std::string_view name, std::string_view help, std::int64_t value)
 {
     out.append("# HELP ").append(name).append(" ").append(help).append("\n");
@@ -57,6 +64,12 @@ void ServiceMetrics::countPush(std::string_view channel, std::string_view outcom
     ++pushes_[{std::string(channel), std::string(outcome)}];
 }
 
+void ServiceMetrics::countMonitorLook()
+{
+    std::lock_guard lock(mutex_);
+    ++monitorLooks_;
+}
+
 std::uint64_t ServiceMetrics::requests(std::string_view endpoint, int status) const
 {
     std::lock_guard lock(mutex_);
@@ -75,6 +88,8 @@ std::string ServiceMetrics::exposition(const Gauges& gauges) const
                      scrapes_);
         writeCounter(out, "tessaro_pushes_total", "Alerts pushed, by channel and outcome.", "channel", "outcome",
                      pushes_);
+        writePlainCounter(out, "tessaro_monitor_looks_total",
+                          "Looks the push monitoring finished at every deal stored since its last.", monitorLooks_);
     }
     writeGauge(out, "tessaro_store_up", "Whether the store answered this scrape.", gauges.storeUp ? 1 : 0);
     writeGauge(out, "tessaro_deals_stored", "Deals kept in the store.", gauges.dealsStored);

@@ -10,14 +10,17 @@
 namespace tessaro::server {
 
 /// The service's counters and gauges, written in Prometheus' text format.
-/// Requests are counted by endpoint and status; scrapes by site and outcome
-/// and pushes by channel and outcome are counted by whoever performs them.
-/// Any thread may count at any time.
+/// Requests are counted by endpoint and status; scrapes by site and outcome,
+/// pushes by channel and outcome, and the push monitoring's looks at the
+/// stored deals are counted by whoever performs them. Any thread may count
+/// at any time.
 class ServiceMetrics {
 public:
     void countRequest(std::string_view endpoint, int status);
     void countScrape(std::string_view site, std::string_view outcome);
     void countPush(std::string_view channel, std::string_view outcome);
+    /// The push monitoring finished a look at the deals stored since its last.
+    void countMonitorLook();
 
     /// The gauges read from the store and the feed at the time of a scrape.
     struct Gauges {
@@ -39,6 +42,7 @@ private:
     std::map<Labels, std::uint64_t> requests_;
     std::map<Labels, std::uint64_t> scrapes_;
     std::map<Labels, std::uint64_t> pushes_;
+    std::uint64_t monitorLooks_ = 0;
 };
 
 } // namespace tessaro::server

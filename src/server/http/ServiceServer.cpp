@@ -6,8 +6,8 @@
 #include "server/http/QueryText.h"
 #include "server/http/ReleaseManifest.h"
 #include "server/http/RuleUpload.h"
-#include "service/ItemIdentity.h"
-#include "service/ServiceEndpoints.h"
+#include "client/ItemIdentity.h"
+#include "client/ServiceEndpoints.h"
 
 #include <httplib.h>
 
@@ -20,7 +20,7 @@ namespace tessaro::server {
 
 namespace {
 
-using E = service::ServiceEndpoints;
+using E = client::ServiceEndpoints;
 
 constexpr const char* TextType = "text/plain; charset=utf-8";
 constexpr const char* PageType = "text/html; charset=utf-8";
@@ -96,9 +96,8 @@ std::optional<std::string> boundedValue(const httplib::Request& request, std::st
 
 } // namespace
 
-ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options options)
-    : store_(store), log_(log), options_(std::move(options)),
-      feed_(store, std::chrono::seconds(1), [this] { return now(); }),
+ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock& clock, Options options)
+    : store_(store), log_(log), clock_(clock), options_(std::move(options)), feed_(store, clock),
       rate_(options_.config.requestsPerMinute), http_(std::make_unique<httplib::Server>())
 {
     const int threads = options_.config.threads;
@@ -124,15 +123,6 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, Options optio
 ServiceServer::~ServiceServer()
 {
     stop();
-}
-
-StoreTime ServiceServer::now() const
-{
-    if (options_.clock)
-        return options_.clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 int ServiceServer::bind(const std::string& host, int port)
@@ -182,7 +172,8 @@ void ServiceServer::installRoutes()
     httplib::Server& http = *http_;
 
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (request.path == "/healthz" || request.path == "/metrics" || rate_.admit(request.remote_addr))
+        if (request.path == "/healthz" || request.path == "/metrics"
+            || rate_.admit(request.remote_addr, clock_.monotonic()))
             return httplib::Server::HandlerResponse::Unhandled;
         response.set_header("Retry-After", "60");
         response.set_header("Connection", "close");
@@ -311,7 +302,7 @@ void ServiceServer::installRoutes()
         }
         const std::string query(queryOf(request.target));
         FeedbackRecord feedback{*text, queryValue(query, "IMEI").value_or(""), queryValue(query, "bbh").value_or(""),
-                                now()};
+                                clock_.now()};
         if (feedback.machineId.size() > bound || feedback.appVersion.size() > bound) {
             refuse(response, 400, "a query value is longer than " + std::to_string(bound) + " bytes");
             return;
@@ -341,7 +332,7 @@ void ServiceServer::installRoutes()
             refuse(response, 503, "the store does not answer");
             return;
         }
-        const StoreTime since = now() - static_cast<StoreTime>(days) * 24 * 60 * 60 * 1000;
+        const StoreTime since = clock_.now() - static_cast<StoreTime>(days) * 24 * 60 * 60 * 1000;
         std::vector<StoredDeal> recent = std::move(deals).value();
         std::erase_if(recent, [since](const StoredDeal& deal) { return deal.firstSeen < since; });
         response.set_content(encodeDealFeed(recent), PageType);
@@ -356,8 +347,8 @@ void ServiceServer::installRoutes()
             refuse(response, 400, "the link is empty");
             return;
         }
-        const std::string item = service::itemKey(*link);
-        const StoreTime at = now();
+        const std::string item = client::itemKey(*link);
+        const StoreTime at = clock_.now();
         const StoreResult<std::vector<PricePoint>> points = store_.priceHistory(item, at - HistorySpanMs);
         if (!points) {
             log_.error("price history not read: " + points.error());

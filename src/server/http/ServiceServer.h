@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/ServiceClock.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/http/FeedCache.h"
@@ -46,12 +47,10 @@ public:
         /// release.ini and the releases folder are read from here.
         std::filesystem::path dataDirectory;
         ServiceHooks hooks;
-        /// Milliseconds since the Unix epoch; the system clock when empty.
-        std::function<StoreTime()> clock;
     };
 
-    /// `store` and `log` must outlive the server.
-    ServiceServer(ServiceStore& store, ServiceLog& log, Options options);
+    /// `store`, `log` and `clock` must outlive the server.
+    ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock& clock, Options options);
     ~ServiceServer();
     ServiceServer(const ServiceServer&) = delete;
     ServiceServer& operator=(const ServiceServer&) = delete;
@@ -71,10 +70,10 @@ public:
 
 private:
     void installRoutes();
-    StoreTime now() const;
 
     ServiceStore& store_;
     ServiceLog& log_;
+    ServiceClock& clock_;
     Options options_;
     ServiceMetrics metrics_;
     FeedCache feed_;

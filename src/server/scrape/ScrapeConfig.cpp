@@ -1,7 +1,7 @@
 #include "server/scrape/ScrapeConfig.h"
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
+#include "settings/IniDocument.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,10 +15,10 @@ namespace tessaro::server {
 namespace {
 
 // A non-negative number of `unit`, or nothing.
-std::optional<std::chrono::milliseconds> readDuration(const app::IniDocument& ini, std::string_view key,
+std::optional<std::chrono::milliseconds> readDuration(const settings::IniDocument& ini, std::string_view key,
                                                       double millisecondsPerUnit)
 {
-    const std::optional<std::string> text = ini.value(app::SettingsSection, key);
+    const std::optional<std::string> text = ini.value(settings::SettingsSection, key);
     if (!text)
         return std::nullopt;
     double value = 0;
@@ -63,14 +63,14 @@ ScrapeConfig ScrapeConfig::loadFile(const std::filesystem::path& path)
 
 ScrapeConfig ScrapeConfig::parse(std::string_view iniText)
 {
-    const app::IniDocument ini = app::IniDocument::parse(iniText, app::IniDocument::Encoding::Utf8);
+    const settings::IniDocument ini = settings::IniDocument::parse(iniText, settings::IniDocument::Encoding::Utf8);
     ScrapeConfig config;
     if (auto spacing = readDuration(ini, "SiteSpacing", 1000.0))
         config.siteSpacing = *spacing;
     if (auto interval = readDuration(ini, "KeywordInterval", 60'000.0))
         config.keywordInterval = *interval;
 
-    const std::string list = ini.value(app::SettingsSection, "FeedKeywords").value_or("");
+    const std::string list = ini.value(settings::SettingsSection, "FeedKeywords").value_or("");
     constexpr std::string_view FullWidthComma = "，";
     std::string piece;
     const auto keep = [&config](std::string_view text) {

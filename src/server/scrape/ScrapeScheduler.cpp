@@ -1,7 +1,7 @@
 #include "server/scrape/ScrapeScheduler.h"
 
-#include "app/MainWindowControls.h"
-#include "app/HeadlessControlState.h"
+#include "controls/MainWindowControls.h"
+#include "controls/HeadlessControlState.h"
 #include "search/SearchCriteria.h"
 #include "search/ShopPlatform.h"
 #include "server/scrape/ScrapedDeal.h"
@@ -73,12 +73,13 @@ private:
 
 } // namespace
 
-ScrapeScheduler::ScrapeScheduler(ServiceStore& store, ServiceLog& log, Options options)
+ScrapeScheduler::ScrapeScheduler(ServiceStore& store, ServiceLog& log, ServiceClock& clock, Options options)
     : store_(store)
     , log_(log)
+    , clock_(clock)
     , options_(std::move(options))
     , owner_(options_.owner.empty() ? defaultOwner() : options_.owner)
-    , pacer_(options_.config.siteSpacing)
+    , pacer_(clock, options_.config.siteSpacing)
 {
     for (const search::SiteInfo& site : search::siteTable)
         health_[static_cast<std::size_t>(site.id)].site = std::string(site.enumName);
@@ -95,15 +96,6 @@ ServiceHooks ScrapeScheduler::hooks()
     hooks.beforeFeed = [this] { waitForNewWords(); };
     hooks.rulesReplaced = [this](const std::string&, const std::vector<StoredRule>& rules) { learnRules(rules); };
     return hooks;
-}
-
-StoreTime ScrapeScheduler::now() const
-{
-    if (options_.clock)
-        return options_.clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 bool ScrapeScheduler::start(ServiceMetrics& metrics, FeedCache& feed)
@@ -164,6 +156,7 @@ void ScrapeScheduler::stop()
         std::lock_guard lock(mutex_);
         running_ = false;
         newWords_.clear();
+        ++wordsChanged_;
     }
     wake_.notify_all();
 }
@@ -191,7 +184,7 @@ void ScrapeScheduler::learnRules(const std::vector<StoredRule>& rules)
         std::lock_guard lock(mutex_);
         workAdded_ = true;
         if (running_) {
-            const auto until = std::chrono::steady_clock::now() + options_.firstScrapeWait;
+            const auto until = clock_.monotonic() + options_.firstScrapeWait;
             for (const std::string& word : words) {
                 if (!scraped.contains(word))
                     newWords_.emplace(word, until);
@@ -236,6 +229,7 @@ void ScrapeScheduler::dropUnusedWords()
         std::lock_guard lock(mutex_);
         for (const std::string& word : unused)
             newWords_.erase(word);
+        ++wordsChanged_;
     }
     wake_.notify_all();
     log_.info(std::to_string(unused.size()) + " words no rule uses are scraped no more");
@@ -245,10 +239,13 @@ void ScrapeScheduler::waitForNewWords()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        const auto current = std::chrono::steady_clock::now();
+        const auto current = clock_.monotonic();
         std::erase_if(newWords_, [&](const auto& word) { return word.second <= current; });
         if (newWords_.empty())
             return;
+        // Taken before the store is read: a keyword finished after the read
+        // ends the wait below at once.
+        const std::uint64_t seen = wordsChanged_;
         // Another process on the same database may have scraped them.
         lock.unlock();
         auto known = store_.keywords();
@@ -261,7 +258,10 @@ void ScrapeScheduler::waitForNewWords()
         }
         if (newWords_.empty())
             return;
-        wake_.wait_for(lock, WordPoll);
+        auto until = current + WordPoll;
+        for (const auto& word : newWords_)
+            until = std::min(until, word.second);
+        clock_.waitUntil(lock, wake_, until, {}, [&] { return wordsChanged_ != seen; });
     }
 }
 
@@ -276,7 +276,7 @@ void ScrapeScheduler::run(std::stop_token stop)
         if (!claimed)
             log_.error("cannot claim a word to scrape: " + claimed.error());
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, stop, IdlePoll, [this] { return workAdded_; });
+        clock_.waitFor(lock, wake_, IdlePoll, stop, [this] { return workAdded_; });
         workAdded_ = false;
     }
 }
@@ -287,7 +287,7 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
     int fresh = 0;
     {
         std::mutex doneLock; // guards running, found and fresh
-        std::condition_variable done;
+        std::condition_variable_any done;
         std::size_t running = search::siteTable.size();
         std::vector<std::jthread> sites;
         for (const search::SiteInfo& site : search::siteTable) {
@@ -309,7 +309,7 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
         // scheduler takes the keyword meanwhile.
         const auto renewal = std::max(options_.lease / 5, std::chrono::milliseconds(1));
         std::unique_lock lock(doneLock);
-        while (!done.wait_for(lock, renewal, [&] { return running == 0; })) {
+        while (!clock_.waitFor(lock, done, renewal, {}, [&] { return running == 0; })) {
             lock.unlock();
             auto renewed = store_.renewKeyword(keyword, owner_, now() + options_.lease.count());
             if (!renewed)
@@ -329,6 +329,10 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
         log_.warning("\"" + keyword + "\" was no longer held when its scrape ended (its lease ran out, or no rule uses it)");
     log_.info("scraped \"" + keyword + "\": " + std::to_string(found) + " deals, " + std::to_string(fresh) + " new"
               + (stopped ? " (stopped)" : ""));
+    {
+        std::lock_guard lock(mutex_);
+        ++wordsChanged_;
+    }
     wake_.notify_all();
 }
 
@@ -362,9 +366,9 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
         }
     }
 
-    app::HeadlessControlState controls;
-    controls.setText(app::KeywordBox, keyword);
-    controls.setChecked(app::PriceSwitch, false);
+    controls::HeadlessControlState controls;
+    controls.setText(controls::KeywordBox, keyword);
+    controls.setChecked(controls::PriceSwitch, false);
     for (const search::ShopPlatformInfo& platform : search::shopPlatformTable)
         controls.setChecked(platform.checkBoxName, true);
 

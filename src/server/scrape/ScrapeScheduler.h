@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "search/SiteScraper.h"
+#include "server/ServiceClock.h"
 #include "server/ServiceLog.h"
 #include "server/http/FeedCache.h"
 #include "server/http/ServiceMetrics.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,7 +45,7 @@ public:
     struct Options {
         ScrapeConfig config;
         /// The deal sites' hosts.
-        app::Settings settings;
+        settings::Settings settings;
         /// Who holds the leases; empty: this host, process and scheduler.
         std::string owner;
         /// How long the first feed after a new rule word waits for its scrape.
@@ -53,12 +55,11 @@ public:
         /// it and a dead one's keyword is taken over soon.
         std::chrono::milliseconds lease = std::chrono::minutes(5);
         ScraperFactory scrapers = &search::makeScraper;
-        /// Milliseconds since the Unix epoch; the system clock when empty.
-        std::function<StoreTime()> clock;
     };
 
-    /// `store` and `log` must outlive the scheduler.
-    ScrapeScheduler(ServiceStore& store, ServiceLog& log, Options options);
+    /// `store`, `log` and `clock` must outlive the scheduler; every time it
+    /// keeps and every wait of its threads is the clock's.
+    ScrapeScheduler(ServiceStore& store, ServiceLog& log, ServiceClock& clock, Options options);
     /// Stops and joins.
     ~ScrapeScheduler();
     ScrapeScheduler(const ScrapeScheduler&) = delete;
@@ -99,10 +100,11 @@ private:
     // Stores the deals one site found; the number that were new.
     int keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals);
     void dropUnusedWords();
-    StoreTime now() const;
+    StoreTime now() const { return clock_.now(); }
 
     ServiceStore& store_;
     ServiceLog& log_;
+    ServiceClock& clock_;
     Options options_;
     std::string owner_;
     SitePacer pacer_;
@@ -113,12 +115,13 @@ private:
     std::array<SiteHealth, search::SiteCount> health_;
 
     // Guards the members below; wake_ tells the scraping thread of new work
-    // and the feed waiters of a finished keyword.
+    // and the feed waiters of a finished keyword or dropped words.
     std::mutex mutex_;
     std::condition_variable_any wake_;
     bool workAdded_ = false;
     bool running_ = false; // from start() until stop(): only then do feeds wait for new words
-    std::map<std::string, std::chrono::steady_clock::time_point> newWords_; // word -> end of its wait
+    std::map<std::string, ServiceClock::Instant> newWords_; // word -> end of its wait
+    std::uint64_t wordsChanged_ = 0; // counts finished keywords, dropped words and stops, for the feed waiters
 
     std::mutex stopLock_; // one start or stop at a time
     std::jthread thread_;

@@ -7,10 +7,10 @@ namespace tessaro::server {
 bool SitePacer::waitTurn(search::SiteId site, std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
-    Clock::time_point& next = nextTurn_[static_cast<std::size_t>(site)];
-    const Clock::time_point turn = std::max(Clock::now(), next);
+    ServiceClock::Instant& next = nextTurn_[static_cast<std::size_t>(site)];
+    const ServiceClock::Instant turn = std::max(clock_.monotonic(), next);
     next = turn + spacing_;
-    wake_.wait_until(lock, stop, turn, [] { return false; });
+    clock_.waitUntil(lock, wake_, turn, stop, {});
     return !stop.stop_requested();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/SiteId.h"
+#include "server/ServiceClock.h"
 
 #include <array>
 #include <chrono>
@@ -12,21 +13,21 @@ namespace tessaro::server {
 
 /// Keeps the requests to each deal site at least `spacing` apart, whichever
 /// thread makes them: each caller is given the site's next free turn and
-/// waits for it.
+/// waits for it on `clock`, which must outlive the pacer.
 class SitePacer {
 public:
-    explicit SitePacer(std::chrono::milliseconds spacing) : spacing_(spacing) {}
+    SitePacer(ServiceClock& clock, std::chrono::milliseconds spacing) : clock_(clock), spacing_(spacing) {}
 
     /// Waits for the site's next turn. False when `stop` came first (the
     /// turn is then not taken back: the site only waits longer).
     bool waitTurn(search::SiteId site, std::stop_token stop);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    ServiceClock& clock_;
     std::chrono::milliseconds spacing_;
     std::mutex mutex_;
     std::condition_variable_any wake_; // never notified: waits end by time or stop
-    std::array<Clock::time_point, search::SiteCount> nextTurn_{};
+    std::array<ServiceClock::Instant, search::SiteCount> nextTurn_{};
 };
 
 } // namespace tessaro::server

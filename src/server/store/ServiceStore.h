@@ -44,7 +44,7 @@ public:
     virtual StoreResult<DealsVersion> dealsVersion() = 0;
 
     // Price history.
-    /// The prices seen for `item` (service::itemKey) at `since` or later,
+    /// The prices seen for `item` (client::itemKey) at `since` or later,
     /// oldest first.
     virtual StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) = 0;
     /// For each item, the lowest price seen at `since` or later and how many

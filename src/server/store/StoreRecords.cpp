@@ -1,7 +1,7 @@
 #include "server/store/StoreRecords.h"
 
 #include "monitor/DealMatching.h"
-#include "service/ItemIdentity.h"
+#include "client/ItemIdentity.h"
 #include "util/text/Charset.h"
 
 #include <openssl/evp.h>
@@ -24,7 +24,7 @@ std::optional<DealPrice> dealPrice(const monitor::FeedDeal& deal)
     const double price = monitor::monitorNumber(deal.priceText);
     if (!std::isfinite(price) || price <= 0)
         return std::nullopt;
-    return DealPrice{service::itemKey(key), price};
+    return DealPrice{client::itemKey(key), price};
 }
 
 std::string storableText(std::string_view text)

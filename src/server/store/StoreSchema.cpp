@@ -50,7 +50,7 @@ constexpr std::string_view PostgresV1 =
 #undef TESSARO_SCHEMA_V1_DEAL_COLUMNS
 #undef TESSARO_SCHEMA_V1_FEEDBACK_COLUMNS
 
-// Version 2: every price seen for an item (service::itemKey), with the
+// Version 2: every price seen for an item (client::itemKey), with the
 // time and the deal site, read by item over a span of time.
 constexpr std::string_view PricesV2 =
     "CREATE TABLE prices (item TEXT NOT NULL, seen BIGINT NOT NULL, price DOUBLE PRECISION NOT NULL,"

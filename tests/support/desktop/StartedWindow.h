@@ -59,7 +59,7 @@ struct StartedWindow {
     StartedWindow(const StartedWindow&) = delete;
     StartedWindow& operator=(const StartedWindow&) = delete;
 
-    app::ControlState& controls() { return window->controls(); }
+    controls::ControlState& controls() { return window->controls(); }
     template <typename T>
     T* widget(std::string_view name) const
     {
