@@ -2,11 +2,10 @@
 // SQLite store holding 1,000,000 prices of 10,000 items, a year of prices
 // each from six sites. Goal: under 5 ms per item.
 #include "server/http/PriceHistoryReply.h"
-#include "server/store/SqliteHandles.h"
+#include "server/store/SqliteConnection.h"
 #include "server/store/SqliteStore.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
@@ -55,24 +54,24 @@ struct FilledStore {
         const std::filesystem::path file = folder / "service.db";
         if (!server::SqliteStore::open(file))
             return;
-        sqlite3* raw = nullptr;
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        server::SqliteConnection db(raw);
-        db.execute("BEGIN");
-        server::SqliteStatement insert(db, "INSERT INTO prices (item, seen, price, site) VALUES (?, ?, ?, ?)");
+        std::string why;
+        const std::unique_ptr<server::SqliteConnection> db = server::SqliteConnection::open(file, why);
+        if (!db)
+            return;
+        db->run("BEGIN");
+        const std::unique_ptr<server::SqlStatement> insert =
+            db->prepare("INSERT INTO prices (item, seen, price, site) VALUES (?, ?, ?, ?)");
         std::mt19937 random(11);
         std::uniform_real_distribution<double> price(10, 5000);
         // Items interleaved in time, as the scrapes would have written them.
         for (int p = 0; p < PricesPerItem; ++p) {
             const StoreTime seen = now - 365 * Day + p * (365 * Day / PricesPerItem);
             for (int n = 0; n < ItemCount; ++n) {
-                insert.reset().bind(1, item(n)).bind(2, seen + n).bindReal(3, std::round(price(random) * 10) / 10);
-                insert.bind(4, Sites[(n + p) % 6]);
-                insert.run();
+                insert->execute({item(n), seen + n, std::round(price(random) * 10) / 10, Sites[(n + p) % 6]});
             }
         }
-        db.execute("COMMIT");
-        db.execute("ANALYZE");
+        db->run("COMMIT");
+        db->run("ANALYZE");
         auto opened = server::SqliteStore::open(file);
         if (opened)
             store = std::move(opened).value();

@@ -9,6 +9,7 @@
 #include "server/http/ServiceServer.h"
 #include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
+#include "server/store/PostgresStore.h"
 #include "server/store/StoreLocation.h"
 #include "util/http/HttpClient.h"
 
@@ -27,6 +28,15 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
+// The standalone service opens PostgreSQL too, for several processes on one
+// database; the embedded service opens SQLite alone.
+StoreResult<std::unique_ptr<ServiceStore>> openStore(const ServiceCommandLine& line,
+                                                     const std::filesystem::path& dataDirectory)
+{
+    return openServiceStore(line.database, dataDirectory,
+                            [](const std::string& url) { return PostgresStore::open(url); });
+}
+
 // SIGTERM, SIGINT and SIGHUP are taken by one thread with sigwait, never by
 // a handler: the threads started later inherit the blocked set.
 sigset_t stopSignals()
@@ -41,7 +51,7 @@ sigset_t stopSignals()
 
 int runStatus(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
 {
-    auto opened = openServiceStore(line.database, dataDirectory);
+    auto opened = openStore(line, dataDirectory);
     if (!opened) {
         std::cerr << "tessaro-service: " << opened.error() << "\n";
         return ExitFailed;
@@ -61,7 +71,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
         log.warning("setting " + key + " holds no usable address and is not used");
     util::prepareHttpClient(settings.tlsCaFile());
 
-    auto opened = openServiceStore(line.database, dataDirectory);
+    auto opened = openStore(line, dataDirectory);
     if (!opened) {
         log.error(opened.error());
         return ExitFailed;

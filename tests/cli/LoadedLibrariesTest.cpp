@@ -1,6 +1,7 @@
 // tessaro-cli runs where there is no display: the dynamic loader, asked to
 // report what it loads, names no Qt GUI library and nothing of a window
-// system.
+// system. Nor PostgreSQL's client: the service it embeds keeps its store in
+// SQLite, and only tessaro-service opens PostgreSQL.
 #include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 
@@ -22,6 +23,16 @@ TEST(LoadedLibraries, NoGuiLibraryIsLoaded)
     for (const char* gui : {"libQt6Gui", "libQt6Widgets", "libQt6OpenGL", "libQt6Quick", "libQt6WebEngine",
                             "libQt6Multimedia", "libQt6Svg", "libGL", "libEGL", "libX11", "libxcb", "libwayland"})
         EXPECT_EQ(result.err.find(gui), std::string::npos) << gui << " is loaded";
+}
+
+TEST(LoadedLibraries, OnlyTheEmbeddedServicesDatabaseIsLoaded)
+{
+    const ChildResult result = runChild(CliProgram, {"search", "--help"}, {{"LD_DEBUG", "libs"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // The store's SQLite is there, so the report is of a program that has a
+    // store at all.
+    ASSERT_NE(result.err.find("libsqlite3"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("libpq"), std::string::npos) << "libpq is loaded";
 }
 
 } // namespace

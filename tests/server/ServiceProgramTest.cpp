@@ -1,5 +1,6 @@
 // tessaro-service as operators run it: its command line, serving on SQLite
 // and on PostgreSQL, SIGTERM, and data that outlives a stop or a kill.
+#include "server/store/PostgresStore.h"
 #include "server/store/StoreLocation.h"
 #include "util/http/HttpClient.h"
 #include "util/text/UrlCoding.h"
@@ -371,7 +372,7 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
     EXPECT_EQ(second.upload("id=m2&jknr=" + toothpaste + xizhi + "XZ_TWO%0D%0A" + toothpaste + desktop + "%0D%0A"),
               200);
 
-    auto opened = openServiceStore(url, data);
+    auto opened = openServiceStore(url, data, [](const std::string& u) { return PostgresStore::open(u); });
     ASSERT_TRUE(opened) << opened.error();
     std::vector<monitor::FeedDeal> deals;
     for (const char* id : {"1", "2", "3"}) {

@@ -2,7 +2,6 @@
 // the once-only guarantees under concurrent callers, and reopening.
 #include "StoreBackends.h"
 
-#include "server/store/StoreLocation.h"
 #include "server/store/StoreSchema.h"
 
 #include <gtest/gtest.h>
@@ -188,9 +187,31 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     // A database of a newer schema than this build knows is refused.
     upgraded.reset();
     ASSERT_EQ(test::runStatements(this->location, "UPDATE schema_version SET version = 99"), "");
-    auto refused = openServiceStore(this->location, {});
+    auto refused = test::tryOpenStore(this->location);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("newer"), std::string::npos) << refused.error();
+}
+
+// A write that fails half-way is rolled back whole, and the connection it
+// ran on serves the next call.
+TYPED_TEST(ServiceStoreTest, AFailedWriteKeepsNothingAndTheStoreGoesOn)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
+    // Without the price history a deal with a price fails after the deal
+    // itself was written.
+    ASSERT_EQ(test::runStatements(this->location, "DROP TABLE prices"), "");
+    const auto failed = store.addDeals({deal("https://d/new", ""), deal("https://d/other", "")}, 2);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("add deals"), std::string::npos) << failed.error();
+    const auto history = store.priceHistory("jd:1", 0);
+    ASSERT_FALSE(history);
+    EXPECT_NE(history.error().find("price history"), std::string::npos) << history.error();
+
+    EXPECT_EQ(store.counts()->deals, 1);
+    ASSERT_TRUE(store.replaceRules("m1", {rule("奶粉", "即时达|k1")}));
+    ASSERT_TRUE(store.addDeals({priced("https://d/priceless", "", "", "慢慢买")}, 3));
+    EXPECT_EQ(keys(*store.newestDeals(5)), (std::vector<std::string>{"https://d/priceless", "https://item.jd.com/1.html"}));
 }
 
 TYPED_TEST(ServiceStoreTest, AnUploadReplacesOnlyThatMachinesRules)

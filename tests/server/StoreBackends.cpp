@@ -1,14 +1,14 @@
 #include "StoreBackends.h"
 
-#include "server/store/PgHandles.h"
-#include "server/store/SqliteHandles.h"
+#include "server/store/PgConnection.h"
+#include "server/store/PostgresStore.h"
+#include "server/store/SqliteConnection.h"
 #include "server/store/StoreLocation.h"
 
 #include "support/PostgresServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace tessaro::server::test {
 
@@ -27,11 +27,16 @@ std::string PostgresBackend::freshLocation()
     return server.freshDatabase();
 }
 
+StoreResult<std::unique_ptr<ServiceStore>> tryOpenStore(const std::string& location)
+{
+    return openServiceStore(location, {}, [](const std::string& url) { return PostgresStore::open(url); });
+}
+
 std::unique_ptr<ServiceStore> openStore(const std::string& location)
 {
     if (location.empty())
         return nullptr;
-    auto opened = openServiceStore(location, {});
+    auto opened = tryOpenStore(location);
     if (!opened) {
         ADD_FAILURE() << "cannot open the store: " << opened.error();
         return nullptr;
@@ -45,14 +50,11 @@ std::string runStatements(const std::string& location, std::string_view statemen
         PgConnection db(location);
         if (!db.ok())
             return db.lastError();
-        return db.execute(statements).error();
+        return db.run(statements);
     }
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(location.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    SqliteConnection db(raw);
-    if (opened != SQLITE_OK)
-        return db.lastError();
-    return db.execute(statements);
+    std::string why;
+    const std::unique_ptr<SqliteConnection> db = SqliteConnection::open(location, why);
+    return db ? db->run(statements) : why;
 }
 
 } // namespace tessaro::server::test

@@ -22,8 +22,10 @@ struct PostgresBackend {
     static std::string freshLocation();
 };
 
-// The store at `location` (a SQLite path or a postgresql:// URL); fails the
-// test and gives null when it cannot be opened.
+// The store at `location` (a SQLite path or a postgresql:// URL), opened as
+// the standalone service opens it.
+StoreResult<std::unique_ptr<ServiceStore>> tryOpenStore(const std::string& location);
+// The same; fails the test and gives null when it cannot be opened.
 std::unique_ptr<ServiceStore> openStore(const std::string& location);
 
 // Runs statements without parameters on the database at `location` directly,

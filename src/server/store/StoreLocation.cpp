@@ -1,6 +1,5 @@
 #include "server/store/StoreLocation.h"
 
-#include "server/store/PostgresStore.h"
 #include "server/store/SqliteStore.h"
 
 #include <algorithm>
@@ -13,10 +12,14 @@ bool isPostgresUrl(std::string_view database)
 }
 
 StoreResult<std::unique_ptr<ServiceStore>> openServiceStore(std::string_view database,
-                                                            const std::filesystem::path& dataDirectory)
+                                                            const std::filesystem::path& dataDirectory,
+                                                            const PostgresOpener& postgres)
 {
+    if (isPostgresUrl(database) && !postgres)
+        return StoreResult<std::unique_ptr<ServiceStore>>::failure(
+            describeDatabase(database, dataDirectory) + ": this program opens SQLite databases only");
     if (isPostgresUrl(database))
-        return PostgresStore::open(std::string(database));
+        return postgres(std::string(database));
     if (database.empty())
         return SqliteStore::open(dataDirectory / DefaultDatabaseFile);
     return SqliteStore::open(std::filesystem::path(database));

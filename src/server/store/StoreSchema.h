@@ -1,12 +1,12 @@
 #pragma once
 
+#include "server/store/SqlDialect.h"
+
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tessaro::server {
-
-/// The two SQL dialects the store speaks.
-enum class SqlDialect { Sqlite, Postgres };
 
 /// The schema version this build writes. A database at an older version is
 /// upgraded in place when it is opened; one at a newer version is refused.
@@ -16,9 +16,10 @@ inline constexpr int CurrentSchemaVersion = 2;
 inline constexpr std::string_view SchemaVersionTable =
     "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 
-/// The upgrade steps of a dialect: element k brings a database from version
+/// The upgrade steps in a dialect: element k brings a database from version
 /// k to version k + 1. Each is a script of statements without parameters,
-/// run in one transaction together with the new version number.
-const std::vector<std::string_view>& schemaUpgrades(SqlDialect dialect);
+/// run in one transaction together with the new version number. A step is
+/// never changed once released: databases were made by it.
+std::vector<std::string> schemaUpgrades(const SqlDialect& dialect);
 
 } // namespace tessaro::server

@@ -1,22 +1,56 @@
 #pragma once
 
+#include "monitor/FeedDeal.h"
+
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// The statements both backends run, written with "?" parameters (SQLite's
-// form); the PostgreSQL backend numbers them ($1, $2 …) with
+// The statements of the store, once for both databases, written with "?"
+// parameters; a dialect that numbers its parameters gets them through
 // numberedParameters. Every value reaches the database as a parameter.
 namespace tessaro::server::sql {
 
-/// The columns of a deal, in the order readers take them.
-inline constexpr std::string_view DealColumns =
-    "id, deal_key, first_seen, title, deal_link, price, shop, site, direct_link,"
-    " coupon1, coupon2, coupon3, coupon4, description, update_text, picture";
+/// A member of a deal and the column it is kept in: one of the feed's text
+/// members, or one of its four coupons.
+struct DealColumn {
+    std::string_view name;
+    std::string monitor::FeedDeal::*member = nullptr; ///< null for a coupon
+    std::size_t coupon = 0;
 
-inline constexpr std::string_view InsertDeal =
-    "INSERT INTO deals (deal_key, first_seen, title, deal_link, price, shop, site, direct_link,"
-    " coupon1, coupon2, coupon3, coupon4, description, update_text, picture)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (deal_key) DO NOTHING";
+    /// The member of `deal` this column keeps.
+    template <typename Deal>
+    auto& of(Deal& deal) const
+    {
+        return member ? deal.*member : deal.coupons[coupon];
+    }
+};
+
+/// A deal's members in the order of its columns. Its statements (DealColumns,
+/// insertDeal) and the reading and binding of its rows are built from this.
+inline constexpr std::array<DealColumn, 13> DealMembers{{
+    {"title", &monitor::FeedDeal::title},
+    {"deal_link", &monitor::FeedDeal::dealLink},
+    {"price", &monitor::FeedDeal::priceText},
+    {"shop", &monitor::FeedDeal::shopText},
+    {"site", &monitor::FeedDeal::siteText},
+    {"direct_link", &monitor::FeedDeal::directLink},
+    {"coupon1", nullptr, 0},
+    {"coupon2", nullptr, 1},
+    {"coupon3", nullptr, 2},
+    {"coupon4", nullptr, 3},
+    {"description", &monitor::FeedDeal::description},
+    {"update_text", &monitor::FeedDeal::updateText},
+    {"picture", &monitor::FeedDeal::pictureUrl},
+}};
+
+/// The columns of a stored deal, in the order readers take them: id,
+/// deal_key, first_seen, then DealMembers.
+const std::string& dealColumns();
+/// Keeps a deal (deal_key, first_seen, then DealMembers) unless its key is
+/// kept already.
+const std::string& insertDeal();
 
 inline constexpr std::string_view NewestDealsTail = " FROM deals ORDER BY first_seen DESC, id DESC LIMIT ?";
 inline constexpr std::string_view DealsAfterTail = " FROM deals WHERE id > ? ORDER BY id LIMIT ?";
@@ -30,13 +64,14 @@ inline constexpr std::string_view PriceHistory =
     "SELECT seen, price, site FROM prices WHERE item = ? AND seen >= ? ORDER BY seen, site";
 inline constexpr std::string_view LowestPrice = "SELECT MIN(price), COUNT(*) FROM prices WHERE item = ? AND seen >= ?";
 
-/// The columns of a rule, in the order readers take them.
-inline constexpr std::string_view RuleColumns =
-    "machine_id, position, words, exclude_words, min_price, max_price, sites, shops, push_target, pushable";
+/// The columns of a rule's seven cells, in the order of StoredRule::cells.
+inline constexpr std::array<std::string_view, 7> RuleCellColumns{
+    "words", "exclude_words", "min_price", "max_price", "sites", "shops", "push_target"};
+/// The columns of a rule, in the order readers take them: machine_id,
+/// position, the cells, pushable.
+const std::string& ruleColumns();
+const std::string& insertRule();
 inline constexpr std::string_view DeleteRules = "DELETE FROM rules WHERE machine_id = ?";
-inline constexpr std::string_view InsertRule =
-    "INSERT INTO rules (machine_id, position, words, exclude_words, min_price, max_price, sites, shops,"
-    " push_target, pushable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr std::string_view RulesOfTail = " FROM rules WHERE machine_id = ? ORDER BY position";
 inline constexpr std::string_view AllRulesTail = " FROM rules ORDER BY machine_id, position";
 
@@ -62,11 +97,13 @@ inline constexpr std::string_view SiteHealth =
 inline constexpr std::string_view AddKeyword =
     "INSERT INTO keywords (keyword, next_due, last_scraped, lease_owner, lease_until) VALUES (?, ?, 0, '', 0)"
     " ON CONFLICT (keyword) DO NOTHING";
-/// The due keyword a claim takes; PostgreSQL adds its row lock clause.
-inline constexpr std::string_view DueKeyword =
+/// The claim in one statement: the longest overdue keyword that no live
+/// lease holds is leased (owner, until; now, now) and given back. The
+/// dialect's skipLockedRows goes between the two parts.
+inline constexpr std::string_view ClaimKeywordHead =
+    "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
     "SELECT keyword FROM keywords WHERE next_due <= ? AND lease_until <= ? ORDER BY next_due, keyword LIMIT 1";
-inline constexpr std::string_view LeaseKeyword =
-    "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ?";
+inline constexpr std::string_view ClaimKeywordTail = ") RETURNING keyword";
 inline constexpr std::string_view FinishKeyword =
     "UPDATE keywords SET lease_owner = '', lease_until = 0, last_scraped = ?, next_due = ?"
     " WHERE keyword = ? AND lease_owner = ?";
@@ -81,12 +118,13 @@ inline constexpr std::string_view Counts =
     " (SELECT COUNT(*) FROM rules), (SELECT COUNT(*) FROM rules WHERE pushable <> 0),"
     " (SELECT COUNT(*) FROM feedback), (SELECT COUNT(*) FROM pushes), (SELECT COUNT(*) FROM keywords)";
 
+inline constexpr std::string_view Ping = "SELECT 1";
 inline constexpr std::string_view ReadSchemaVersion = "SELECT version FROM schema_version";
 inline constexpr std::string_view FirstSchemaVersion = "INSERT INTO schema_version (version) VALUES (0)";
 inline constexpr std::string_view WriteSchemaVersion = "UPDATE schema_version SET version = ?";
 
-/// `statement` with its "?" parameters written $1, $2 … in order, as
-/// PostgreSQL takes them. The statements here hold no "?" elsewhere.
+/// `statement` with its "?" parameters written $1, $2 … in order. The
+/// statements here hold no "?" elsewhere.
 std::string numberedParameters(std::string_view statement);
 
 } // namespace tessaro::server::sql
