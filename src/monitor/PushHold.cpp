@@ -80,7 +80,10 @@ PushLimits PushLimits::fromSettings(const settings::Settings& settings)
 {
     PushLimits limits;
     limits.quietHours = QuietHours::parse(settings.value("QuietHours"));
-    const std::string_view cap = util::trimAscii(settings.value("MaxPushesPerHour"));
+    // The setting's text is kept: a view of the copy value() returns would
+    // outlive it.
+    const std::string capText = settings.value("MaxPushesPerHour");
+    const std::string_view cap = util::trimAscii(capText);
     int value = 0;
     const auto [end, error] = std::from_chars(cap.data(), cap.data() + cap.size(), value);
     if (error == std::errc() && end == cap.data() + cap.size() && value >= 1)

@@ -276,6 +276,11 @@ TEST_F(ScrapeSchedulerTest, RequestsToOneSiteAreSpacedAcrossPagesAndKeywords)
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, service.clock(),
                               optionsFrom(settingsWith(six.settingsText(), "纸尿裤|奶粉", "0.5")));
+    // The first request of a process reads the certificate store and opens
+    // the connection, which with sanitizers or many tests at once takes most
+    // of the spacing; one made here first leaves the scrape's requests only
+    // the lag of a kept connection.
+    ASSERT_EQ(util::fetchPage(sites.tls().url("/warm-up")).statusText, "404 Not Found");
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
     ASSERT_TRUE(waitUntilScraped(service.store(), 2));
     scheduler.stop();
