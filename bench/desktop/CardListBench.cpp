@@ -76,8 +76,8 @@ struct Bench {
         carrier->setGeometry(-7, 48, 831, 560);
         auto* scrollBar = new QScrollBar(Qt::Vertical, &window);
         scrollBar->setGeometry(799, 50, 20, 550);
-        presenter = std::make_unique<ResultPresenter>(
-            ResultPresenterControls{&window, carrier, scrollBar, nullptr, nullptr, buildCardTemplate(*carrier)});
+        presenter = std::make_unique<ResultPresenter>(ResultPresenterControls{&window, carrier, scrollBar, nullptr,
+                                                                              nullptr, buildCardTemplate(*carrier)});
         if (shown)
             window.show();
         QApplication::processEvents();

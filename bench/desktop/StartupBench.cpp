@@ -146,12 +146,13 @@ int main(int argc, char* argv[])
             values.push_back(figures.*field);
         return values;
     };
-    std::printf("Start-up of the main window, %d fresh starts, offscreen, milliseconds from program start:\n",
-                starts);
+    std::printf("Start-up of the main window, %d fresh starts, offscreen, milliseconds from program start:\n", starts);
     std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
     const std::pair<const char*, double Figures::*> rows[] = {
-        {"application object made", &Figures::application}, {"window built", &Figures::windowBuilt},
-        {"creation sequence done, shown", &Figures::startedUp}, {"first expose", &Figures::exposed},
+        {"application object made", &Figures::application},
+        {"window built", &Figures::windowBuilt},
+        {"creation sequence done, shown", &Figures::startedUp},
+        {"first expose", &Figures::exposed},
         {"first paint", &Figures::painted},
     };
     for (const auto& [name, field] : rows) {

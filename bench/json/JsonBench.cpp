@@ -14,9 +14,9 @@ using tessaro::util::JsonDoc;
 
 constexpr int FeedDeals = 1000;
 
-constexpr std::array<std::string_view, 13> FeedMembers = {
-    "biaoti", "yuanlianjie", "zhidalianjie", "jiage", "dspt", "xspt", "lj1",
-    "lj2", "lj3", "lj4", "neirong", "gxshijian", "tupian"};
+constexpr std::array<std::string_view, 13> FeedMembers = {"biaoti",  "yuanlianjie", "zhidalianjie", "jiage", "dspt",
+                                                          "xspt",    "lj1",         "lj2",          "lj3",   "lj4",
+                                                          "neirong", "gxshijian",   "tupian"};
 
 std::string memberValue(std::string_view member, int deal)
 {
@@ -98,8 +98,8 @@ void BM_ReadFeed(benchmark::State& state)
             }
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * FeedDeals *
-                            static_cast<int64_t>(FeedMembers.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * FeedDeals
+                            * static_cast<int64_t>(FeedMembers.size()));
 }
 BENCHMARK(BM_ReadFeed)->Unit(benchmark::kMillisecond);
 

@@ -33,7 +33,7 @@ std::string feedOf(int first)
     std::vector<test::FeedEntry> deals;
     for (int i = first; i < first + DealsPerFeed; ++i) {
         test::FeedEntry deal;
-        deal.biaoti = "%E6%89%8B%E6%9C%BA+" + std::to_string(i);  // 手机 i
+        deal.biaoti = "%E6%89%8B%E6%9C%BA+" + std::to_string(i); // 手机 i
         deal.yuanlianjie = "https://deal.test/p/" + std::to_string(i);
         deal.jiage = "99";
         deal.dspt = "京东";
@@ -55,8 +55,15 @@ void BM_PassesUntilTheTableHolds(benchmark::State& state)
         feeds.push_back(feedOf(first));
     const settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\n");
     controls::HeadlessControlState controls;
-    monitor::MonitorEntry rule{"1", "手机", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
-                               "淘宝 京东 拼多多 天猫超市 其它", "电脑端提醒", true};
+    monitor::MonitorEntry rule{"1",
+                               "手机",
+                               "",
+                               "",
+                               "",
+                               "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
+                               "淘宝 京东 拼多多 天猫超市 其它",
+                               "电脑端提醒",
+                               true};
     controls.appendRow(controls::MonitorReportList, rule.toRow());
     test::QuietUiDispatcher ui;
     client::ServiceClient client(settings);
@@ -77,8 +84,8 @@ void BM_PasteRules(benchmark::State& state)
 {
     std::string text;
     for (int i = 0; i < state.range(0); ++i) {
-        monitor::MonitorEntry entry{"", "型号" + std::to_string(i), "", "", "", " 白菜哦", " 京东",
-                                    "即时达|KEY" + std::to_string(i % 7), true};
+        monitor::MonitorEntry entry{"",      "型号" + std::to_string(i),           "",  "", "", " 白菜哦",
+                                    " 京东", "即时达|KEY" + std::to_string(i % 7), true};
         text += monitor::monitorLine(entry) + "\r\n";
     }
     for (auto _ : state) {

@@ -38,7 +38,7 @@ std::string feedReply()
     for (int i = 0; i < DealCount; ++i) {
         test::FeedEntry deal;
         const std::string title = std::string(Brands[i % 10]) + " " + Goods[(i / 10) % 10] + " 第" + std::to_string(i)
-            + "代 官方旗舰店 限时特价 包邮";
+                                + "代 官方旗舰店 限时特价 包邮";
         deal.biaoti = util::urlEncode(title, true, true);
         deal.yuanlianjie = "https://deal.test/p/" + std::to_string(i);
         deal.jiage = std::to_string(50 + (i * 37) % 5000) + ".9元";

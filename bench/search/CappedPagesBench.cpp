@@ -36,7 +36,7 @@ double statusMegabytes(const std::string& field)
     std::string line;
     while (std::getline(status, line)) {
         if (line.starts_with(field + ":"))
-            return std::stod(line.substr(field.size() + 1)) / 1024.0;  // the kernel writes kB
+            return std::stod(line.substr(field.size() + 1)) / 1024.0; // the kernel writes kB
     }
     return 0;
 }
@@ -85,8 +85,8 @@ public:
         std::string text = "[Settings]\n";
         for (const search::SiteInfo& info : search::siteTable) {
             const test::DealSiteServer& pair = *sites_[static_cast<std::size_t>(info.id)];
-            text += std::string(info.enumName) + "Host="
-                + (info.id == search::SiteId::Manmanbuy ? pair.plain() : pair.tls()).baseUrl() + "\n";
+            text += std::string(info.enumName)
+                  + "Host=" + (info.id == search::SiteId::Manmanbuy ? pair.plain() : pair.tls()).baseUrl() + "\n";
         }
         return text;
     }
@@ -102,7 +102,7 @@ void BM_CappedPagesSideBySide(benchmark::State& state)
         state.SkipWithError("loopback sites did not start");
         return;
     }
-    util::fetchPage(sites.url(0) + "?warm");  // certificate store, first connection
+    util::fetchPage(sites.url(0) + "?warm"); // certificate store, first connection
     double peak = 0;
     std::size_t textBytes = 0;
     for (auto _ : state) {

@@ -60,15 +60,14 @@ constexpr auto RoundTrip = std::chrono::milliseconds(30);
 // sites' test authority.
 class ReferenceClient {
 public:
-    ReferenceClient()
-        : easy_(curl_easy_init())
+    ReferenceClient() : easy_(curl_easy_init())
     {
         const std::string ca = test::DealSiteServer::sharedAuthority().caCertificate().string();
         curl_easy_setopt(easy_, CURLOPT_CAINFO, ca.c_str());
         curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t size, std::size_t count, void*) {
-            return size * count;
-        });
+        curl_easy_setopt(
+            easy_, CURLOPT_WRITEFUNCTION,
+            +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
     }
     ~ReferenceClient() { curl_easy_cleanup(easy_); }
     ReferenceClient(const ReferenceClient&) = delete;

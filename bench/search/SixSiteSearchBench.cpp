@@ -97,7 +97,7 @@ void BM_SixSiteSearch(benchmark::State& state)
             const auto https = static_cast<double>(servers[0]->requestCount());
             const auto http = static_cast<double>(servers[1]->requestCount());
             const double sum = https * (AddedLatencyMs + tls.kept) + http * (AddedLatencyMs + plain.kept)
-                + (https > 0 ? tls.fresh - tls.kept : 0) + (http > 0 ? plain.fresh - plain.kept : 0);
+                             + (https > 0 ? tls.fresh - tls.kept : 0) + (http > 0 ? plain.fresh - plain.kept : 0);
             if (sum > bound) {
                 bound = sum;
                 slowestRequests = static_cast<std::size_t>(https + http);

@@ -46,21 +46,22 @@ std::string shenmezhidemaiPage(const test::DealSiteServer& site, int firstId, in
     std::string entries;
     for (int i = 0; i < count; ++i) {
         const std::string id = std::to_string(firstId + i);
-        entries += test::loadFixture("shenmezhidemai/entry.html", {{"HOST", site.host()},
-                                                                   {"ID", id},
-                                                                   {"POSITION", std::to_string(i + 1)},
-                                                                   {"TITLE", "纸尿裤 " + id},
-                                                                   {"PRICE", "59元"},
-                                                                   {"TIME", "11:32"},
-                                                                   {"MALL", "京东"}});
+        entries += test::loadFixture(
+            "shenmezhidemai/entry.html",
+            {{"HOST", site.host()},
+             {"ID", id},
+             {"POSITION", std::to_string(i + 1)},
+             {"TITLE", "纸尿裤 " + id},
+             {"PRICE", "59元"},
+             {"TIME", "11:32"},
+             {"MALL", "京东"}});
     }
     return test::loadFixture("shenmezhidemai/results-frame.html", {{"HOST", site.host()}, {"ENTRIES", entries}});
 }
 
 } // namespace
 
-SixSites::SixSites(Network network)
-    : network_(network)
+SixSites::SixSites(Network network) : network_(network)
 {
     for (auto& site : sites_) {
         site = std::make_unique<test::DealSiteServer>(util::setExtraCaFile);
@@ -170,8 +171,7 @@ std::vector<std::string> SixSites::requestedUrls(search::SiteId id)
         for (const test::RecordedRequest& request : server->requests())
             received.emplace_back(request.received, server->baseUrl() + request.target);
     }
-    std::stable_sort(received.begin(), received.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> urls;
     for (auto& [at, url] : received)
         urls.push_back(std::move(url));
@@ -199,8 +199,7 @@ struct BenchSearch::State {
     std::unique_ptr<search::HandoverSlot> handover;
     std::unique_ptr<search::SearchController> controller;
 
-    explicit State(const std::string& settingsText)
-        : settings(settings::Settings::parse(settingsText))
+    explicit State(const std::string& settingsText) : settings(settings::Settings::parse(settingsText))
     {
         settings::applyFirstStartDefaults(controls);
         controls.setText(controls::KeywordBox, "纸尿裤");
@@ -216,8 +215,7 @@ struct BenchSearch::State {
     }
 };
 
-BenchSearch::BenchSearch(const std::string& settingsText)
-    : state_(std::make_unique<State>(settingsText))
+BenchSearch::BenchSearch(const std::string& settingsText) : state_(std::make_unique<State>(settingsText))
 {
 }
 

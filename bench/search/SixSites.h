@@ -26,8 +26,8 @@ namespace tessaro::bench {
 class SixSites {
 public:
     struct Network {
-        std::chrono::milliseconds perRequest{0};  // added by each handler
-        std::chrono::milliseconds roundTrip{0};   // a modelled network (LoopbackServer::modelNetwork)
+        std::chrono::milliseconds perRequest{0}; // added by each handler
+        std::chrono::milliseconds roundTrip{0};  // a modelled network (LoopbackServer::modelNetwork)
     };
 
     explicit SixSites(Network network);

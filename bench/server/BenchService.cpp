@@ -15,17 +15,19 @@ namespace tessaro::server::bench {
 
 namespace {
 
-const char* const Brands[] = {"苹果", "华为", "小米", "索尼", "美的", "格力", "海尔", "联想", "戴尔", "三星",
-                              "飞利浦", "松下", "云南白药", "佳洁士", "蓝月亮", "立白", "安踏", "李宁", "耐克", "优衣库"};
-const char* const Goods[] = {"手机", "耳机", "电视", "空调", "冰箱", "笔记本", "显示器", "洗衣机", "平板", "手表",
-                             "牙膏", "洗衣液", "纸巾", "运动鞋", "羽绒服", "电饭煲", "吸尘器", "路由器", "键盘", "鼠标",
-                             "充电宝", "数据线", "牛奶", "咖啡", "大米", "食用油", "洗发水", "沐浴露", "面膜", "口罩"};
+const char* const Brands[] = {"苹果",   "华为", "小米", "索尼",   "美的", "格力",     "海尔",
+                              "联想",   "戴尔", "三星", "飞利浦", "松下", "云南白药", "佳洁士",
+                              "蓝月亮", "立白", "安踏", "李宁",   "耐克", "优衣库"};
+const char* const Goods[] = {"手机",   "耳机",   "电视",   "空调",   "冰箱",   "笔记本", "显示器", "洗衣机",
+                             "平板",   "手表",   "牙膏",   "洗衣液", "纸巾",   "运动鞋", "羽绒服", "电饭煲",
+                             "吸尘器", "路由器", "键盘",   "鼠标",   "充电宝", "数据线", "牛奶",   "咖啡",
+                             "大米",   "食用油", "洗发水", "沐浴露", "面膜",   "口罩"};
 const char* const Qualifiers[] = {"无线", "智能", "家用", "便携", "进口", "大容量", "儿童", "专业", "迷你", "加厚"};
 const char* const Shops[] = {"京东自营", "淘宝", "天猫超市", "天猫", "拼多多", "苏宁易购"};
 const char* const Sites[] = {"什么值得买", "白菜哦", "没得比", "慢慢买", "值值值", "聚超值"};
 const char* const Channels[] = {"息知|XZ", "即时达|JSD", "WxPusher|UID_", "电脑端提醒"};
-const char* const Praise[] = {"历史低价", "好价", "限时秒杀", "官方旗舰店", "叠加优惠券", "晒单返现", "包邮",
-                              "plus会员专享", "百亿补贴", "第二件半价"};
+const char* const Praise[] = {"历史低价", "好价", "限时秒杀",     "官方旗舰店", "叠加优惠券",
+                              "晒单返现", "包邮", "plus会员专享", "百亿补贴",   "第二件半价"};
 
 template <std::size_t N>
 const char* pick(std::mt19937& random, const char* const (&list)[N])
@@ -70,27 +72,27 @@ std::vector<monitor::FeedDeal> makeBenchDeals(int count, unsigned seed)
         const std::string brand = pick(random, Brands);
         const std::string kind = goods(random);
         deal.title = brand + " " + kind + " 第" + std::to_string(i % 9 + 1) + "代 " + pick(random, Praise) + " "
-            + pick(random, Praise) + " " + goods(random);
+                   + pick(random, Praise) + " " + goods(random);
         const unsigned yuan = random() % 5000 + 9;
         deal.priceText = std::to_string(yuan) + "元（" + pick(random, Praise) + "）";
         deal.shopText = pick(random, Shops);
         deal.siteText = pick(random, Sites);
         deal.dealLink = "https://www.deals.test/p/" + std::to_string(80000000 + i) + "/";
-        deal.directLink = "https://item.shop.test/" + std::to_string(100000000000 + i) + ".html?spm=a1z10.1-c&id="
-            + std::to_string(random() % 1000000);
+        deal.directLink = "https://item.shop.test/" + std::to_string(100000000000 + i)
+                        + ".html?spm=a1z10.1-c&id=" + std::to_string(random() % 1000000);
         if (random() % 3 == 0)
             deal.coupons[0] = "满" + std::to_string(yuan / 2 + 1) + "减" + std::to_string(yuan / 10 + 1)
-                + "元券|https://coupon.shop.test/c?activityId=" + std::to_string(random());
+                            + "元券|https://coupon.shop.test/c?activityId=" + std::to_string(random());
         if (random() % 5 == 0)
             deal.coupons[1] = "plus会员券|https://coupon.shop.test/plus?key=" + std::to_string(random());
-        deal.description = brand + kind + "，" + pick(random, Praise) + "，目前" + deal.shopText + "售价"
-            + std::to_string(yuan + 100) + "元，下单立减100元，实付" + std::to_string(yuan)
-            + "元包邮，近期好价。参数：" + goods(random) + "，" + goods(random)
-            + "，支持7天无理由退货，需要的朋友可以关注一下。";
-        deal.updateText = "12-" + twoDigits(random() % 28 + 1) + "+" + twoDigits(random() % 24) + ":"
-            + twoDigits(random() % 60);
+        deal.description =
+            brand + kind + "，" + pick(random, Praise) + "，目前" + deal.shopText + "售价" + std::to_string(yuan + 100)
+            + "元，下单立减100元，实付" + std::to_string(yuan) + "元包邮，近期好价。参数：" + goods(random) + "，"
+            + goods(random) + "，支持7天无理由退货，需要的朋友可以关注一下。";
+        deal.updateText =
+            "12-" + twoDigits(random() % 28 + 1) + "+" + twoDigits(random() % 24) + ":" + twoDigits(random() % 60);
         deal.pictureUrl = "https://img.deals.test/ym/" + std::to_string(202400 + i % 12) + "/"
-            + std::to_string(random()) + ".jpg_d250.jpg";
+                        + std::to_string(random()) + ".jpg_d250.jpg";
         deals.push_back(std::move(deal));
     }
     return deals;
@@ -131,9 +133,9 @@ std::string benchSettingsText()
     // Port 1 on loopback: connections are refused at once.
     const std::string nowhere = "http://127.0.0.1:1";
     std::string text = "[Settings]\nRequestsPerMinute=0\n";
-    for (const char* key : {"ShenmezhidemaiHost", "BaicaioHost", "MeidebiHost", "ManmanbuyHost", "ZhizhizhiHost",
-                            "JuchaozhiHost", "SuggestionHost", "XizhiBaseAddress", "JishidaBaseAddress",
-                            "WxPusherBaseAddress"})
+    for (const char* key :
+         {"ShenmezhidemaiHost", "BaicaioHost", "MeidebiHost", "ManmanbuyHost", "ZhizhizhiHost", "JuchaozhiHost",
+          "SuggestionHost", "XizhiBaseAddress", "JishidaBaseAddress", "WxPusherBaseAddress"})
         text += std::string(key) + "=" + nowhere + "\n";
     return text;
 }
@@ -172,8 +174,8 @@ std::string fillStore(const std::filesystem::path& dataDirectory, const std::vec
 
 StandaloneService::StandaloneService(const std::filesystem::path& dataDirectory)
     : process_(std::make_unique<tessaro::test::ChildProcess>(
-          TESSARO_SERVICE_PATH,
-          std::vector<std::string>{"--listen", "127.0.0.1:0", "--data-dir", dataDirectory.string()}))
+        TESSARO_SERVICE_PATH,
+        std::vector<std::string>{"--listen", "127.0.0.1:0", "--data-dir", dataDirectory.string()}))
 {
     const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -82,9 +82,9 @@ std::string findProgram(const std::string& program)
 
 struct LoadFigures {
     double requestsPerSecond = 0;
-    std::string latency;     // wrk's average latency text
-    std::string transfer;    // wrk's bytes per second text
-    long failures = 0;       // answers other than 2xx/3xx, and socket errors
+    std::string latency;  // wrk's average latency text
+    std::string transfer; // wrk's bytes per second text
+    long failures = 0;    // answers other than 2xx/3xx, and socket errors
     bool ran = false;
 };
 
@@ -99,9 +99,9 @@ long sumOfNumbers(const std::string& text)
 
 LoadFigures runLoad(const std::string& wrk, const std::string& url, const Options& options)
 {
-    const tessaro::test::ChildResult result = tessaro::test::runChild(
-        wrk, {"-t2", "-c" + std::to_string(options.clients), "-d" + std::to_string(options.seconds) + "s",
-              "--timeout", "10s", url});
+    const tessaro::test::ChildResult result =
+        tessaro::test::runChild(wrk, {"-t2", "-c" + std::to_string(options.clients),
+                                      "-d" + std::to_string(options.seconds) + "s", "--timeout", "10s", url});
     LoadFigures figures;
     std::smatch found;
     if (result.exitCode != 0 || !std::regex_search(result.out, found, std::regex("Requests/sec:\\s*([0-9.]+)"))) {
@@ -128,24 +128,44 @@ std::string nginxConfig(const std::filesystem::path& prefix, int port, const Opt
     // requests each; no access log, as the service keeps none either.
     return "daemon off;\n"
            "worker_processes auto;\n"
-           "pid " + p + "/nginx.pid;\n"
-           "error_log " + p + "/error.log warn;\n"
-           "events { worker_connections " + std::to_string(std::max(1024, options.clients * 4)) + "; }\n"
+           "pid "
+         + p
+         + "/nginx.pid;\n"
+           "error_log "
+         + p
+         + "/error.log warn;\n"
+           "events { worker_connections "
+         + std::to_string(std::max(1024, options.clients * 4))
+         + "; }\n"
            "http {\n"
            "  access_log off;\n"
-           "  client_body_temp_path " + p + "/body;\n"
-           "  proxy_temp_path " + p + "/proxy;\n"
-           "  fastcgi_temp_path " + p + "/fastcgi;\n"
-           "  uwsgi_temp_path " + p + "/uwsgi;\n"
-           "  scgi_temp_path " + p + "/scgi;\n"
+           "  client_body_temp_path "
+         + p
+         + "/body;\n"
+           "  proxy_temp_path "
+         + p
+         + "/proxy;\n"
+           "  fastcgi_temp_path "
+         + p
+         + "/fastcgi;\n"
+           "  uwsgi_temp_path "
+         + p
+         + "/uwsgi;\n"
+           "  scgi_temp_path "
+         + p
+         + "/scgi;\n"
            "  types { }\n"
            "  default_type \"text/html; charset=utf-8\";\n"
            "  sendfile on;\n"
            "  keepalive_timeout 5s;\n"
            "  keepalive_requests 1000;\n"
            "  server {\n"
-           "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-           "    root " + p + "/www;\n"
+           "    listen 127.0.0.1:"
+         + std::to_string(port)
+         + ";\n"
+           "    root "
+         + p
+         + "/www;\n"
            "  }\n"
            "}\n";
 }
@@ -156,21 +176,23 @@ public:
     StaticFeedServer(const std::string& nginx, const std::filesystem::path& prefix, const std::string& feedPath,
                      const std::string& feed, const Options& options)
     {
-        std::filesystem::create_directories(prefix / "www" / std::filesystem::path(feedPath).parent_path().relative_path());
+        std::filesystem::create_directories(prefix / "www"
+                                            / std::filesystem::path(feedPath).parent_path().relative_path());
         std::ofstream(prefix / "www" / std::filesystem::path(feedPath).relative_path(), std::ios::binary) << feed;
         port_ = tessaro::test::freeLoopbackPort();
         std::ofstream(prefix / "nginx.conf") << nginxConfig(prefix, port_, options);
         // Started by root, nginx's workers drop to an unprivileged user, who
         // must be able to read the file.
         for (const auto& folder : {prefix.parent_path(), prefix})
-            std::filesystem::permissions(folder, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+            std::filesystem::permissions(folder,
+                                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                          std::filesystem::perm_options::add);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix / "www"))
-            std::filesystem::permissions(entry.path(),
-                                         std::filesystem::perms::others_read
-                                             | (entry.is_directory() ? std::filesystem::perms::others_exec
-                                                                     : std::filesystem::perms::none),
-                                         std::filesystem::perm_options::add);
+            std::filesystem::permissions(
+                entry.path(),
+                std::filesystem::perms::others_read
+                    | (entry.is_directory() ? std::filesystem::perms::others_exec : std::filesystem::perms::none),
+                std::filesystem::perm_options::add);
         process_ = std::make_unique<tessaro::test::ChildProcess>(
             nginx, std::vector<std::string>{"-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-e",
                                             (prefix / "error.log").string()});
@@ -239,26 +261,25 @@ int run(const Options& options)
     if (!staticFeed.ready())
         return 1;
 
-    std::cout << "Deal feed over loopback: " << options.clients << " kept-alive clients, wrk -t2, "
-              << options.seconds << " s per run, " << std::min(options.deals, 300) << " deals, " << feed->size()
-              << " bytes a feed\n";
+    std::cout << "Deal feed over loopback: " << options.clients << " kept-alive clients, wrk -t2, " << options.seconds
+              << " s per run, " << std::min(options.deals, 300) << " deals, " << feed->size() << " bytes a feed\n";
     std::cout << "round  tessaro-service req/s (latency, bytes/s)   nginx static req/s (latency, bytes/s)\n";
     std::vector<double> ours;
     std::vector<double> theirs;
     long failures = 0;
     for (int round = 1; round <= options.rounds; ++round) {
-        const LoadFigures ourRun = runLoad(wrk, "http://127.0.0.1:" + std::to_string(service.port()) + feedPath,
-                                             options);
-        const LoadFigures staticRun = runLoad(wrk, "http://127.0.0.1:" + std::to_string(staticFeed.port()) + feedPath,
-                                            options);
+        const LoadFigures ourRun =
+            runLoad(wrk, "http://127.0.0.1:" + std::to_string(service.port()) + feedPath, options);
+        const LoadFigures staticRun =
+            runLoad(wrk, "http://127.0.0.1:" + std::to_string(staticFeed.port()) + feedPath, options);
         if (!ourRun.ran || !staticRun.ran)
             return 1;
         ours.push_back(ourRun.requestsPerSecond);
         theirs.push_back(staticRun.requestsPerSecond);
         failures += ourRun.failures + staticRun.failures;
-        std::printf("%5d  %12.0f (%s, %s)  %16.0f (%s, %s)\n", round, ourRun.requestsPerSecond,
-                    ourRun.latency.c_str(), ourRun.transfer.c_str(), staticRun.requestsPerSecond,
-                    staticRun.latency.c_str(), staticRun.transfer.c_str());
+        std::printf("%5d  %12.0f (%s, %s)  %16.0f (%s, %s)\n", round, ourRun.requestsPerSecond, ourRun.latency.c_str(),
+                    ourRun.transfer.c_str(), staticRun.requestsPerSecond, staticRun.latency.c_str(),
+                    staticRun.transfer.c_str());
     }
     const double ratio = median(ours) / median(theirs);
     std::printf("median  %11.0f  %23.0f\n", median(ours), median(theirs));

@@ -126,8 +126,7 @@ int run(const Options& options)
     }
     const Clock::time_point filling = Clock::now();
     const std::vector<server::StoredRule> rules = makeBenchRules(options.machines, options.rulesPerMachine, 11);
-    if (const std::string error = fillStore(folder.path(), makeBenchDeals(options.deals, 7), rules);
-        !error.empty()) {
+    if (const std::string error = fillStore(folder.path(), makeBenchDeals(options.deals, 7), rules); !error.empty()) {
         std::cerr << "cannot fill the store: " << error << "\n";
         return 1;
     }

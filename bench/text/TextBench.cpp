@@ -30,28 +30,30 @@ std::string makeEntry(int i)
     const std::string link = "https://www.deals.example/p/" + id + "/";
     std::string e;
     e += "<li class=\"feed-row-wide\" articleid=\"3_" + id + "\" timesort=\"17050" + std::to_string(i) + "\">\n";
-    e += "  <div class=\"z-feed-img\">\n    <a href=\"" + link +
-         "\" target=\"_blank\" onclick=\"dataLayer.push({'event':'click','position':" + std::to_string(i) +
-         "})\">\n      <img src=\"https://qny.pics.example/202401/12/" + id +
-         ".jpg_a200.jpg\" alt=\"" + Titles[i % 4] + "\" />\n    </a>\n  </div>\n";
-    e += "  <div class=\"z-feed-content\">\n    <h5 class=\"feed-block-title\">\n      <a href=\"" + link +
-         "\" target=\"_blank\" title=\"" + Titles[i % 4] + "\">" + Titles[i % 4] +
-         "</a>\n      <a href=\"" + link + "\"><div class=\"z-highlight\"> ¥" + std::to_string(12 + i) +
-         ".50起 </div></a>\n    </h5>\n";
+    e += "  <div class=\"z-feed-img\">\n    <a href=\"" + link
+       + "\" target=\"_blank\" onclick=\"dataLayer.push({'event':'click','position':" + std::to_string(i)
+       + "})\">\n      <img src=\"https://qny.pics.example/202401/12/" + id + ".jpg_a200.jpg\" alt=\"" + Titles[i % 4]
+       + "\" />\n    </a>\n  </div>\n";
+    e += "  <div class=\"z-feed-content\">\n    <h5 class=\"feed-block-title\">\n      <a href=\"" + link
+       + "\" target=\"_blank\" title=\"" + Titles[i % 4] + "\">" + Titles[i % 4] + "</a>\n      <a href=\"" + link
+       + "\"><div class=\"z-highlight\"> ¥" + std::to_string(12 + i) + ".50起 </div></a>\n    </h5>\n";
     e += "    <div class=\"feed-block-descripe\">\n      <div class=\"feed-block-descripe-top\">"
-         "京东商城目前售价" + std::to_string(99 + i) +
-         "元，下单立减20元，叠加满199减100元店铺券，实付低至" + std::to_string(12 + i) +
-         ".5元包邮，折合每片约0.1元，近期好价，需要的朋友可以关注一下。"
+         "京东商城目前售价"
+       + std::to_string(99 + i) + "元，下单立减20元，叠加满199减100元店铺券，实付低至" + std::to_string(12 + i)
+       + ".5元包邮，折合每片约0.1元，近期好价，需要的朋友可以关注一下。"
          "　尺码齐全，新生儿到大童都可选，囤货正当时。</div>\n"
-         "      <a class=\"coupon\" href=\"https://coupon.example/get?id=" + id + "\">满199减100券</a>\n    </div>\n";
+         "      <a class=\"coupon\" href=\"https://coupon.example/get?id="
+       + id + "\">满199减100券</a>\n    </div>\n";
     e += "    <div class=\"z-feed-foot\">\n      <div class=\"z-feed-foot-l\">\n"
-         "        <a class=\"z-group-data\" href=\"" + link + "#comments\"><i class=\"icon-comment\"></i><span>" +
-         std::to_string(i * 3 % 97) + "</span></a>\n        <span class=\"price-btn-up\"><i class=\"icon-zhi\"></i>"
-         "<span class=\"unvoted-wrap\"><span>" + std::to_string(i * 7 % 311) + "</span></span></span>\n      </div>\n";
-    e += "      <div class=\"z-feed-foot-r\">\n        <span class=\"feed-block-extras\">01-12 08:" +
-         std::to_string(10 + i % 50) + "<span>" + Shops[i % 4] +
-         "</span></span>\n        <div class=\"feed-link-btn\"><a href=\"https://go.deals.example/link/" + id +
-         "/0/\" target=\"_blank\" rel=\"nofollow\">直达链接</a></div>\n      </div>\n    </div>\n  </div>\n</li>\n";
+         "        <a class=\"z-group-data\" href=\""
+       + link + "#comments\"><i class=\"icon-comment\"></i><span>" + std::to_string(i * 3 % 97)
+       + "</span></a>\n        <span class=\"price-btn-up\"><i class=\"icon-zhi\"></i>"
+         "<span class=\"unvoted-wrap\"><span>"
+       + std::to_string(i * 7 % 311) + "</span></span></span>\n      </div>\n";
+    e += "      <div class=\"z-feed-foot-r\">\n        <span class=\"feed-block-extras\">01-12 08:"
+       + std::to_string(10 + i % 50) + "<span>" + Shops[i % 4]
+       + "</span></span>\n        <div class=\"feed-link-btn\"><a href=\"https://go.deals.example/link/" + id
+       + "/0/\" target=\"_blank\" rel=\"nofollow\">直达链接</a></div>\n      </div>\n    </div>\n  </div>\n</li>\n";
     return e;
 }
 
@@ -61,12 +63,12 @@ const std::string& resultPage()
         std::string p = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
                         "<title>尿不湿_什么值得买搜索</title>\n<style>\n";
         for (int i = 0; i < 220; ++i)
-            p += ".feed-row-wide .z-feed-content-" + std::to_string(i) +
-                 " { margin: 0 0 8px; padding: 4px 12px; color: #333; font-size: 14px; }\n";
+            p += ".feed-row-wide .z-feed-content-" + std::to_string(i)
+               + " { margin: 0 0 8px; padding: 4px 12px; color: #333; font-size: 14px; }\n";
         p += "</style>\n<script type=\"text/javascript\">\n";
         for (int i = 0; i < 180; ++i)
-            p += "window.__config_" + std::to_string(i) +
-                 " = { channel: 'search', page: 1, ab: [\"feed\", \"list\"], track: function(e) { return e && e.id; } };\n";
+            p += "window.__config_" + std::to_string(i)
+               + " = { channel: 'search', page: 1, ab: [\"feed\", \"list\"], track: function(e) { return e && e.id; } };\n";
         p += "</script>\n</head>\n<body>\n<div class=\"nav\"><a href=\"/\">首页</a> <a href=\"/youhui/\">优惠</a>"
              " <a href=\"/haitao/\">海淘</a></div>\n<ul id=\"feed-main-list\" class=\"feed-list-hits\">\n";
         for (int i = 0; i < EntryCount; ++i)
@@ -103,8 +105,8 @@ void BM_CutResultPage(benchmark::State& state)
             const std::string direct = textBetween(entry, "feed-link-btn#引号><a href=#引号", "#引号");
             title = removeBlanks(title);
             price = removeBlanks(price);
-            fields += title.size() + link.size() + picture.size() + price.size() + description.size() +
-                      platform.size() + time.size() + direct.size();
+            fields += title.size() + link.size() + picture.size() + price.size() + description.size() + platform.size()
+                    + time.size() + direct.size();
         }
         benchmark::DoNotOptimize(fields);
     }

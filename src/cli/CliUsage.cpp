@@ -46,32 +46,32 @@ std::string searchHelp()
            "  --                 end of options (for a keyword that starts with '-')\n"
            "Each option also takes the form --site=NAME. Names are Chinese or ASCII, in any case:\n"
            "  sites:     "
-        + acceptedSiteNames()
-        + "\n"
-          "  platforms: "
-        + acceptedPlatformNames()
-        + "\n"
-          "\n"
-          "Progress goes to standard error: each status text as it changes and one line per\n"
-          "deal card. At the end standard output receives\n"
-          "  {\"status\": \"搜索完毕，共找到N条信息\", \"rows\": [...]}\n"
-          "with one object per result row, newest first: rowNumber, title, description,\n"
-          "priceText, updateTime (seconds), platformText, dealLink, directLink, couponUrl (4),\n"
-          "couponText (4), pictureUrl, pictureBytes (size of the card's picture) and\n"
-          "cardDescription (the description the card shows).\n"
-          "\n"
-          "Data directory: $TESSARO_HOME, else $XDG_DATA_HOME/tessaro (~/.local/share/tessaro).\n"
-          "Site hosts and TlsCaFile come from Settings.ini there (or the file\n"
-          "$TESSARO_SETTINGS names).\n"
-          "\n"
-          "Exit status:\n"
-          "  0    the search completed (also when it found nothing)\n"
-          "  2    bad usage: an unknown option, site or platform, no site ticked, an empty\n"
-          "       keyword (\"请先输入想要搜索的关键词\")\n"
-          "  130  interrupted by Ctrl+C: the search is stopped and what it found is printed\n"
-          "\n"
-          "Example:\n"
-          "  tessaro-cli search --site 白菜哦 --site Meidebi --platform 京东 --price 50-200 尿不湿\n";
+         + acceptedSiteNames()
+         + "\n"
+           "  platforms: "
+         + acceptedPlatformNames()
+         + "\n"
+           "\n"
+           "Progress goes to standard error: each status text as it changes and one line per\n"
+           "deal card. At the end standard output receives\n"
+           "  {\"status\": \"搜索完毕，共找到N条信息\", \"rows\": [...]}\n"
+           "with one object per result row, newest first: rowNumber, title, description,\n"
+           "priceText, updateTime (seconds), platformText, dealLink, directLink, couponUrl (4),\n"
+           "couponText (4), pictureUrl, pictureBytes (size of the card's picture) and\n"
+           "cardDescription (the description the card shows).\n"
+           "\n"
+           "Data directory: $TESSARO_HOME, else $XDG_DATA_HOME/tessaro (~/.local/share/tessaro).\n"
+           "Site hosts and TlsCaFile come from Settings.ini there (or the file\n"
+           "$TESSARO_SETTINGS names).\n"
+           "\n"
+           "Exit status:\n"
+           "  0    the search completed (also when it found nothing)\n"
+           "  2    bad usage: an unknown option, site or platform, no site ticked, an empty\n"
+           "       keyword (\"请先输入想要搜索的关键词\")\n"
+           "  130  interrupted by Ctrl+C: the search is stopped and what it found is printed\n"
+           "\n"
+           "Example:\n"
+           "  tessaro-cli search --site 白菜哦 --site Meidebi --platform 京东 --price 50-200 尿不湿\n";
 }
 
 namespace {
@@ -125,7 +125,7 @@ std::string rulesOverview()
                        "\n"
                        "Run 'tessaro-cli rules SUBCOMMAND --help' for the details of one.\n"
                        "\n")
-        + RulesFilesHelp + "\n" + RulesExitHelp;
+         + RulesFilesHelp + "\n" + RulesExitHelp;
 }
 
 std::string rulesAddHelp()
@@ -153,14 +153,13 @@ std::string rulesAddHelp()
            "  --help             show this help\n"
            "Each option also takes the form --words=TEXT. Names are Chinese or ASCII:\n"
            "  sites:     "
-        + acceptedSiteNames()
-        + "\n"
-          "  platforms: "
-        + acceptedPlatformNames()
-        + "\n\n" + RulesFilesHelp + "\n" + RulesExitHelp
-        + "\n"
-          "Example:\n"
-          "  tessaro-cli rules add --words '奶粉 3段' --price 50-200 --site 白菜哦 --push KEY\n";
+         + acceptedSiteNames()
+         + "\n"
+           "  platforms: "
+         + acceptedPlatformNames() + "\n\n" + RulesFilesHelp + "\n" + RulesExitHelp
+         + "\n"
+           "Example:\n"
+           "  tessaro-cli rules add --words '奶粉 3段' --price 50-200 --site 白菜哦 --push KEY\n";
 }
 
 } // namespace
@@ -280,14 +279,14 @@ std::string resolveHelp()
                        "  --help    show this help\n"
                        "  --        end of options (for a link that starts with '-')\n"
                        "\n")
-        + LinkSettingsHelp
-        + "\n"
-          "Exit status:\n"
-          "  0    the address was printed\n"
-          "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n"
-          "\n"
-          "Example:\n"
-          "  tessaro-cli resolve 'https://www.zhizhizhi.com/go/12345'\n";
+         + LinkSettingsHelp
+         + "\n"
+           "Exit status:\n"
+           "  0    the address was printed\n"
+           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n"
+           "\n"
+           "Example:\n"
+           "  tessaro-cli resolve 'https://www.zhizhizhi.com/go/12345'\n";
 }
 
 std::string convertHelp()
@@ -309,16 +308,16 @@ std::string convertHelp()
                        "  --help            show this help\n"
                        "  --                end of options (for a link that starts with '-')\n"
                        "\n")
-        + LinkSettingsHelp
-        + "The service is found through ServiceHost (and BackupHost) of Settings.ini;\n"
-          "without ServiceHost the data directory's own service answers.\n"
-          "\n"
-          "Exit status:\n"
-          "  0    the two lines were printed (also when the service could not be reached)\n"
-          "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n"
-          "\n"
-          "Example:\n"
-          "  tessaro-cli convert --platform 京东 'https://www.zhizhizhi.com/go/12345'\n";
+         + LinkSettingsHelp
+         + "The service is found through ServiceHost (and BackupHost) of Settings.ini;\n"
+           "without ServiceHost the data directory's own service answers.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    the two lines were printed (also when the service could not be reached)\n"
+           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n"
+           "\n"
+           "Example:\n"
+           "  tessaro-cli convert --platform 京东 'https://www.zhizhizhi.com/go/12345'\n";
 }
 
 std::string historyHelp()

@@ -23,8 +23,8 @@ HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream
         controls_.emplace(display::mainWindowWithCardTemplate());
         settings::ConfigStore::LoadResult loaded = settings::ConfigStore::LoadResult::Missing;
         notices = settings::loadStartState(*controls_, settings::ConfigStore(), exclusions_, settings_, &loaded);
-        controlsUnread_ =
-            loaded == settings::ConfigStore::LoadResult::Unreadable || loaded == settings::ConfigStore::LoadResult::Failed;
+        controlsUnread_ = loaded == settings::ConfigStore::LoadResult::Unreadable
+                       || loaded == settings::ConfigStore::LoadResult::Failed;
     } else {
         notices = settings::settingsNotices(settings_);
     }

@@ -40,7 +40,7 @@ int runConvertCommand(std::span<const std::string_view> args, std::ostream& out,
     // As a card's direct link: a 什么值得买 link always through its script.
     const std::string& link = parsed.options.link;
     const std::string resolved = resolver.holdsSiteStem(link, "什么值得买") ? resolver.resolveScriptLink(link)
-                                                                             : resolver.resolveDirectLink(link);
+                                                                            : resolver.resolveDirectLink(link);
 
     client::ServiceClient client(settings);
     const client::ConvertedLink converted =

@@ -46,12 +46,11 @@ public:
     void openAlertPopup(const std::string& title, const std::string& message) override
     {
         std::lock_guard lock(mutex_);
-        out_ << "alert: " << util::terminalText(title) << " | " << util::terminalText(message) << '\n'
-             << std::flush;
+        out_ << "alert: " << util::terminalText(title) << " | " << util::terminalText(message) << '\n' << std::flush;
     }
     void loadProbe(std::function<void()> job) override { inner_.loadProbe(std::move(job)); }
     controls::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
-                                     controls::MessageBoxButtons buttons) override
+                                          controls::MessageBoxButtons buttons) override
     {
         return inner_.messageBox(text, title, buttons);
     }

@@ -73,8 +73,9 @@ void printTryOut(std::ostream& out, int number, const controls::ReportRow& rule,
                  const monitor::RuleTryOut& tried)
 {
     const monitor::RuleView view = monitor::RuleView::of(rule);
-    out << "rule " << number << " (" << util::terminalText(view.words) << ") on " << tried.dealsTried << " deals of the last " << days
-        << (days == 1 ? " day" : " days") << (view.active ? "" : ", tried as if ticked") << "\n";
+    out << "rule " << number << " (" << util::terminalText(view.words) << ") on " << tried.dealsTried
+        << " deals of the last " << days << (days == 1 ? " day" : " days")
+        << (view.active ? "" : ", tried as if ticked") << "\n";
     out << "would alert on " << tried.taken.size() << ":\n";
     for (const monitor::FeedDeal& deal : tried.taken)
         out << "  " << dealLine(deal) << "\n";
@@ -91,15 +92,17 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
 {
     const ParsedRulesCommand parsed = parseRulesCommand(args);
     const RulesCommandOptions& options = parsed.options;
-    if (const auto status =
-            answerWithoutRunning("rules", parsed, [&options] { return rulesHelp(options.action); }, out, err))
+    if (const auto status = answerWithoutRunning(
+            "rules", parsed, [&options] { return rulesHelp(options.action); }, out, err))
         return *status;
 
     // The window keeps the rules it loaded and writes them at its saves: a
     // change made here beside it would be lost without a word.
     const bool changesRules = options.action != RulesAction::List && options.action != RulesAction::Copy
-        && options.action != RulesAction::Try;
-    if (changesRules && platform::DataDirectoryLock::heldElsewhere(platform::dataDirectory(), platform::DataDirectoryLock::WindowRole)) {
+                           && options.action != RulesAction::Try;
+    if (changesRules
+        && platform::DataDirectoryLock::heldElsewhere(platform::dataDirectory(),
+                                                      platform::DataDirectoryLock::WindowRole)) {
         err << "tessaro-cli rules: the Tessaro window is running on " << platform::dataDirectory().string()
             << "; change the rules there, or close it first (a change made here would be lost at its next save)\n";
         return ExitNotDone;
@@ -122,8 +125,8 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
     // would be the empty list of a first start, not the user's rules.
     const bool showsRules = options.action == RulesAction::List || options.action == RulesAction::Copy;
     if (showsRules && start.controlsUnread()) {
-        err << rules_command_detail::Command << "no rules to show: " << settings::ConfigStore().filePath().filename().string()
-            << " could not be read\n";
+        err << rules_command_detail::Command << "no rules to show: "
+            << settings::ConfigStore().filePath().filename().string() << " could not be read\n";
         return ExitNotDone;
     }
 
@@ -180,7 +183,8 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
             return ExitUsage;
         start.useService();
         client::ServiceClient service(settings);
-        const controls::ReportRow rule = controls.rows(controls::MonitorReportList)[static_cast<std::size_t>(*options.row - 1)];
+        const controls::ReportRow rule =
+            controls.rows(controls::MonitorReportList)[static_cast<std::size_t>(*options.row - 1)];
         const monitor::RuleTryOut tried = monitor::tryRuleOnPastDeals(service, rule, options.days);
         if (!tried.fetched) {
             err << rules_command_detail::Command << "cannot try rule " << *options.row << ": " << tried.problem

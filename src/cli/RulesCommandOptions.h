@@ -18,7 +18,7 @@ enum class RulesAction { None, List, Add, Delete, Copy, Paste, Upload, Try };
 struct RuleEditorOptions {
     std::string words;
     std::string filter;
-    bool priceFilter = false;  ///< --price given: 选择框监控筛选价格 ticked
+    bool priceFilter = false; ///< --price given: 选择框监控筛选价格 ticked
     std::string minPrice;
     std::string maxPrice;
     std::vector<search::SiteId> sites;
@@ -32,10 +32,10 @@ struct RuleEditorOptions {
 struct RulesCommandOptions {
     RulesAction action = RulesAction::None;
     bool help = false;
-    bool yes = false;          ///< the answer to a question: Yes with --yes, otherwise No
-    RuleEditorOptions editor;  ///< add
-    std::optional<int> row;    ///< delete, copy and try: the rule's 1-based number
-    int days = 7;              ///< try: how many days of past deals
+    bool yes = false;         ///< the answer to a question: Yes with --yes, otherwise No
+    RuleEditorOptions editor; ///< add
+    std::optional<int> row;   ///< delete, copy and try: the rule's 1-based number
+    int days = 7;             ///< try: how many days of past deals
 
     friend bool operator==(const RulesCommandOptions&, const RulesCommandOptions&) = default;
 };

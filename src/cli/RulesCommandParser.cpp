@@ -43,7 +43,7 @@ std::optional<int> parseRowNumber(std::string_view text)
 // The options of add fill the rule editor; each notes that it was given, so
 // that another subcommand can refuse it.
 std::vector<CommandOption> editorOptions(RuleEditorOptions& editor, bool& wordsGiven,
-                                      std::vector<std::string_view>& seen)
+                                         std::vector<std::string_view>& seen)
 {
     const auto text = [](std::string& box, bool* given = nullptr) -> ValueHandler {
         return [&box, given](std::string_view value) {
@@ -58,7 +58,7 @@ std::vector<CommandOption> editorOptions(RuleEditorOptions& editor, bool& wordsG
         const std::size_t dash = value.find('-');
         if (dash == std::string_view::npos)
             return "--price takes MIN-MAX, either side may be empty (10-99.5, 10-, -99), not '" + std::string(value)
-                   + "'";
+                 + "'";
         editor.priceFilter = true;
         editor.minPrice = std::string(value.substr(0, dash));
         editor.maxPrice = std::string(value.substr(dash + 1));
@@ -121,7 +121,8 @@ ParsedRulesCommand parseRulesCommand(std::span<const std::string_view> args)
                                  daysGiven = true;
                                  const std::optional<int> days = parseRowNumber(value);
                                  if (!days || *days > 90)
-                                     return "--days takes a whole number from 1 to 90, not '" + std::string(value) + "'";
+                                     return "--days takes a whole number from 1 to 90, not '" + std::string(value)
+                                          + "'";
                                  options.days = *days;
                                  return {};
                              }});
@@ -173,8 +174,7 @@ ParsedRulesCommand parseRulesCommand(std::span<const std::string_view> args)
     case RulesAction::Paste:
     case RulesAction::Upload:
         if (!rest.empty())
-            read.fail("'rules " + std::string(action) + "' takes no operand, not '" + std::string(rest.front())
-                      + "'");
+            read.fail("'rules " + std::string(action) + "' takes no operand, not '" + std::string(rest.front()) + "'");
         break;
     case RulesAction::None:
         break;

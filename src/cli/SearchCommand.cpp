@@ -102,7 +102,8 @@ int runSearchCommand(std::span<const std::string_view> args, std::ostream& out, 
         controller.stopSearch();
 
     const search_command_detail::Snapshot snapshot = search_command_detail::takeSnapshot(handover, table, cards);
-    out << searchReportJson(state.text(controls::MainStatusBar), controller.siteOutcomes(), snapshot.rows, snapshot.cards)
+    out << searchReportJson(state.text(controls::MainStatusBar), controller.siteOutcomes(), snapshot.rows,
+                            snapshot.cards)
         << std::flush;
     return completed ? ExitDone : ExitInterrupted;
 }

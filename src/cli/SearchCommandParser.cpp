@@ -51,15 +51,16 @@ ParsedSearchCommand parseSearchCommand(std::span<const std::string_view> args)
             return {};
         }
         return "--price takes MIN-MAX with decimal numbers, either side may be empty (10-99.5, 10-, -99), not '"
-               + std::string(value) + "'";
+             + std::string(value) + "'";
     };
-    ArgumentsRead read = readArguments(args, {
-        .command = "search",
-        .options = {{"--site", true, appendSite(options.sites)},
-                    {"--platform", true, appendPlatform(options.platforms)},
-                    {"--price", true, setPrice}},
-        .operand = collectInto(keywords),
-    });
+    ArgumentsRead read =
+        readArguments(args, {
+                                .command = "search",
+                                .options = {{"--site", true, appendSite(options.sites)},
+                                            {"--platform", true, appendPlatform(options.platforms)},
+                                            {"--price", true, setPrice}},
+                                .operand = collectInto(keywords),
+                            });
 
     if (keywords.empty())
         read.fail("no KEYWORD given (see tessaro-cli search --help)");

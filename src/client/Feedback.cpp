@@ -18,9 +18,9 @@ constexpr std::size_t ImeiLength = 17;
 std::string feedbackAddress(const settings::Settings& settings, std::string_view text, std::string_view processorId,
                             std::string_view appVersion)
 {
-    return settings.feedbackHost().root() + std::string(ServiceEndpoints::feedback) +
-           "?rjm=qmtx&nr=" + util::urlEncode(text, false, true) +
-           "&IMEI=" + std::string(processorId.substr(0, ImeiLength)) + "&bbh=" + std::string(appVersion);
+    return settings.feedbackHost().root() + std::string(ServiceEndpoints::feedback)
+         + "?rjm=qmtx&nr=" + util::urlEncode(text, false, true)
+         + "&IMEI=" + std::string(processorId.substr(0, ImeiLength)) + "&bbh=" + std::string(appVersion);
 }
 
 void sendFeedback(controls::UiDispatcher& ui, const settings::Settings& settings, std::string_view appVersion,

@@ -16,12 +16,12 @@ std::string shopPlatformCode(std::string_view platformText)
     return "3";
 }
 
-std::string conversionQuery(std::string_view resolvedLink, std::string_view sourceLink,
-                            std::string_view platformText, LinkEncoding encoding)
+std::string conversionQuery(std::string_view resolvedLink, std::string_view sourceLink, std::string_view platformText,
+                            LinkEncoding encoding)
 {
     const bool keepUnreserved = encoding == LinkEncoding::KeepUnreserved;
-    return "url=" + util::urlEncode(resolvedLink, keepUnreserved, true) + "&url2="
-        + util::urlEncode(sourceLink, keepUnreserved, true) + "&pt=" + shopPlatformCode(platformText);
+    return "url=" + util::urlEncode(resolvedLink, keepUnreserved, true)
+         + "&url2=" + util::urlEncode(sourceLink, keepUnreserved, true) + "&pt=" + shopPlatformCode(platformText);
 }
 
 ConvertedLink readConversionReply(std::string_view reply)
@@ -29,11 +29,11 @@ ConvertedLink readConversionReply(std::string_view reply)
     return {util::textBetween(reply, "<url>", "</url>"), util::textBetween(reply, "<tkl>", "</tkl>")};
 }
 
-ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink,
-                              std::string_view resolvedLink, std::string_view platformText, LinkEncoding encoding,
-                              std::stop_token stop)
+ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink, std::string_view resolvedLink,
+                              std::string_view platformText, LinkEncoding encoding, std::stop_token stop)
 {
-    return readConversionReply(client.convertLink(conversionQuery(resolvedLink, sourceLink, platformText, encoding), stop));
+    return readConversionReply(client.convertLink(conversionQuery(resolvedLink, sourceLink, platformText, encoding),
+                                                  stop));
 }
 
 } // namespace tessaro::client

@@ -20,8 +20,8 @@ std::string shopPlatformCode(std::string_view platformText);
 
 /// The conversion query "url=" + resolved link + "&url2=" + source link +
 /// "&pt=" + shopPlatformCode(platformText), both links encoded as asked.
-std::string conversionQuery(std::string_view resolvedLink, std::string_view sourceLink,
-                            std::string_view platformText, LinkEncoding encoding = LinkEncoding::KeepUnreserved);
+std::string conversionQuery(std::string_view resolvedLink, std::string_view sourceLink, std::string_view platformText,
+                            LinkEncoding encoding = LinkEncoding::KeepUnreserved);
 
 /// What a conversion reply offers; either part may be empty.
 struct ConvertedLink {
@@ -37,8 +37,8 @@ ConvertedLink readConversionReply(std::string_view reply);
 /// Converts a deal's link through the Tessaro service: the query of the
 /// resolved and the source link, the service's reply read. An unreachable
 /// service gives both parts empty.
-ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink,
-                              std::string_view resolvedLink, std::string_view platformText,
-                              LinkEncoding encoding = LinkEncoding::KeepUnreserved, std::stop_token stop = {});
+ConvertedLink convertDealLink(ServiceClient& client, std::string_view sourceLink, std::string_view resolvedLink,
+                              std::string_view platformText, LinkEncoding encoding = LinkEncoding::KeepUnreserved,
+                              std::stop_token stop = {});
 
 } // namespace tessaro::client

@@ -27,8 +27,8 @@ constexpr std::string_view NoUpdateTitle = "已是最新版";
 constexpr std::string_view OfferTitle = "发现新版本，是否下载？";
 constexpr std::string_view DownloadedText = "下载完成！";
 constexpr std::string_view DownloadFailedText = "下载文件失败！错误代码：";
-constexpr std::string_view UnverifiedText
-    = "无法验证新版本的文件，已拒绝：签名、文件名或版本不符。将在浏览器中打开下载地址。";
+constexpr std::string_view UnverifiedText =
+    "无法验证新版本的文件，已拒绝：签名、文件名或版本不符。将在浏览器中打开下载地址。";
 // What Cancel at start-up sets the counter to: that many accepted offers
 // before the start-up check offers again.
 constexpr std::string_view CancelledCounter = "10";
@@ -40,10 +40,13 @@ std::string encoded(std::string_view value)
 
 } // namespace
 
-UpdateCheck::UpdateCheck(controls::ControlState& controls, controls::UiDispatcher& ui, const settings::Settings& settings,
-                         Options options)
-    : controls_(controls), ui_(ui), serviceRoot_(settings.serviceHost().root()),
-      publicKey_(settings.updatePublicKey()), options_(std::move(options))
+UpdateCheck::UpdateCheck(controls::ControlState& controls, controls::UiDispatcher& ui,
+                         const settings::Settings& settings, Options options)
+    : controls_(controls)
+    , ui_(ui)
+    , serviceRoot_(settings.serviceHost().root())
+    , publicKey_(settings.updatePublicKey())
+    , options_(std::move(options))
 {
     if (!options_.startProgram)
         options_.startProgram = &startProgramDetached;
@@ -52,7 +55,7 @@ UpdateCheck::UpdateCheck(controls::ControlState& controls, controls::UiDispatche
 std::string UpdateCheck::requestAddress() const
 {
     return serviceRoot_ + std::string(ServiceEndpoints::updateCheck) + "?bb=" + encoded(options_.appVersion)
-        + "&lx=qm&imei=" + encoded(controls_.text(controls::MachineIdBox));
+         + "&lx=qm&imei=" + encoded(controls_.text(controls::MachineIdBox));
 }
 
 void UpdateCheck::checkForUpdate(UpdateCheckMode mode)

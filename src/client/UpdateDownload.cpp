@@ -115,8 +115,7 @@ UpdateDownloadResult downloadVerifiedUpdate(const std::string& address, const st
         std::filesystem::remove(pending, ignored);
         return {.outcome = UpdateFetchOutcome::Unverified, .failureCode = 0};
     }
-    if (::chmod(pending.c_str(), S_IRUSR | S_IWUSR | S_IXUSR) != 0
-        || ::rename(pending.c_str(), target.c_str()) != 0) {
+    if (::chmod(pending.c_str(), S_IRUSR | S_IWUSR | S_IXUSR) != 0 || ::rename(pending.c_str(), target.c_str()) != 0) {
         const int error = errno;
         std::filesystem::remove(pending, ignored);
         return failedWith(error != 0 ? error : EIO);

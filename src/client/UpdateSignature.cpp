@@ -8,8 +8,7 @@
 
 namespace tessaro::client {
 
-bool verifyUpdateSignature(std::string_view fileBytes, std::string_view signature,
-                           std::string_view publicKeyBase64)
+bool verifyUpdateSignature(std::string_view fileBytes, std::string_view signature, std::string_view publicKeyBase64)
 {
     // Thread-safe and cheap after the first call.
     if (sodium_init() < 0)

@@ -47,8 +47,7 @@ bool isProgramDownload(std::string_view address)
     return address.find(ProgramSuffix) != std::string_view::npos;
 }
 
-std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory,
-                                                  std::string_view fileName)
+std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory, std::string_view fileName)
 {
     if (fileName.size() <= ProgramSuffix.size() || fileName.front() == '.' || !fileName.ends_with(ProgramSuffix))
         return std::nullopt;

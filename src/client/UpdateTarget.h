@@ -20,7 +20,6 @@ bool isProgramDownload(std::string_view address);
 /// own files (Config.data, Settings.ini, the alert sound, the program's
 /// executables, the running program or AppImage), which a download would
 /// replace.
-std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory,
-                                                  std::string_view fileName);
+std::optional<std::filesystem::path> updateTarget(const std::filesystem::path& directory, std::string_view fileName);
 
 } // namespace tessaro::client

@@ -15,10 +15,7 @@ namespace tessaro::controls {
 class ForwardingControlState : public ControlState {
 public:
     /// `inner` must outlive this object.
-    explicit ForwardingControlState(ControlState& inner)
-        : inner_(inner)
-    {
-    }
+    explicit ForwardingControlState(ControlState& inner) : inner_(inner) {}
 
     std::vector<std::string> controlNames() const override;
     bool hasControl(std::string_view name) const override;

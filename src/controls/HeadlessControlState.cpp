@@ -13,8 +13,7 @@ bool holdsRow(const std::vector<ReportRow>& rows, int index)
 
 } // namespace
 
-HeadlessControlState::HeadlessControlState()
-    : HeadlessControlState(mainWindowControls())
+HeadlessControlState::HeadlessControlState() : HeadlessControlState(mainWindowControls())
 {
 }
 

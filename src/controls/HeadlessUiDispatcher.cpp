@@ -66,9 +66,9 @@ MessageBoxAnswer HeadlessUiDispatcher::messageBox(std::string_view text, std::st
 {
     MessageBoxAnswer answer = options_.answer;
     if (!offers(buttons, answer))
-        answer = buttons == MessageBoxButtons::Ok      ? MessageBoxAnswer::Ok
-                 : buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
-                                                       : MessageBoxAnswer::Cancel;
+        answer = buttons == MessageBoxButtons::Ok    ? MessageBoxAnswer::Ok
+               : buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::No
+                                                     : MessageBoxAnswer::Cancel;
 
     std::lock_guard lock(mutex_);
     // Several outcomes are shown as a title over an empty text.

@@ -65,8 +65,7 @@ public:
     /// Runs the loader at once: without a window the caller's thread is the
     /// one that owns the hidden browser.
     void loadProbe(std::function<void()> job) override;
-    MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
-                                MessageBoxButtons buttons) override;
+    MessageBoxAnswer messageBox(std::string_view text, std::string_view title, MessageBoxButtons buttons) override;
     /// Printed as the prompt line; answered from the options.
     std::optional<std::string> inputBox(std::string_view prompt) override;
     void runWhileHandlingEvents(const std::function<void()>& work) override;

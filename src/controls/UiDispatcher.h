@@ -19,8 +19,8 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 
 /// What the addDealCard job shows of one new result row.
 struct DealCard {
-    int rowIndex = -1;       ///< the row's index in the result table; -1 puts the card at the top
-    std::string updateTime;  ///< the row's update-time column: decimal seconds or a date-and-time text
+    int rowIndex = -1;      ///< the row's index in the result table; -1 puts the card at the top
+    std::string updateTime; ///< the row's update-time column: decimal seconds or a date-and-time text
     std::string title;
     std::string description;
     std::string priceText;
@@ -76,8 +76,7 @@ public:
 
     /// Shows a message box owned by the main window and returns the answer.
     /// Called on the UI thread.
-    virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
-                                        MessageBoxButtons buttons) = 0;
+    virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view title, MessageBoxButtons buttons) = 0;
 
     /// Shows an input box owned by the main window with `prompt` and an
     /// empty field; the text entered, or nothing when the user cancelled.

@@ -82,12 +82,14 @@ void DesktopUiDispatcher::loadProbe(std::function<void()> job)
 }
 
 controls::MessageBoxAnswer DesktopUiDispatcher::messageBox(std::string_view text, std::string_view title,
-                                                      controls::MessageBoxButtons buttons)
+                                                           controls::MessageBoxButtons buttons)
 {
     // A box belongs to the UI thread; a worker that asks waits for the answer.
-    controls::MessageBoxAnswer answer = buttons == controls::MessageBoxButtons::Ok      ? controls::MessageBoxAnswer::Ok
-                                   : buttons == controls::MessageBoxButtons::YesNo ? controls::MessageBoxAnswer::No
-                                                                              : controls::MessageBoxAnswer::Cancel;
+    controls::MessageBoxAnswer answer =
+        buttons == controls::MessageBoxButtons::Ok ? controls::MessageBoxAnswer::Ok
+        : buttons == controls::MessageBoxButtons::YesNo
+            ? controls::MessageBoxAnswer::No
+            : controls::MessageBoxAnswer::Cancel;
     gate_.call([&] { answer = boxes_.show(text, title, buttons); });
     return answer;
 }
@@ -118,8 +120,8 @@ std::optional<std::string> DesktopUiDispatcher::inputBox(std::string_view prompt
         return answer;
     }
     bool accepted = false;
-    const QString text = QInputDialog::getText(&boxes_.owner(), QString(), fromUtf8(prompt), QLineEdit::Normal,
-                                               QString(), &accepted);
+    const QString text =
+        QInputDialog::getText(&boxes_.owner(), QString(), fromUtf8(prompt), QLineEdit::Normal, QString(), &accepted);
     if (!accepted)
         return std::nullopt;
     return toUtf8(text);

@@ -44,7 +44,7 @@ public:
     void openAlertPopup(const std::string& title, const std::string& message) override;
     void loadProbe(std::function<void()> job) override;
     controls::MessageBoxAnswer messageBox(std::string_view text, std::string_view title,
-                                     controls::MessageBoxButtons buttons) override;
+                                          controls::MessageBoxButtons buttons) override;
     /// On the UI thread the work runs on a thread of its own while a local
     /// event loop serves the window; elsewhere it simply runs.
     /// A modal QInputDialog owned by the window, or the next answer set

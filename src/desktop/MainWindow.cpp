@@ -87,7 +87,9 @@ Widget* widget(const QWidget& window, std::string_view name)
 
 } // namespace
 
-MainWindow::MainWindow() : MainWindow(Options{}) {}
+MainWindow::MainWindow() : MainWindow(Options{})
+{
+}
 
 MainWindow::MainWindow(Options options) : options_(std::move(options))
 {
@@ -118,8 +120,9 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
 
     boxes_ = std::make_unique<MessageBoxes>(*this);
     dispatcher_ = std::make_unique<DesktopUiDispatcher>(*boxes_);
-    dispatcher_->setAlertJob(
-        [this](const std::string& title, const std::string& message) { openAlertPopup(title, message); });
+    dispatcher_->setAlertJob([this](const std::string& title, const std::string& message) {
+        openAlertPopup(title, message);
+    });
     // Every control of the window, the card template's included, as the
     // headless front end holds them.
     controls_ = std::make_unique<DesktopControlState>(*this, display::mainWindowWithCardTemplate());
@@ -281,12 +284,13 @@ void MainWindow::setUpSuggestions()
     auto* list = widget<QListWidget>(*this, controls::SuggestionListBox);
     if (!keyword || !list)
         return;
-    suggestions_ = std::make_unique<SuggestionList>(*keyword, *list,
-                                                    SuggestionList::Options{
-                                                        .host = settings_.suggestionHost(),
-                                                        .uptime = options_.uptime,
-                                                        .startTime = startTime_,
-                                                    });
+    suggestions_ = std::make_unique<SuggestionList>(
+        *keyword, *list,
+        SuggestionList::Options{
+            .host = settings_.suggestionHost(),
+            .uptime = options_.uptime,
+            .startTime = startTime_,
+        });
     // A search hides the list; a reply still on its way must not show it
     // again.
     auto dropReply = [this] { suggestions_->dropPendingReply(); };
@@ -326,9 +330,9 @@ void MainWindow::buildCardList()
         .cardTemplate = cardTemplate_,
         .cardAreaMenu = cardAreaMenu_.get(),
     });
-    dispatcher_->setCardJobs(
-        [this](controls::DealCardSlot& slot, std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
-        [this] { presenter_->clearCards(); });
+    dispatcher_->setCardJobs([this](controls::DealCardSlot& slot,
+                                    std::uint64_t generation) { presenter_->addDealCard(slot, generation); },
+                             [this] { presenter_->clearCards(); });
 }
 
 void MainWindow::connectCardLinks()
@@ -417,8 +421,8 @@ void MainWindow::connectHelpMarkAndTimeButton()
     if (auto* questionMark = widget<QLabel>(*this, controls::PushKeyHelpLabel)) {
         questionMark->installEventFilter(new desktop::cards::EventHook(
             [this](QObject*, QEvent* event) {
-                if (event->type() == QEvent::MouseButtonRelease &&
-                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                if (event->type() == QEvent::MouseButtonRelease
+                    && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                     openHelpDocument();
                 return false;
             },
@@ -435,14 +439,14 @@ void MainWindow::setUpStartWithSystem()
     const std::filesystem::path program =
         options_.autostartProgram.empty() ? platform::runningProgram() : options_.autostartProgram;
     platform::setUpStartWithSystem(*dispatcher_, program,
-                              options_.autostartPlaces ? *options_.autostartPlaces
-                                                       : platform::AutostartPlaces::fromEnvironment());
+                                   options_.autostartPlaces ? *options_.autostartPlaces
+                                                            : platform::AutostartPlaces::fromEnvironment());
 }
 
 void MainWindow::sendFeedback()
 {
     client::sendFeedback(*dispatcher_, settings_, AppVersion,
-                          options_.processorId ? *options_.processorId : platform::processorIdText());
+                         options_.processorId ? *options_.processorId : platform::processorIdText());
 }
 
 void MainWindow::openHelpDocument()
@@ -454,7 +458,8 @@ void MainWindow::loadControlStates()
 {
     // What the user must hear about Settings.ini and Config.data is shown
     // in the status bar once it exists.
-    startNotices_ = settings::loadStartState(*controls_, settings::ConfigStore(configPath_), storedExclusions(), settings_);
+    startNotices_ =
+        settings::loadStartState(*controls_, settings::ConfigStore(configPath_), storedExclusions(), settings_);
 }
 
 void MainWindow::setUpStatusBar()
@@ -546,7 +551,8 @@ void MainWindow::startMonitoring()
 bool MainWindow::claimMonitoring()
 {
     if (!monitorLock_)
-        monitorLock_ = platform::DataDirectoryLock::tryTake(configPath_.parent_path(), platform::DataDirectoryLock::MonitorRole);
+        monitorLock_ =
+            platform::DataDirectoryLock::tryTake(configPath_.parent_path(), platform::DataDirectoryLock::MonitorRole);
     return monitorLock_.has_value();
 }
 

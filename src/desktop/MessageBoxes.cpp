@@ -94,10 +94,12 @@ std::unique_ptr<QMessageBox> MessageBoxes::build(std::string_view text, std::str
     return box;
 }
 
-MessageBoxes::MessageBoxes(QWidget& owner) : owner_(owner) {}
+MessageBoxes::MessageBoxes(QWidget& owner) : owner_(owner)
+{
+}
 
 controls::MessageBoxAnswer MessageBoxes::show(std::string_view text, std::string_view title,
-                                         controls::MessageBoxButtons buttons)
+                                              controls::MessageBoxButtons buttons)
 {
     controls::MessageBoxAnswer answer = controls::MessageBoxAnswer::Ok;
     if (!nextAnswers_.empty()) {

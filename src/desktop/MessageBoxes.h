@@ -29,7 +29,8 @@ public:
     /// Shows a modal box with `text`, `title` and `buttons` and returns the
     /// button pressed; closing the box counts as its last button (OK, No
     /// or Cancel). UI thread only.
-    controls::MessageBoxAnswer show(std::string_view text, std::string_view title, controls::MessageBoxButtons buttons);
+    controls::MessageBoxAnswer show(std::string_view text, std::string_view title,
+                                    controls::MessageBoxButtons buttons);
 
     /// The box show() puts up, not yet shown: its icon fits the message (a
     /// question, a failure or refusal, or a notice); its buttons carry Qt's

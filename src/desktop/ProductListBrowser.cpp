@@ -76,10 +76,7 @@ class CommandSchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        job->fail(QWebEngineUrlRequestJob::RequestAborted);
-    }
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestAborted); }
 };
 
 bool isWebAddress(const QUrl& url)

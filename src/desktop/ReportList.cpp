@@ -68,8 +68,8 @@ std::vector<controls::ReportRow> ReportList::reportRows() const
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = topLevelItem(i);
         controls::ReportRow row;
-        row.stateImage = checkBoxes_ ? (item->checkState(0) == Qt::Checked ? 1 : 0)
-                                     : item->data(0, StateImageRole).toInt();
+        row.stateImage =
+            checkBoxes_ ? (item->checkState(0) == Qt::Checked ? 1 : 0) : item->data(0, StateImageRole).toInt();
         for (int column = 0; column < columnCount(); ++column)
             row.cells.push_back(toProgramText(item->text(column)));
         rows.push_back(std::move(row));

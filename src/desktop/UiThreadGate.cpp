@@ -53,7 +53,9 @@ private:
 
 } // namespace
 
-UiThreadGate::UiThreadGate() : context_(std::make_unique<QObject>()) {}
+UiThreadGate::UiThreadGate() : context_(std::make_unique<QObject>())
+{
+}
 
 UiThreadGate::~UiThreadGate()
 {

@@ -70,7 +70,8 @@ int main(int argc, char* argv[])
         return 0;
     // With no ServiceHost the program runs its own service, started off the
     // UI thread; it outlives the window and stops when the program ends.
-    const auto service = tessaro::server::EmbeddedServiceLauncher::startInBackground(tessaro::settings::Settings::load());
+    const auto service =
+        tessaro::server::EmbeddedServiceLauncher::startInBackground(tessaro::settings::Settings::load());
     tessaro::desktop::MainWindow::Options options;
     // A verified new version takes the data directory over from this one.
     options.startProgram = [&instance](const std::filesystem::path& program) {

@@ -8,8 +8,8 @@ namespace tessaro::display {
 
 namespace {
 
-controls::DesignedControl control(std::string_view name, controls::ControlKind kind, std::string_view parent, int left, int top,
-                             int width, int height, const char* text = "")
+controls::DesignedControl control(std::string_view name, controls::ControlKind kind, std::string_view parent, int left,
+                                  int top, int width, int height, const char* text = "")
 {
     controls::DesignedControl designed;
     designed.name = name;
@@ -61,8 +61,8 @@ std::vector<controls::DesignedControl> buildCardTemplateControls()
 // The window's table with `inside` put in right after the last of the
 // parent's own children (or after the parent when it has none).
 std::vector<controls::DesignedControl> withControlsInside(std::vector<controls::DesignedControl> window,
-                                                     std::string_view parent,
-                                                     const std::vector<controls::DesignedControl>& inside)
+                                                          std::string_view parent,
+                                                          const std::vector<controls::DesignedControl>& inside)
 {
     auto at = std::find_if(window.begin(), window.end(), [parent](const auto& c) { return c.name == parent; });
     if (at == window.end())

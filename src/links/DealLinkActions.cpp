@@ -171,7 +171,7 @@ std::string DealLinkActions::resolvedDirectLink(const search::ResultRow& row) co
 }
 
 client::ConvertedLink DealLinkActions::convert(const search::ResultRow& row, const std::string& source,
-                                                const std::string& resolved, client::LinkEncoding encoding) const
+                                               const std::string& resolved, client::LinkEncoding encoding) const
 {
     return client::convertDealLink(service_, source, resolved, row[ResultColumn::PlatformText], encoding);
 }

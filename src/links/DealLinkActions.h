@@ -57,9 +57,8 @@ private:
     bool replaced(const Deal& deal) const;
     /// The direct link's shop address: the kept one, else resolved afresh.
     std::string resolvedDirectLink(const search::ResultRow& row) const;
-    client::ConvertedLink convert(const search::ResultRow& row, const std::string& source,
-                                   const std::string& resolved,
-                                   client::LinkEncoding encoding = client::LinkEncoding::KeepUnreserved) const;
+    client::ConvertedLink convert(const search::ResultRow& row, const std::string& source, const std::string& resolved,
+                                  client::LinkEncoding encoding = client::LinkEncoding::KeepUnreserved) const;
     std::string shareText(const search::ResultRow& row) const;
     void open(const std::string& address);
     void showLoading(bool shown);

@@ -54,8 +54,7 @@ util::ScriptEvaluator& threadEvaluator()
 } // namespace
 
 DirectLinkResolver::DirectLinkResolver(const settings::Settings& settings, HiddenBrowser* browser)
-    : settings_(settings)
-    , browser_(browser)
+    : settings_(settings), browser_(browser)
 {
 }
 

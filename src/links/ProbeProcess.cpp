@@ -33,8 +33,7 @@ bool isExecutableFile(const std::filesystem::path& path)
 
 ProbeProcess::ProbeProcess(std::filesystem::path program, std::chrono::milliseconds timeLimit,
                            std::chrono::milliseconds grace)
-    : program_(program.empty() ? findProgram() : std::move(program))
-    , limit_(timeLimit + grace)
+    : program_(program.empty() ? findProgram() : std::move(program)), limit_(timeLimit + grace)
 {
 }
 
@@ -84,7 +83,8 @@ std::string ProbeProcess::resolve(const std::string& link, std::stop_token stop)
             probe.kill();
             return {};
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd watched{out.get(), POLLIN, 0};

@@ -25,10 +25,10 @@ struct RuleView {
 
 /// What the tests of one deal need besides the rule, worked out once per deal.
 struct DealFacts {
-    std::string_view title;     ///< the decoded title
-    std::string_view siteText;  ///< the feed's site text
-    std::string_view platform;  ///< classifyShopText of the shop text
-    double price = 0;           ///< monitorNumber of the price text
+    std::string_view title;    ///< the decoded title
+    std::string_view siteText; ///< the feed's site text
+    std::string_view platform; ///< classifyShopText of the shop text
+    double price = 0;          ///< monitorNumber of the price text
 
     /// The facts of a deal (which must outlive them): its title and site
     /// text, classifyShopText of its shop text, monitorNumber of its price.

@@ -9,16 +9,16 @@ namespace tessaro::monitor {
 /// One deal of the Tessaro deal feed, read from element i of the feed's
 /// parallel arrays. A member the feed lacks for the deal is empty text.
 struct FeedDeal {
-    std::string title;       ///< "biaoti", percent-decoded
-    std::string dealLink;    ///< "yuanlianjie": the deal's own page
-    std::string priceText;   ///< "jiage"
-    std::string shopText;    ///< "dspt": the shop as the feed names it
-    std::string siteText;    ///< "xspt": the deal site as the feed names it
-    std::string directLink;  ///< "zhidalianjie"
+    std::string title;                  ///< "biaoti", percent-decoded
+    std::string dealLink;               ///< "yuanlianjie": the deal's own page
+    std::string priceText;              ///< "jiage"
+    std::string shopText;               ///< "dspt": the shop as the feed names it
+    std::string siteText;               ///< "xspt": the deal site as the feed names it
+    std::string directLink;             ///< "zhidalianjie"
     std::array<std::string, 4> coupons; ///< "lj1" to "lj4": label "|" link, or empty
-    std::string description; ///< "neirong", percent-decoded
-    std::string updateText;  ///< "gxshijian" as the feed gives it ("+" for blanks)
-    std::string pictureUrl;  ///< "tupian"
+    std::string description;            ///< "neirong", percent-decoded
+    std::string updateText;             ///< "gxshijian" as the feed gives it ("+" for blanks)
+    std::string pictureUrl;             ///< "tupian"
     /// "shidi" is "1": the price is the lowest the service saw for the item
     /// in 90 days. A member of the project's own service only; a feed
     /// without it marks no deal.

@@ -306,9 +306,8 @@ bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
         if (known == resolvedLinks.end())
             known = resolvedLinks.emplace(link, deps_.resolver.resolveDirectLink(link, resolutionStop)).first;
         const std::string& resolved = known->second;
-        const client::ConvertedLink converted =
-            client::convertDealLink(deps_.service, link, resolved, platform,
-                                     client::LinkEncoding::KeepUnreserved, stop);
+        const client::ConvertedLink converted = client::convertDealLink(deps_.service, link, resolved, platform,
+                                                                        client::LinkEncoding::KeepUnreserved, stop);
         return alertLinkReplacement(converted.link, converted.password);
     };
     const Alert message = composeAlert(words, deal, convert);

@@ -84,11 +84,11 @@ public:
 
     /// How a pass went.
     struct PassReport {
-        bool feedRead = false;  ///< false when the feed could not be fetched or read
-        int dealsTaken = 0;     ///< deals before lastSeenLink
-        int rowsAdded = 0;      ///< result rows (and cards) added
-        int alertsSent = 0;     ///< push messages sent (not those held for a digest)
-        int desktopTally = 0;   ///< matches of desktop rules
+        bool feedRead = false; ///< false when the feed could not be fetched or read
+        int dealsTaken = 0;    ///< deals before lastSeenLink
+        int rowsAdded = 0;     ///< result rows (and cards) added
+        int alertsSent = 0;    ///< push messages sent (not those held for a digest)
+        int desktopTally = 0;  ///< matches of desktop rules
 
         friend bool operator==(const PassReport&, const PassReport&) = default;
     };
@@ -125,16 +125,14 @@ private:
     // Puts the deal into the result table at the end and has its card made,
     // unless a row already holds its direct link. Returns whether a row was
     // added.
-    bool showDeal(const FeedDeal& deal, std::string_view platform, std::uint64_t generation,
-                  std::stop_token stop);
+    bool showDeal(const FeedDeal& deal, std::string_view platform, std::uint64_t generation, std::stop_token stop);
     // Links resolved during one pass, each once however many rules match
     // the deal that holds it.
     using ResolvedLinks = std::map<std::string, std::string, std::less<>>;
     // Sends the phone alert, unless the push hold keeps it for a digest;
     // returns whether it was sent.
-    bool alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-               std::string_view platform, ResolvedLinks& resolved, std::stop_token stop,
-               std::stop_token resolutionStop);
+    bool alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal, std::string_view platform,
+               ResolvedLinks& resolved, std::stop_token stop, std::stop_token resolutionStop);
 
     void keepLastSeenLink(const std::string& link) const;
     void tell(const std::string& notice) const;

@@ -22,8 +22,8 @@ bool holdsStoredFormMarker(std::string_view text)
 std::string monitorLine(const MonitorEntry& entry)
 {
     std::string line;
-    for (const std::string* cell : {&entry.words, &entry.excludeWords, &entry.minPrice, &entry.maxPrice,
-                                    &entry.sites, &entry.shops, &entry.pushTarget}) {
+    for (const std::string* cell : {&entry.words, &entry.excludeWords, &entry.minPrice, &entry.maxPrice, &entry.sites,
+                                    &entry.shops, &entry.pushTarget}) {
         if (cell != &entry.words)
             line += MonitorLineSeparator;
         line += *cell;

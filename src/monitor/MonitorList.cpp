@@ -18,13 +18,15 @@ struct Choice {
 };
 
 constexpr Choice SiteChoices[] = {
-    {controls::ShenmezhidemaiBox, "什么值得买"}, {controls::BaicaioBox, " 白菜哦"}, {controls::MeidebiBox, " 没得比"},
-    {controls::ManmanbuyBox, " 慢慢买"},       {controls::ZhizhizhiBox, " 值值值"}, {controls::JuchaozhiBox, " 聚超值"},
+    {controls::ShenmezhidemaiBox, "什么值得买"}, {controls::BaicaioBox, " 白菜哦"},
+    {controls::MeidebiBox, " 没得比"},           {controls::ManmanbuyBox, " 慢慢买"},
+    {controls::ZhizhizhiBox, " 值值值"},         {controls::JuchaozhiBox, " 聚超值"},
 };
 
 constexpr Choice ShopChoices[] = {
-    {controls::TaobaoBox, "淘宝"},         {controls::JdBox, " 京东"}, {controls::PinduoduoBox, " 拼多多"},
-    {controls::TmallSupermarketBox, " 天猫超市"}, {controls::OtherPlatformBox, " 其它"},
+    {controls::TaobaoBox, "淘宝"},         {controls::JdBox, " 京东"},
+    {controls::PinduoduoBox, " 拼多多"},   {controls::TmallSupermarketBox, " 天猫超市"},
+    {controls::OtherPlatformBox, " 其它"},
 };
 
 template <std::size_t N>
@@ -100,8 +102,9 @@ std::optional<std::string> resolvePushTarget(controls::ControlState& controls, c
         const bool wasEnabled = controls.isEnabled(controls::AddMonitorButton);
         controls.setEnabled(controls::AddMonitorButton, false);
         const std::string workingTarget = resolution.target;
-        ui.runWhileHandlingEvents(
-            [&resolution, &resolver, key, &workingTarget] { resolution = resolver.bindingTest(key, workingTarget); });
+        ui.runWhileHandlingEvents([&resolution, &resolver, key, &workingTarget] {
+            resolution = resolver.bindingTest(key, workingTarget);
+        });
         controls.setEnabled(controls::AddMonitorButton, wasEnabled);
     }
 

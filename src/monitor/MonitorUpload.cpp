@@ -52,11 +52,13 @@ std::string uploadReplyTitle(std::string_view replyText)
     return title;
 }
 
-UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDispatcher& ui, client::ServiceClient& service)
+UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDispatcher& ui,
+                                client::ServiceClient& service)
 {
     const std::string text = monitorUploadText(monitorEntries(controls));
     if (text.empty()
-        && ui.messageBox(ClearCloudText, ClearCloudTitle, controls::MessageBoxButtons::YesNo) != controls::MessageBoxAnswer::Yes)
+        && ui.messageBox(ClearCloudText, ClearCloudTitle, controls::MessageBoxButtons::YesNo)
+               != controls::MessageBoxAnswer::Yes)
         return UploadOutcome::Declined;
 
     const std::string body = monitorUploadBody(controls.text(controls::MachineIdBox), text);

@@ -56,6 +56,7 @@ enum class UploadOutcome {
 /// yet), posts the body, and tells the outcome. The network part runs
 /// through ui.runWhileHandlingEvents, so the window keeps serving events.
 /// UI thread.
-UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDispatcher& ui, client::ServiceClient& service);
+UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDispatcher& ui,
+                                client::ServiceClient& service);
 
 } // namespace tessaro::monitor

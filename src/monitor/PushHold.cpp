@@ -70,7 +70,9 @@ PushDigest makeDigest(const std::string& target, const std::vector<const HeldPus
         digest.body.append((*it)->title).append(AlertLineEnd).append((*it)->link);
     }
     if (pushes.size() > listed)
-        digest.body.append(AlertLineEnd).append(AlertLineEnd).append("……另有 " + std::to_string(pushes.size() - listed) + " 条");
+        digest.body.append(AlertLineEnd)
+            .append(AlertLineEnd)
+            .append("……另有 " + std::to_string(pushes.size() - listed) + " 条");
     return digest;
 }
 
@@ -116,8 +118,8 @@ bool PushHold::admit(std::string_view target, const Alert& alert)
     std::lock_guard lock(mutex_);
     const bool quiet = quietAt(now);
     const auto counted = sent_.find(target);
-    const bool overCap = counted != sent_.end() && counted->second.hourStart == hourStart(now) &&
-                         counted->second.count >= limits_.maxPushesPerHour;
+    const bool overCap = counted != sent_.end() && counted->second.hourStart == hourStart(now)
+                      && counted->second.count >= limits_.maxPushesPerHour;
     if (!quiet && !overCap) {
         count(std::string(target), now);
         save();
@@ -208,8 +210,7 @@ void PushHold::load()
         for (const nlohmann::json& item : *held)
             if (item.is_object() && !text_of(item, "target").empty())
                 held_.push_back({text_of(item, "target"), text_of(item, "title"), text_of(item, "link"),
-                                 number_of(item, "heldAt"),
-                                 item.value("quiet", false)});
+                                 number_of(item, "heldAt"), item.value("quiet", false)});
     if (const auto sent = kept.find("sent"); sent != kept.end() && sent->is_array())
         for (const nlohmann::json& item : *sent)
             if (item.is_object() && !text_of(item, "target").empty())

@@ -40,11 +40,11 @@ struct PushLimits {
 
 /// One push that was held back instead of sent.
 struct HeldPush {
-    std::string target;       ///< the push target, "channel|key"
-    std::string title;        ///< the deal's title (the alert body's first line)
-    std::string link;         ///< what the alert gave as the deal's link
-    std::int64_t heldAt = 0;  ///< seconds since the epoch
-    bool quiet = false;       ///< held for the quiet window, not for the cap
+    std::string target;      ///< the push target, "channel|key"
+    std::string title;       ///< the deal's title (the alert body's first line)
+    std::string link;        ///< what the alert gave as the deal's link
+    std::int64_t heldAt = 0; ///< seconds since the epoch
+    bool quiet = false;      ///< held for the quiet window, not for the cap
 
     friend bool operator==(const HeldPush&, const HeldPush&) = default;
 };

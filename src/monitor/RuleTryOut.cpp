@@ -81,7 +81,8 @@ std::string dealLine(const FeedDeal& deal)
 
 std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed)
 {
-    std::string text = "过去 " + std::to_string(days) + " 天的 " + std::to_string(tried.dealsTried) + " 条优惠信息中：\n\n";
+    std::string text =
+        "过去 " + std::to_string(days) + " 天的 " + std::to_string(tried.dealsTried) + " 条优惠信息中：\n\n";
     text += "会提醒 " + std::to_string(tried.taken.size()) + " 条";
     text += tried.taken.empty() ? "。\n" : "：\n";
     for (std::size_t i = 0; i < tried.taken.size() && i < maxListed; ++i)

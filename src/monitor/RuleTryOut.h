@@ -31,9 +31,9 @@ struct RuleTryOut {
         RuleTest test = RuleTest::None;
     };
 
-    bool fetched = false;      ///< false when the service gave no past deals
-    std::string problem;       ///< why not, when not fetched
-    int dealsTried = 0;        ///< the past deals the rule was tried on
+    bool fetched = false; ///< false when the service gave no past deals
+    std::string problem;  ///< why not, when not fetched
+    int dealsTried = 0;   ///< the past deals the rule was tried on
     std::vector<FeedDeal> taken;
     std::vector<Failed> failed;
 };

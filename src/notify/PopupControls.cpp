@@ -4,8 +4,8 @@ namespace tessaro::notify {
 
 namespace {
 
-controls::DesignedControl control(std::string_view name, controls::ControlKind kind, int left, int top, int width, int height,
-                             const char* text = "")
+controls::DesignedControl control(std::string_view name, controls::ControlKind kind, int left, int top, int width,
+                                  int height, const char* text = "")
 {
     controls::DesignedControl designed;
     designed.name = name;

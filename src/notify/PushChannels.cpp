@@ -80,16 +80,16 @@ std::string jsonString(std::string_view value)
 std::string pushXizhi(const settings::Settings& settings, std::string_view key, std::string_view title,
                       std::string_view content, std::stop_token stop)
 {
-    const std::string url = settings.xizhiBaseAddress().root() + "/" + std::string(key) + "?title="
-        + queryValue(title) + "&content=" + queryValue(content);
+    const std::string url = settings.xizhiBaseAddress().root() + "/" + std::string(key) + "?title=" + queryValue(title)
+                          + "&content=" + queryValue(content);
     return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
 
 std::string pushJishida(const settings::Settings& settings, std::string_view key, std::string_view head,
                         std::string_view body, std::stop_token stop)
 {
-    const std::string url = settings.jishidaBaseAddress().root() + "/send?key=" + std::string(key) + "&head="
-        + queryValue(head) + "&body=" + queryValue(body);
+    const std::string url = settings.jishidaBaseAddress().root() + "/send?key=" + std::string(key)
+                          + "&head=" + queryValue(head) + "&body=" + queryValue(body);
     return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
 

@@ -111,9 +111,9 @@ std::string autostartEntryText(const std::filesystem::path& program)
            "Type=Application\n"
            "Name=Tessaro\n"
            "Comment=Waits in the tray and watches for new deals\n"
-           "Exec=env TESSARO_AUTOSTART=1 " +
-           quotedExecArgument(path) +
-           "\n"
+           "Exec=env TESSARO_AUTOSTART=1 "
+         + quotedExecArgument(path)
+         + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
@@ -136,11 +136,13 @@ bool removeAutostartEntry(const std::filesystem::path& program, const AutostartP
     return fromSystem || fromUser;
 }
 
-void setUpStartWithSystem(controls::UiDispatcher& ui, const std::filesystem::path& program, const AutostartPlaces& places)
+void setUpStartWithSystem(controls::UiDispatcher& ui, const std::filesystem::path& program,
+                          const AutostartPlaces& places)
 {
     switch (ui.messageBox(Question, "", controls::MessageBoxButtons::YesNoCancel)) {
     case controls::MessageBoxAnswer::Yes:
-        ui.messageBox("", installAutostartEntry(program, places) ? "设置成功" : "设置失败", controls::MessageBoxButtons::Ok);
+        ui.messageBox("", installAutostartEntry(program, places) ? "设置成功" : "设置失败",
+                      controls::MessageBoxButtons::Ok);
         break;
     case controls::MessageBoxAnswer::No:
         ui.messageBox("", removeAutostartEntry(program, places) ? "已经取消开机启动" : "取消开机启动失败",

@@ -44,6 +44,7 @@ bool removeAutostartEntry(const std::filesystem::path& program, const AutostartP
 /// The question "需要设置开机启动本软件吗？": Yes installs the entry, No
 /// removes it, and the outcome is shown as a box title; Cancel does
 /// nothing. UI thread.
-void setUpStartWithSystem(controls::UiDispatcher& ui, const std::filesystem::path& program, const AutostartPlaces& places);
+void setUpStartWithSystem(controls::UiDispatcher& ui, const std::filesystem::path& program,
+                          const AutostartPlaces& places);
 
 } // namespace tessaro::platform

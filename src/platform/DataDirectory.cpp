@@ -18,8 +18,7 @@ std::string environment(const char* name)
 bool isWritableDirectory(const std::filesystem::path& dir)
 {
     std::error_code ec;
-    return !dir.empty() && std::filesystem::is_directory(dir, ec)
-        && ::access(dir.c_str(), W_OK | X_OK) == 0;
+    return !dir.empty() && std::filesystem::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // An installed program (cmake --install, the Debian package) leaves this
@@ -56,8 +55,7 @@ std::string homeFromPasswd()
     std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
-        || !found->pw_dir)
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
         return {};
     return found->pw_dir;
 }

@@ -8,10 +8,10 @@ namespace tessaro::platform {
 /// What the choice of the data directory depends on, so that the rule can be
 /// tried without changing the process's environment or its executable.
 struct DataDirectoryInputs {
-    std::string tessaroHome;                ///< $TESSARO_HOME
-    std::filesystem::path executableDir;    ///< the folder of the running program
-    std::string xdgDataHome;                ///< $XDG_DATA_HOME
-    std::string home;                       ///< $HOME
+    std::string tessaroHome;             ///< $TESSARO_HOME
+    std::filesystem::path executableDir; ///< the folder of the running program
+    std::string xdgDataHome;             ///< $XDG_DATA_HOME
+    std::string home;                    ///< $HOME
 };
 
 /// The inputs of the running process: its environment and /proc/self/exe.

@@ -46,8 +46,7 @@ std::string firstLine(const std::filesystem::path& file)
 // Block devices that are no disk of their own.
 bool isVirtualDevice(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 8> prefixes{"loop", "ram", "zram", "dm-",
-                                                               "md",   "nbd", "sr",   "fd"};
+    static constexpr std::array<std::string_view, 8> prefixes{"loop", "ram", "zram", "dm-", "md", "nbd", "sr", "fd"};
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
@@ -118,8 +117,7 @@ std::string randomMachineId(std::mt19937& random)
     return id;
 }
 
-std::string composeMachineId(const std::string& processorText, const std::string& diskSerial,
-                             std::mt19937& random)
+std::string composeMachineId(const std::string& processorText, const std::string& diskSerial, std::mt19937& random)
 {
     std::string id = processorText.substr(0, std::min(processorText.size(), ProcessorPartLength)) + diskSerial;
     if (id.empty())

@@ -29,8 +29,7 @@ std::string randomMachineId(std::mt19937& random);
 
 /// The first 18 characters of `processorText` followed by `diskSerial`; the
 /// random form when both are empty.
-std::string composeMachineId(const std::string& processorText, const std::string& diskSerial,
-                             std::mt19937& random);
+std::string composeMachineId(const std::string& processorText, const std::string& diskSerial, std::mt19937& random);
 
 /// The identification of this machine, made from its processor and disk.
 std::string makeMachineId(const DiskSources& sources = {});

@@ -93,7 +93,9 @@ std::string LinkProbe::resolve(const std::string& link, std::stop_token stop)
     // A stop wakes a worker waiting for the browser at once; a wait on the
     // UI thread sees it within a step.
     std::stop_callback onStop(stop, [this] {
-        { std::lock_guard lock(valuesMutex_); }
+        {
+            std::lock_guard lock(valuesMutex_);
+        }
         valuesChanged_.notify_all();
     });
     const bool onUiThread = QThread::currentThread() == thread();
@@ -116,7 +118,8 @@ std::string LinkProbe::resolve(const std::string& link, std::stop_token stop)
         if (onUiThread)
             stopLoading(resolution);
         else
-            QMetaObject::invokeMethod(this, [this, resolution] { stopLoading(resolution); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, resolution] { stopLoading(resolution); }, Qt::QueuedConnection);
     }
     endTurn();
     if (onUiThread)

@@ -17,7 +17,9 @@ bool LinkProbePage::acceptNavigationRequest(const QUrl& url, NavigationType type
     return probe_.aboutToNavigate(url, isMainFrame);
 }
 
-void LinkProbePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
+void LinkProbePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&)
+{
+}
 
 QStringList LinkProbePage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
 {

@@ -31,7 +31,9 @@ QWebEnginePage* LockedDownPage::createWindow(WebWindowType)
     return nullptr;
 }
 
-void LockedDownPage::javaScriptAlert(const QUrl&, const QString&) {}
+void LockedDownPage::javaScriptAlert(const QUrl&, const QString&)
+{
+}
 
 bool LockedDownPage::javaScriptConfirm(const QUrl&, const QString& msg)
 {

@@ -8,16 +8,14 @@ namespace baicaio_scraper_detail {
 namespace {
 
 constexpr ListSiteLayout Layout{
-    SiteId::Baicaio,       "BaicaioHost",         "/search-index?q=",
-    "--右边列表start--", "--右边内容end", "瀑布流样式start--",
-    PriceBoundsRead::AtStart,
+    SiteId::Baicaio, "BaicaioHost",       "/search-index?q=",       "--右边列表start--",
+    "--右边内容end", "瀑布流样式start--", PriceBoundsRead::AtStart,
 };
 
 } // namespace
 } // namespace baicaio_scraper_detail
 
-BaicaioScraper::BaicaioScraper()
-    : ListPageScraper(baicaio_scraper_detail::Layout)
+BaicaioScraper::BaicaioScraper() : ListPageScraper(baicaio_scraper_detail::Layout)
 {
 }
 

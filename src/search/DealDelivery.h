@@ -12,7 +12,6 @@ struct ScrapeContext;
 /// its picture (a failed download leaves it empty), then hand it over with its
 /// update time read from `timeText` under the result lock. Returns false when
 /// the worker was stopped on the way and must end.
-bool deliverDeal(ScrapeContext& context, DealItem&& deal, std::string timeText,
-                 bool descriptionOnCardOnly = false);
+bool deliverDeal(ScrapeContext& context, DealItem&& deal, std::string timeText, bool descriptionOnCardOnly = false);
 
 } // namespace tessaro::search

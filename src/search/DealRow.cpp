@@ -22,8 +22,7 @@ ResultRow dealRowCells(const DealItem& deal)
     return cells;
 }
 
-std::optional<int> insertDealRow(ResultTable& table, const DealItem& deal,
-                                 ResultTable::Generation generation)
+std::optional<int> insertDealRow(ResultTable& table, const DealItem& deal, ResultTable::Generation generation)
 {
     // The cells are built before the table's mutex is taken, so readers wait
     // only for the search and the insertion.

@@ -15,8 +15,7 @@ namespace tessaro::search {
 /// step under the table's mutex; the place is found by a binary search over
 /// the times the table keeps. Returns the new row's index, or none when
 /// `generation` is no longer the table's (a new search has begun).
-std::optional<int> insertDealRow(ResultTable& table, const DealItem& deal,
-                                 ResultTable::Generation generation);
+std::optional<int> insertDealRow(ResultTable& table, const DealItem& deal, ResultTable::Generation generation);
 
 /// The cells of `deal` as a row of the table (row number left empty).
 ResultRow dealRowCells(const DealItem& deal);

@@ -45,8 +45,8 @@ JuchaozhiEntry cutJuchaozhiEntry(std::string_view piece)
     entry.timeText = util::textBetween(piece, "\"time\">", "<");
     // The shop name is the link text after the class attribute and whatever
     // markup follows it.
-    deal.platformText = util::textRightOf(util::removeBlanks(util::textBetween(piece, "\"fc-blue\"", "</a>")), ">") +
-                        std::string(siteInfo(SiteId::Juchaozhi).platformSuffix);
+    deal.platformText = util::textRightOf(util::removeBlanks(util::textBetween(piece, "\"fc-blue\"", "</a>")), ">")
+                      + std::string(siteInfo(SiteId::Juchaozhi).platformSuffix);
     deal.directLink = deal.dealLink;
     decodeDealReferences(deal);
     return entry;

@@ -59,9 +59,8 @@ void ListPageScraper::run(ScrapeContext& context)
             return;
         // Filters run before any request is made for the entry.
         if (context.controls.isChecked(controls::PriceSwitch)) {
-            const PriceBounds bounds = layout_.boundsRead == PriceBoundsRead::AtStart
-                                           ? boundsAtStart
-                                           : readPriceBoundsForDeal(context);
+            const PriceBounds bounds =
+                layout_.boundsRead == PriceBoundsRead::AtStart ? boundsAtStart : readPriceBoundsForDeal(context);
             if (!passesPriceFilter(entry.deal.priceText, bounds.lower, bounds.upper))
                 continue;
         }

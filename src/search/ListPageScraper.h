@@ -32,11 +32,11 @@ enum class PriceBoundsRead {
 /// What sets one list site apart besides its field rules.
 struct ListSiteLayout {
     SiteId site;
-    std::string_view hostKey;      ///< the host setting ("BaicaioHost" …)
-    std::string_view searchPath;   ///< path and query in front of the encoded keyword
-    std::string_view regionStart;  ///< the result region of the page …
+    std::string_view hostKey;     ///< the host setting ("BaicaioHost" …)
+    std::string_view searchPath;  ///< path and query in front of the encoded keyword
+    std::string_view regionStart; ///< the result region of the page …
     std::string_view regionEnd;
-    std::string_view entryMarker;  ///< … and the marker that begins each entry in it
+    std::string_view entryMarker; ///< … and the marker that begins each entry in it
     PriceBoundsRead boundsRead;
 };
 
@@ -66,10 +66,7 @@ public:
     const ListSiteLayout& layout() const { return layout_; }
 
 protected:
-    explicit ListPageScraper(const ListSiteLayout& layout)
-        : layout_(layout)
-    {
-    }
+    explicit ListPageScraper(const ListSiteLayout& layout) : layout_(layout) {}
 
 private:
     ListSiteLayout layout_;

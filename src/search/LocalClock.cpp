@@ -11,8 +11,7 @@ LocalDateTime systemLocalDateTime()
     // localtime_r, not localtime: workers of several sites call this at once.
     if (!localtime_r(&now, &parts))
         return {};
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour, parts.tm_min, parts.tm_sec};
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
 } // namespace tessaro::search

@@ -28,8 +28,8 @@ bool isValid(const LocalDateTime& t)
         return false;
     const chr::year_month_day ymd{chr::year{t.year}, chr::month{static_cast<unsigned>(t.month)},
                                   chr::day{static_cast<unsigned>(t.day)}};
-    return ymd.ok() && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59
-        && t.second >= 0 && t.second <= 59;
+    return ymd.ok() && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0
+        && t.second <= 59;
 }
 
 std::int64_t localSecondsFrom(const LocalDateTime& t)
@@ -38,10 +38,8 @@ std::int64_t localSecondsFrom(const LocalDateTime& t)
     // and second carry over by plain addition, so a leap second (60) counts.
     const int monthIndex = t.month - 1;
     const int yearCarry = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-    const std::int64_t days =
-        daysFromCivil(t.year + yearCarry, monthIndex - yearCarry * 12 + 1, 1) + (t.day - 1);
-    return days * SecondsPerDay + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60
-        + t.second - EpochOffset;
+    const std::int64_t days = daysFromCivil(t.year + yearCarry, monthIndex - yearCarry * 12 + 1, 1) + (t.day - 1);
+    return days * SecondsPerDay + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second - EpochOffset;
 }
 
 LocalDateTime localDateTimeFromSeconds(std::int64_t seconds)

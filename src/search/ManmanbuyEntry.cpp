@@ -67,7 +67,7 @@ ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRo
     entry.timeText = util::textBetween(piece, "<p class=\"t\">", "<");
     if (arguments >= manmanbuy_entry_detail::ShopArgument)
         deal.platformText = matcher.subMatchText(manmanbuy_entry_detail::ShopArgument, 1)
-                            + std::string(siteInfo(SiteId::Manmanbuy).platformSuffix);
+                          + std::string(siteInfo(SiteId::Manmanbuy).platformSuffix);
 
     deal.directLink = deal.dealLink;
     decodeDealReferences(deal);

@@ -44,7 +44,6 @@ std::vector<ManmanbuyEntry> cutManmanbuyPage(std::string_view page, std::string_
 /// uploadEvent(…) call in the piece; each is empty when the call has fewer
 /// arguments (the title needs at least two). A picture address without
 /// "http" in it gets "https:" in front.
-ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRoot,
-                                 util::RegexMatcher& matcher);
+ManmanbuyEntry cutManmanbuyEntry(std::string_view piece, std::string_view siteRoot, util::RegexMatcher& matcher);
 
 } // namespace tessaro::search

@@ -8,8 +8,9 @@ namespace meidebi_scraper_detail {
 namespace {
 
 constexpr ListSiteLayout Layout{
-    SiteId::Meidebi,  "MeidebiHost",   "/Search?keyword=",
-    "全部优惠", "查看更多</a>", "<div class=\"fl pic ct-img",
+    SiteId::Meidebi,          "MeidebiHost",
+    "/Search?keyword=",       "全部优惠",
+    "查看更多</a>",           "<div class=\"fl pic ct-img",
     PriceBoundsRead::PerDeal,
 };
 
@@ -28,8 +29,7 @@ std::string platformOf(std::string_view piece)
 } // namespace
 } // namespace meidebi_scraper_detail
 
-MeidebiScraper::MeidebiScraper()
-    : ListPageScraper(meidebi_scraper_detail::Layout)
+MeidebiScraper::MeidebiScraper() : ListPageScraper(meidebi_scraper_detail::Layout)
 {
 }
 

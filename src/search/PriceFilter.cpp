@@ -18,14 +18,11 @@ constexpr double Tolerance = 0.0000001;
 double readDecimal(std::string_view digits)
 {
     double value = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                        std::chars_format::fixed);
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     if (result.ec == std::errc::result_out_of_range) {
         // Too many digits for a double: huge when the whole part is not zero.
         const std::string_view whole = digits.substr(0, digits.find('.'));
-        return whole.find_first_not_of('0') == std::string_view::npos
-            ? 0.0
-            : std::numeric_limits<double>::infinity();
+        return whole.find_first_not_of('0') == std::string_view::npos ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return result.ec == std::errc{} ? value : 0.0;
 }

@@ -13,8 +13,7 @@ std::int64_t cellInteger(std::string_view text)
 
 bool ResultTable::inRange(int row, int column) const
 {
-    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() && column >= 0
-        && column < ResultColumn::Count;
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() && column >= 0 && column < ResultColumn::Count;
 }
 
 bool ResultTable::outOfOrder(std::size_t upper) const
@@ -69,7 +68,8 @@ std::size_t ResultTable::placeOf(std::int64_t time) const
 {
     const auto notEarlier = [time](std::int64_t rowTime) { return rowTime >= time; };
     if (disorders_ == 0)
-        return static_cast<std::size_t>(std::partition_point(times_.begin(), times_.end(), notEarlier) - times_.begin());
+        return static_cast<std::size_t>(std::partition_point(times_.begin(), times_.end(), notEarlier)
+                                        - times_.begin());
     return static_cast<std::size_t>(std::find_if_not(times_.begin(), times_.end(), notEarlier) - times_.begin());
 }
 

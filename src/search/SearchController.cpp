@@ -69,8 +69,12 @@ private:
 SearchController::SearchController(controls::ControlState& controls, const settings::Settings& settings,
                                    controls::UiDispatcher& ui, ResultTable& table, HandoverSlot& handover,
                                    ScraperFactory scraperFactory)
-    : controls_(controls), settings_(settings), ui_(ui), table_(table), handover_(handover),
-      scraperFactory_(std::move(scraperFactory))
+    : controls_(controls)
+    , settings_(settings)
+    , ui_(ui)
+    , table_(table)
+    , handover_(handover)
+    , scraperFactory_(std::move(scraperFactory))
 {
 }
 
@@ -210,8 +214,7 @@ void SearchController::stopWorkers()
     }
 }
 
-void SearchController::runWorker(SiteId site, ResultTable::Generation generation, Run run,
-                                 std::stop_token stop)
+void SearchController::runWorker(SiteId site, ResultTable::Generation generation, Run run, std::stop_token stop)
 {
     // Made on the worker's thread: a scraper keeps per-thread state (its
     // pattern matcher).
@@ -225,8 +228,8 @@ void SearchController::runWorker(SiteId site, ResultTable::Generation generation
     finishWorker(site, run, std::move(failure));
 }
 
-bool SearchController::acceptDeal(SiteId site, DealHandOver&& handOver, ResultTable::Generation generation,
-                                  Run run, std::stop_token stop)
+bool SearchController::acceptDeal(SiteId site, DealHandOver&& handOver, ResultTable::Generation generation, Run run,
+                                  std::stop_token stop)
 {
     if (stop.stop_requested())
         return false;

@@ -27,8 +27,7 @@ constexpr std::string_view BrowserAgent =
 
 } // namespace
 
-std::string ShenmezhidemaiScraper::resultPageUrl(std::string_view siteRoot, std::string_view encodedKeyword,
-                                                 int page)
+std::string ShenmezhidemaiScraper::resultPageUrl(std::string_view siteRoot, std::string_view encodedKeyword, int page)
 {
     std::string url(siteRoot);
     url += "/?c=home&s=";
@@ -103,11 +102,11 @@ void ShenmezhidemaiScraper::run(ScrapeContext& context)
             deal.directLink = std::move(entry.directLink);
             deal.pictureUrl = std::move(entry.pictureUrl);
             deal.pictureBytes = std::move(picture.body);
-            handOver.completeUnderLock = [&tagMatcher, dealPage = std::move(dealPage),
-                                          timeText = std::move(entry.timeText)](DealItem& item) {
-                dealPage.completeDeal(item, tagMatcher);
-                item.updateTime = parseUpdateTime(timeText);
-            };
+            handOver.completeUnderLock =
+                [&tagMatcher, dealPage = std::move(dealPage), timeText = std::move(entry.timeText)](DealItem& item) {
+                    dealPage.completeDeal(item, tagMatcher);
+                    item.updateTime = parseUpdateTime(timeText);
+                };
             if (!context.sink.handOver(std::move(handOver)))
                 return;
         }

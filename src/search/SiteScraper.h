@@ -44,10 +44,10 @@ public:
 /// What a site worker runs with.
 struct ScrapeContext {
     SiteId site;
-    std::stop_token stop;                 // checked between requests and handed to every request
-    const controls::ControlState& controls;    // search criteria, read when the site's rules say
-    controls::ControlState& writableControls;  // for the few writes a site makes (an empty lower price bound)
-    const settings::Settings& settings;        // site hosts
+    std::stop_token stop;                     // checked between requests and handed to every request
+    const controls::ControlState& controls;   // search criteria, read when the site's rules say
+    controls::ControlState& writableControls; // for the few writes a site makes (an empty lower price bound)
+    const settings::Settings& settings;       // site hosts
     DealSink& sink;
     /// Set by the scraper when a result page could not be read
     /// (resultPageFailure); the site's status then says why it failed.

@@ -8,16 +8,14 @@ namespace zhizhizhi_scraper_detail {
 namespace {
 
 constexpr ListSiteLayout Layout{
-    SiteId::Zhizhizhi, "ZhizhizhiHost", "/?s_type=all&s=",
-    "的结果</span><", "</body>",       "post_item_img",
-    PriceBoundsRead::PerDeal,
+    SiteId::Zhizhizhi, "ZhizhizhiHost", "/?s_type=all&s=",        "的结果</span><",
+    "</body>",         "post_item_img", PriceBoundsRead::PerDeal,
 };
 
 } // namespace
 } // namespace zhizhizhi_scraper_detail
 
-ZhizhizhiScraper::ZhizhizhiScraper()
-    : ListPageScraper(zhizhizhi_scraper_detail::Layout)
+ZhizhizhiScraper::ZhizhizhiScraper() : ListPageScraper(zhizhizhi_scraper_detail::Layout)
 {
 }
 

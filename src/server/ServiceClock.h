@@ -32,8 +32,8 @@ public:
     /// `wake` is notified and `ready` is read; it is held again on return.
     /// Returns ready(). An empty `ready` is never ready: the wait ends by
     /// time or stop only.
-    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& wake,
-                           Instant deadline, std::stop_token stop, const std::function<bool()>& ready) = 0;
+    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& wake, Instant deadline,
+                           std::stop_token stop, const std::function<bool()>& ready) = 0;
 
     /// waitUntil with the deadline `timeout` after the current reading.
     bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& wake,

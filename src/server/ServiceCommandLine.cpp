@@ -21,8 +21,7 @@ bool parseListenAddress(std::string_view text, std::string& host, int& port)
     }
     int number = -1;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number < 0
-        || number > 65535)
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number < 0 || number > 65535)
         return false;
     host = std::string(name);
     port = number;

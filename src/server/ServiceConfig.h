@@ -26,11 +26,11 @@ struct ServiceConfig {
     std::array<std::string, 3> conversionPasswords;
 
     // Bounds of what one client may send.
-    std::size_t maxBodyBytes = 1 << 20;      ///< MaxBodyBytes
-    std::size_t maxFieldBytes = 8192;        ///< MaxFieldBytes: one query value, one machine id
-    std::size_t maxRuleLineBytes = 4096;     ///< MaxRuleLineBytes
-    int maxRulesPerMachine = 200;            ///< MaxRulesPerMachine
-    int requestsPerMinute = 600;             ///< RequestsPerMinute per client address; 0: no limit
+    std::size_t maxBodyBytes = 1 << 20;  ///< MaxBodyBytes
+    std::size_t maxFieldBytes = 8192;    ///< MaxFieldBytes: one query value, one machine id
+    std::size_t maxRuleLineBytes = 4096; ///< MaxRuleLineBytes
+    int maxRulesPerMachine = 200;        ///< MaxRulesPerMachine
+    int requestsPerMinute = 600;         ///< RequestsPerMinute per client address; 0: no limit
 
     /// How long an idle kept-alive connection stays open (KeepAliveSeconds).
     /// A stop waits for idle connections up to this long.

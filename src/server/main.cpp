@@ -33,8 +33,9 @@ constexpr int ExitUsage = 2;
 StoreResult<std::unique_ptr<ServiceStore>> openStore(const ServiceCommandLine& line,
                                                      const std::filesystem::path& dataDirectory)
 {
-    return openServiceStore(line.database, dataDirectory,
-                            [](const std::string& url) { return PostgresStore::open(url); });
+    return openServiceStore(line.database, dataDirectory, [](const std::string& url) {
+        return PostgresStore::open(url);
+    });
 }
 
 // SIGTERM, SIGINT and SIGHUP are taken by one thread with sigwait, never by
@@ -63,9 +64,10 @@ int runStatus(const ServiceCommandLine& line, const std::filesystem::path& dataD
 int runService(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
 {
     ServiceLog log(std::cerr);
-    const std::filesystem::path settingsFile = !line.settingsFile.empty() ? line.settingsFile
-        : !line.dataDirectory.empty()                                   ? dataDirectory / "Settings.ini"
-                                                                        : settings::Settings::settingsFilePath();
+    const std::filesystem::path settingsFile =
+        !line.settingsFile.empty()    ? line.settingsFile
+        : !line.dataDirectory.empty() ? dataDirectory / "Settings.ini"
+                                      : settings::Settings::settingsFilePath();
     const settings::Settings settings = settings::Settings::loadFile(settingsFile);
     for (const std::string& key : settings.unusableHostSettings())
         log.warning("setting " + key + " holds no usable address and is not used");
@@ -111,7 +113,10 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
         int signal = 0;
         if (sigwait(&set, &signal) != 0)
             return;
-        log.info(std::string("received ") + (signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP")
+        log.info(std::string("received ")
+                 + (signal == SIGTERM  ? "SIGTERM"
+                    : signal == SIGINT ? "SIGINT"
+                                       : "SIGHUP")
                  + ", finishing the requests in flight");
         server.stop();
         scheduler.stop();

@@ -19,8 +19,7 @@ bool enclosedInQuotes(std::string_view text)
 
 } // namespace
 
-IniDocument::IniDocument(Encoding encoding)
-    : encoding_(encoding)
+IniDocument::IniDocument(Encoding encoding) : encoding_(encoding)
 {
 }
 

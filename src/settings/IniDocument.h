@@ -50,9 +50,9 @@ public:
 private:
     enum class LineType { Other, Section, Entry };
     struct Line {
-        util::Bytes raw;    // the line's bytes without its line end
+        util::Bytes raw; // the line's bytes without its line end
         LineType type = LineType::Other;
-        std::string name;   // section or key name (program text)
+        std::string name;            // section or key name (program text)
         std::size_t valueOffset = 0; // entries: where the value starts in raw
     };
 

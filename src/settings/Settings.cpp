@@ -33,8 +33,8 @@ constexpr std::array<SettingDefault, 26> Defaults{{
     {"FeedbackHost", "https://feedback.tessaro.invalid", "https"}, // placeholder
     {"BackupUploadPort", "668", ""},
     // Push services: 息知 and WxPusher over TLS, 即时达 without.
-    {"XizhiBaseAddress", "https://xizhi.qqoq.net", "https"},          // unchecked
-    {"JishidaBaseAddress", "http://push.ijingniu.cn", "http"},        // unchecked
+    {"XizhiBaseAddress", "https://xizhi.qqoq.net", "https"},           // unchecked
+    {"JishidaBaseAddress", "http://push.ijingniu.cn", "http"},         // unchecked
     {"WxPusherBaseAddress", "https://wxpusher.zjiecode.com", "https"}, // unchecked
     // The token belongs to the WxPusher application of whoever deploys the
     // program, so there is no usable default.
@@ -50,9 +50,9 @@ constexpr std::array<SettingDefault, 26> Defaults{{
     {"HelpDocumentAddress", "https://help.tessaro.invalid/", ""}, // placeholder
     {"SiteDomainStems",
      "白菜哦=baicaio.com,慢慢买=manmanbuy.com,值值值=zhizhizhi.com,聚超值=juchaozhi.c,什么值得买=smzdm",
-     ""}, // unchecked
+     ""},                                                                        // unchecked
     {"ShopDomainStems", "taobao.c,jd.c,yangkeduo.c,tmall.c,vip.c,suning.c", ""}, // unchecked
-    {"TaobaoItemPageBase", "https://item.taobao.com", "https"},               // unchecked
+    {"TaobaoItemPageBase", "https://item.taobao.com", "https"},                  // unchecked
     {"ProbeTestLink", "https://go.smzdm.com/", ""}, // placeholder: any redirect link of that site
     // How long the hidden browser waits for a shop address, in milliseconds.
     {"ProbeTimeLimit", "30000", ""},

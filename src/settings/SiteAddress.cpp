@@ -12,18 +12,16 @@ bool isHostName(std::string_view host)
 {
     if (host.empty())
         return false;
-    return std::all_of(host.begin(), host.end(), [](char c) {
-        return util::isAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_';
-    });
+    return std::all_of(host.begin(), host.end(),
+                       [](char c) { return util::isAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_'; });
 }
 
 bool isBracketedIpv6(std::string_view host)
 {
     if (host.size() < 4 || host.front() != '[' || host.back() != ']')
         return false;
-    return std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
-        return util::isAsciiHexDigit(c) || c == ':' || c == '.';
-    });
+    return std::all_of(host.begin() + 1, host.end() - 1,
+                       [](char c) { return util::isAsciiHexDigit(c) || c == ':' || c == '.'; });
 }
 
 } // namespace

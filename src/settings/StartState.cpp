@@ -15,7 +15,7 @@ std::string configNotice(const ConfigStore& store, ConfigStore::LoadResult resul
     const std::string name = store.filePath().filename().string();
     if (result == ConfigStore::LoadResult::Failed)
         return "无法读取 " + name + "（" + store.filePath().string() + "），" + std::string(FirstStartChoices)
-            + "；该文件保持原样，退出时不会写入";
+             + "；该文件保持原样，退出时不会写入";
     std::string notice = name + " 中读不出任何已保存的设置，" + std::string(FirstStartChoices);
     if (const auto aside = store.moveAside())
         return notice + "；原文件已保留为 " + aside->filename().string();
@@ -39,9 +39,12 @@ std::vector<std::string> settingsNotices(const Settings& settings)
 {
     std::vector<std::string> notices;
     for (const std::string& key : settings.unusableHostSettings())
-        notices.push_back("设置 " + key + " 不是可用的地址（应为主机名，或 http:// 或 https:// 加主机和端口），不会向它发出任何请求");
+        notices.push_back(
+            "设置 " + key
+            + " 不是可用的地址（应为主机名，或 http:// 或 https:// 加主机和端口），不会向它发出任何请求");
     if (const std::string caFile = settings.tlsCaFile(); !caFile.empty() && !holdsPemCertificate(caFile))
-        notices.push_back("设置 TlsCaFile 指定的文件无法读取或不含 PEM 证书（" + caFile + "），需要它的 HTTPS 站点将无法连接");
+        notices.push_back("设置 TlsCaFile 指定的文件无法读取或不含 PEM 证书（" + caFile
+                          + "），需要它的 HTTPS 站点将无法连接");
     return notices;
 }
 

@@ -138,8 +138,8 @@ TEST_F(EmbeddedServiceTest, MonitorOnceReadsTheFeedOfItsOwnService)
 
 TEST_F(EmbeddedServiceTest, ConvertIsAnsweredByItsOwnService)
 {
-    const ChildResult result = runChild(CliProgram, {"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"},
-                                        environment());
+    const ChildResult result =
+        runChild(CliProgram, {"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "https://aff.test/j?u=http%3A%2F%2F127.0.0.1%3A1%2Fbco%2Fp%2F5\n\n");
 }

@@ -77,8 +77,7 @@ TEST_F(HistoryCommandTest, PrintsTheItemsPricesOldestFirstAndTheLowest)
         return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc));
     };
 
-    const ChildResult result = runChild(CliProgram, {"history", "https://item.jd.com/100.html?from=x"},
-                                        environment());
+    const ChildResult result = runChild(CliProgram, {"history", "https://item.jd.com/100.html?from=x"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "jd:100\n" + minute(first) + "  99  什么值得买\n" + minute(second)
                               + "  89.5  慢慢买\nlowest in 90 days: 89.5\n");
@@ -90,10 +89,10 @@ TEST_F(HistoryCommandTest, PrintsTheItemsPricesOldestFirstAndTheLowest)
 
 TEST_F(HistoryCommandTest, TellsAnUnreachableServiceAndBadUsage)
 {
-    std::ofstream(home / "Settings.ini", std::ios::app) << "ServiceHost=http://127.0.0.1:1\n"
-                                                        << "BackupHost=http://127.0.0.1:1\n";
-    const ChildResult unreachable = runChild(CliProgram, {"history", "https://item.jd.com/1.html"},
-                                             environment());
+    std::ofstream(home / "Settings.ini", std::ios::app)
+        << "ServiceHost=http://127.0.0.1:1\n"
+        << "BackupHost=http://127.0.0.1:1\n";
+    const ChildResult unreachable = runChild(CliProgram, {"history", "https://item.jd.com/1.html"}, environment());
     EXPECT_EQ(unreachable.exitCode, 1);
     EXPECT_EQ(unreachable.out, "");
     EXPECT_NE(unreachable.err.find("tessaro-cli history: the service could not be reached"), std::string::npos)

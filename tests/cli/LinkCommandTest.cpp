@@ -32,16 +32,18 @@ protected:
 
     void writeSettings(const std::string& serviceHost) const
     {
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << serviceHost
-                                             << "\nBackupHost=http://127.0.0.1:1\n"
-                                                "SiteDomainStems=白菜哦=/bco/,慢慢买=/mmb/,值值值=/zzz/,聚超值=/jcz/,什么值得买=/smzdm/\n"
-                                                "TaobaoItemPageBase=https://item.shop.test\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nServiceHost=" << serviceHost
+            << "\nBackupHost=http://127.0.0.1:1\n"
+               "SiteDomainStems=白菜哦=/bco/,慢慢买=/mmb/,值值值=/zzz/,聚超值=/jcz/,什么值得买=/smzdm/\n"
+               "TaobaoItemPageBase=https://item.shop.test\n";
     }
 
     ChildResult run(const std::vector<std::string>& args) const
     {
-        return runChild(CliProgram, args,
-                        {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", probe.string()}});
+        return runChild(
+            CliProgram, args,
+            {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", probe.string()}});
     }
 
     ServiceFake service{{.conversion = "/conv"}};
@@ -64,7 +66,8 @@ TEST_F(LinkCommandTest, ResolvePrintsTheShopAddress)
 // The address a page led the hidden browser to is outside text as well.
 TEST_F(LinkCommandTest, ResolvePrintsTheBrowsersAddressWithoutControlCharacters)
 {
-    std::ofstream(probe) << "#!/bin/sh\nprintf 'https://item.taobao.com/item.htm?id=1\\033]52;c;eA==\\007\\033[2J\\302\\233\\n'\n";
+    std::ofstream(probe)
+        << "#!/bin/sh\nprintf 'https://item.taobao.com/item.htm?id=1\\033]52;c;eA==\\007\\033[2J\\302\\233\\n'\n";
     const ChildResult result = run({"resolve", "--", "https://other.test/go?a=1"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "https://item.taobao.com/item.htm?id=1]52;c;eA==[2J\n");
@@ -84,19 +87,23 @@ TEST_F(LinkCommandTest, ResolveFollowsAScriptRedirectThroughTheHiddenBrowser)
     std::ofstream(home / "Settings.ini", std::ios::app)
         << "ShopDomainStems=127.0.0.1:" << pages.port() << "/shop\nProbeTimeLimit=20000\n";
 
-    const ChildResult result = runChild(CliProgram, {"resolve", pages.url("/go/123")},
-                                        {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""},
-                                         {"TESSARO_PROBE", ProbeProgram}, {"DISPLAY", ""},
-                                         {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    const ChildResult result =
+        runChild(CliProgram, {"resolve", pages.url("/go/123")},
+                 {{"TESSARO_HOME", home.string()},
+                  {"TESSARO_SETTINGS", ""},
+                  {"TESSARO_PROBE", ProbeProgram},
+                  {"DISPLAY", ""},
+                  {"WAYLAND_DISPLAY", ""},
+                  {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, pages.url("/shop/item?id=123") + "\n") << result.err;
 }
 
 TEST_F(LinkCommandTest, ResolveWithoutTheProbeLeavesTheLinkAndSaysWhy)
 {
-    const ChildResult result = runChild(CliProgram, {"resolve", "https://other.test/go"},
-                                        {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""},
-                                         {"TESSARO_PROBE", (home / "absent").string()}});
+    const ChildResult result = runChild(
+        CliProgram, {"resolve", "https://other.test/go"},
+        {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}, {"TESSARO_PROBE", (home / "absent").string()}});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "https://other.test/go\n");
     EXPECT_NE(result.err.find("tessaro-probe was not found"), std::string::npos) << result.err;
@@ -116,7 +123,8 @@ TEST_F(LinkCommandTest, ConvertPrintsTheConvertedLinkAndThePassword)
 
 TEST_F(LinkCommandTest, ConvertPrintsWhatTheServiceSaidWithoutControlCharacters)
 {
-    service.setConversionReply("<url>https://s.click.test/a\x1b]52;c;eA==\x07" "b</url><tkl>￥\u009b2J口令\x1b[2J￥</tkl>");
+    service.setConversionReply("<url>https://s.click.test/a\x1b]52;c;eA==\x07"
+                               "b</url><tkl>￥\u009b2J口令\x1b[2J￥</tkl>");
     const ChildResult result = run({"convert", "--platform", "京东", "http://127.0.0.1:1/bco/p/5"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "https://s.click.test/a]52;c;eA==b\n￥2J口令[2J￥\n");

@@ -34,16 +34,17 @@ TEST_P(MonitorCommandParser, ReadsTheOptionsOrSaysWhyNot)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonitorCommandParser,
-    testing::Values(MonitorCase{"Forever", {}, {}},
-                    MonitorCase{"Once", {"--once"}, {.once = true}},
-                    MonitorCase{"Help", {"-h", "--once"}, {.help = true, .once = true}},
-                    MonitorCase{"UnknownOption", {"--twice"}, {},
-                                "unknown argument '--twice' (see tessaro-cli monitor --help)"},
-                    MonitorCase{"NoOperand", {"now"}, {}, "unknown argument 'now' (see tessaro-cli monitor --help)"},
-                    MonitorCase{"OnceTakesNoValue", {"--once=1"}, {},
-                                "unknown argument '--once=1' (see tessaro-cli monitor --help)"},
-                    MonitorCase{"FirstErrorKept", {"a", "b"}, {}, "unknown argument 'a' (see tessaro-cli monitor --help)"},
-                    MonitorCase{"HelpWinsOverAnError", {"--twice", "--help"}, {.help = true}}),
+    testing::Values(
+        MonitorCase{"Forever", {}, {}}, MonitorCase{"Once", {"--once"}, {.once = true}},
+        MonitorCase{"Help", {"-h", "--once"}, {.help = true, .once = true}},
+        MonitorCase{"UnknownOption", {"--twice"}, {}, "unknown argument '--twice' (see tessaro-cli monitor --help)"},
+        MonitorCase{"NoOperand", {"now"}, {}, "unknown argument 'now' (see tessaro-cli monitor --help)"},
+        MonitorCase{"OnceTakesNoValue",
+                    {"--once=1"},
+                    {},
+                    "unknown argument '--once=1' (see tessaro-cli monitor --help)"},
+        MonitorCase{"FirstErrorKept", {"a", "b"}, {}, "unknown argument 'a' (see tessaro-cli monitor --help)"},
+        MonitorCase{"HelpWinsOverAnError", {"--twice", "--help"}, {.help = true}}),
     [](const testing::TestParamInfo<MonitorCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -30,7 +30,7 @@ const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值�
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
 controls::ReportRow rule(const std::string& number, const std::string& words, const std::string& target,
-                    bool ticked = true)
+                         bool ticked = true)
 {
     return {ticked ? 1 : 0, {number, words, "", "", "", AllSites, AllShops, target}};
 }
@@ -58,11 +58,13 @@ protected:
         probe = home / "fake-probe";
         std::ofstream(probe) << "#!/bin/sh\nprintf '%s\\n' \"$1\"\n";
         std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
-                                             << "\nBackupHost=http://127.0.0.1:1\n" << pushes.settingsLines();
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nServiceHost=" << service.baseUrl() << "\nBackupHost=http://127.0.0.1:1\n"
+            << pushes.settingsLines();
 
         // 苹果 15 (京东), 华为 手机, 苹果 耳机 (天猫)
-        service.setFeed({deal("1", "%E8%8B%B9%E6%9E%9C+15", "京东"), deal("2", "%E5%8D%8E%E4%B8%BA+%E6%89%8B%E6%9C%BA", "京东"),
+        service.setFeed({deal("1", "%E8%8B%B9%E6%9E%9C+15", "京东"),
+                         deal("2", "%E5%8D%8E%E4%B8%BA+%E6%89%8B%E6%9C%BA", "京东"),
                          deal("3", "%E8%8B%B9%E6%9E%9C+%E8%80%B3%E6%9C%BA", "天猫")});
         service.setConversion("https://go.test/1", "<url>https://c.test/1</url>");
 
@@ -70,8 +72,9 @@ protected:
         settings::applyFirstStartDefaults(state);
         state.setText(controls::IntervalBox, "0");
         for (const controls::ReportRow& row :
-             {rule("1", "苹果 15", "息知|XZKEY.send"), rule("2", "苹果", "即时达|JSDKEY"), rule("3", "15", "WxPusher|UID_a"),
-              rule("4", "苹果", "电脑端提醒"), rule("5", "华为", "电脑端提醒", false)})
+             {rule("1", "苹果 15", "息知|XZKEY.send"), rule("2", "苹果", "即时达|JSDKEY"),
+              rule("3", "15", "WxPusher|UID_a"), rule("4", "苹果", "电脑端提醒"),
+              rule("5", "华为", "电脑端提醒", false)})
             state.appendRow(controls::MonitorReportList, row);
         ASSERT_TRUE(settings::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
         savedConfig = readBytes(home / "Config.data");
@@ -194,8 +197,9 @@ TEST_F(MonitorCommandTest, AFeedNotReadAndAPushNotAnsweredAreSaid)
     const std::size_t xizhi = lines.find("XizhiBaseAddress=");
     ASSERT_NE(xizhi, std::string::npos);
     lines.replace(xizhi, lines.find('\n', xizhi) - xizhi, "XizhiBaseAddress=http://127.0.0.1:1");
-    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
-                                         << "\nBackupHost=http://127.0.0.1:1\n" << lines;
+    std::ofstream(home / "Settings.ini")
+        << "[Settings]\nServiceHost=" << service.baseUrl() << "\nBackupHost=http://127.0.0.1:1\n"
+        << lines;
     ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "alert: 找到2条相关记录 | 苹果 耳机\n");

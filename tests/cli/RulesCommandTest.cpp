@@ -45,9 +45,9 @@ protected:
         });
         service.setUploadReply("<>已收到<>");
         home = makeTempDir("tessaro-cli-rules");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
-                                             << "\nBackupHost=http://127.0.0.1:1\nJishidaBaseAddress="
-                                             << jishida.baseUrl() << "\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nServiceHost=" << service.baseUrl()
+            << "\nBackupHost=http://127.0.0.1:1\nJishidaBaseAddress=" << jishida.baseUrl() << "\n";
     }
 
     ChildResult run(const std::vector<std::string>& args, const std::string& input = {}) const
@@ -59,8 +59,7 @@ protected:
         }
         std::vector<std::string> full{"rules"};
         full.insert(full.end(), args.begin(), args.end());
-        return runChild(CliProgram, full, {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}},
-                        inputFile);
+        return runChild(CliProgram, full, {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}}, inputFile);
     }
 
     // The monitor list as Config.data holds it: tick, then the eight cells.
@@ -110,9 +109,10 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
 
     result = run({"list"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "{\"rows\":[{\"ticked\":true,\"cells\":[\"1\",\"奶粉 3段\",\"旧\",\"50\",\"200\",\" 白菜哦 没得比\","
-                          "\" 京东\",\"即时达|good\"]},{\"ticked\":true,\"cells\":[\"2\",\"尿不湿\",\"\",\"\",\"\",\" "
-                          "白菜哦 没得比\",\" 京东\",\"电脑端提醒\"]}]}\n");
+    EXPECT_EQ(result.out,
+              "{\"rows\":[{\"ticked\":true,\"cells\":[\"1\",\"奶粉 3段\",\"旧\",\"50\",\"200\",\" 白菜哦 没得比\","
+              "\" 京东\",\"即时达|good\"]},{\"ticked\":true,\"cells\":[\"2\",\"尿不湿\",\"\",\"\",\"\",\" "
+              "白菜哦 没得比\",\" 京东\",\"电脑端提醒\"]}]}\n");
 
     result = run({"copy"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -125,7 +125,8 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
 
     // Paste: the first line updates rule 1 (same words and target), the
     // second is new and comes unticked and unnumbered; junk is skipped.
-    result = run({"paste"}, "奶粉 3段<>旧 新<>1<>2<>什么值得买<>淘宝<>即时达|good\n垃圾\n新词<><><><>s<>p<>即时达|k2\n");
+    result =
+        run({"paste"}, "奶粉 3段<>旧 新<>1<>2<>什么值得买<>淘宝<>即时达|good\n垃圾\n新词<><><><>s<>p<>即时达|k2\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "执行完毕\n");
     std::vector<Row> pasted = added;
@@ -151,8 +152,9 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
     // Delete rule 1; the rest are numbered again.
     result = run({"delete", "1"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(storedRules(), (std::vector<Row>{{1, {"1", "尿不湿", "", "", "", " 白菜哦 没得比", " 京东", "电脑端提醒"}},
-                                               {0, {"2", "新词", "", "", "", "s", "p", "即时达|k2"}}}));
+    EXPECT_EQ(storedRules(),
+              (std::vector<Row>{{1, {"1", "尿不湿", "", "", "", " 白菜哦 没得比", " 京东", "电脑端提醒"}},
+                                {0, {"2", "新词", "", "", "", "s", "p", "即时达|k2"}}}));
 
     // Nothing left to upload: the clearing question, No unless --yes.
     result = run({"upload"});

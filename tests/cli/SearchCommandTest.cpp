@@ -71,10 +71,7 @@ protected:
         return {{"TESSARO_HOME", home.string()}, {"TESSARO_SETTINGS", ""}};
     }
 
-    ChildResult run(const std::vector<std::string>& args) const
-    {
-        return runChild(CliProgram, args, environment());
-    }
+    ChildResult run(const std::vector<std::string>& args) const { return runChild(CliProgram, args, environment()); }
 
     // The window's choices saved as the desktop program saves them.
     void saveConfig(const std::function<void(controls::ControlState&)>& choose) const
@@ -105,7 +102,7 @@ Json expectedRow(const std::string& title, const std::string& description, const
                  const std::vector<std::string>& couponText, const std::string& pictureUrl, std::size_t pictureBytes,
                  const std::string& cardDescription)
 {
-    return Json{{"title", title},           {"description", description}, {"priceText", priceText},
+    return Json{{"title", title},           {"description", description},   {"priceText", priceText},
                 {"updateTime", updateTime}, {"platformText", platformText}, {"dealLink", dealLink},
                 {"directLink", directLink}, {"couponUrl", couponUrl},       {"couponText", couponText},
                 {"pictureUrl", pictureUrl}, {"pictureBytes", pictureBytes}, {"cardDescription", cardDescription}};
@@ -119,14 +116,16 @@ TEST_F(SearchCommandTest, SearchesAllSixSitesAndReportsEveryRowInTableOrder)
 
     // A first start: every site and every platform ticked, no price filter.
     // Two of 慢慢买's six deals name no shop and so carry no site suffix.
-    const std::vector<std::pair<std::string, int>> rowsPerSite{
-        {" 什么值得买 ", 6}, {" 白菜哦", 5}, {" 没得比", 5}, {" 慢慢买", 4}, {" 值值值", 5}, {" 聚超值", 5}};
+    const std::vector<std::pair<std::string, int>> rowsPerSite{{" 什么值得买 ", 6}, {" 白菜哦", 5}, {" 没得比", 5},
+                                                               {" 慢慢买", 4},      {" 值值值", 5}, {" 聚超值", 5}};
     const Json& rows = report["rows"];
     ASSERT_EQ(rows.size(), 32u);
     EXPECT_EQ(report["status"], "搜索完毕，共找到32条信息");
     for (const auto& [suffix, count] : rowsPerSite) {
         EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                [&](const Json& row) { return row["platformText"].get<std::string>().ends_with(suffix); }),
+                                [&](const Json& row) {
+                                    return row["platformText"].get<std::string>().ends_with(suffix);
+                                }),
                   count)
             << suffix;
     }
@@ -149,30 +148,32 @@ TEST_F(SearchCommandTest, SearchesAllSixSitesAndReportsEveryRowInTableOrder)
     const std::vector<Json> samples{
         expectedRow("好奇 金装 纸尿裤 L120片", smzdmDescription, "159元（需用券）", search::parseUpdateTime("11:32"),
                     "京东 什么值得买 ", tls("/p/1001/"), tls("/go/1001/"), {tls("/go/c1/"), tls("/go/c2/"), "", ""},
-                    {"领券满300减50", "", "", ""}, tls("/pic/1001.jpg"), pictureFor("1001.jpg").size(), smzdmDescription),
+                    {"领券满300减50", "", "", ""}, tls("/pic/1001.jpg"), pictureFor("1001.jpg").size(),
+                    smzdmDescription),
         // A picture that cannot be fetched: the card gets none.
-        expectedRow("花王 Merries 纸尿裤 日本版", "", "券后价", 0, "考拉海购 什么值得买 ", tls("/p/1009/"), "", none, none,
-                    tls("/pic/1009.jpg"), 0, ""),
-        expectedRow("好奇 金装 纸尿裤 L72片*2包", "", "券后¥89.9", search::parseUpdateTime("05-12 10:30"), " 京东  白菜哦",
-                    tls("/p/1001.html"), tls("/goto/1001"), none, none, tls("/pic/b1.jpg"), pictureFor("b1.jpg").size(),
-                    ""),
+        expectedRow("花王 Merries 纸尿裤 日本版", "", "券后价", 0, "考拉海购 什么值得买 ", tls("/p/1009/"), "", none,
+                    none, tls("/pic/1009.jpg"), 0, ""),
+        expectedRow("好奇 金装 纸尿裤 L72片*2包", "", "券后¥89.9", search::parseUpdateTime("05-12 10:30"),
+                    " 京东  白菜哦", tls("/p/1001.html"), tls("/goto/1001"), none, none, tls("/pic/b1.jpg"),
+                    pictureFor("b1.jpg").size(), ""),
         expectedRow("iPhone 14 钢化膜 2片装", "", "59元", search::parseUpdateTime("12:40"), "天猫 没得比",
                     tls("/youhui/2004.html"), tls("/out/2004"), none, none, tls("/pic/m4.jpg"),
                     pictureFor("m4.jpg").size(), ""),
         expectedRow("喆喆 婴儿配方奶粉 3段 800g", "", "¥ 99.00", 1683858600, "京东 慢慢买",
-                    plain("/disSitePro.aspx?id=101"), plain("/disSitePro.aspx?id=101"), none, none, tls("/pic/m101.jpg"),
-                    pictureFor("m101.jpg").size(), ""),
-        expectedRow("好奇 心钻装 纸尿裤 L 40片", "新品特价，叠券更低", "89.9元", search::parseUpdateTime("05-12 10:30"),
-                    "京东 值值值", tls("/3001.html"), tls("/go/3001"), none, none, tls("/pic/z1.jpg"),
-                    pictureFor("z1.jpg").size(), "新品特价，叠券更低"),
+                    plain("/disSitePro.aspx?id=101"), plain("/disSitePro.aspx?id=101"), none, none,
+                    tls("/pic/m101.jpg"), pictureFor("m101.jpg").size(), ""),
+        expectedRow("好奇 心钻装 纸尿裤 L 40片", "新品特价，叠券更低", "89.9元",
+                    search::parseUpdateTime("05-12 10:30"), "京东 值值值", tls("/3001.html"), tls("/go/3001"), none,
+                    none, tls("/pic/z1.jpg"), pictureFor("z1.jpg").size(), "新品特价，叠券更低"),
         // 聚超值's description is for its card only.
         expectedRow("飞鹤 星飞帆 幼儿奶粉 3段 700g", "", "¥189包邮", 1683858600, "京东 聚超值", tls("/deal/3001.html"),
                     tls("/deal/3001.html"), none, none, tls("/pic/j3001.jpg"), pictureFor("j3001.jpg").size(),
                     "京东自营，叠加满199减20后到手189元。"),
     };
     for (const Json& want : samples) {
-        const auto found = std::find_if(rows.begin(), rows.end(),
-                                        [&](const Json& row) { return row["dealLink"] == want["dealLink"]; });
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const Json& row) {
+            return row["dealLink"] == want["dealLink"];
+        });
         ASSERT_NE(found, rows.end()) << want["dealLink"];
         Json got = *found;
         got.erase("rowNumber");
@@ -267,7 +268,9 @@ TEST_P(SearchCommandUsage, AnswersWithoutSearching)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SearchCommandUsage,
     testing::Values(
-        UsageCase{"UnknownSite", {"search", "--site", "淘宝网", "x"}, 2,
+        UsageCase{"UnknownSite",
+                  {"search", "--site", "淘宝网", "x"},
+                  2,
                   "unknown site '淘宝网'; accepted names: 什么值得买 (Shenmezhidemai), 白菜哦 (Baicaio)"},
         UsageCase{"UnknownPlatform", {"search", "--platform=Tmall", "x"}, 2, "淘宝 (Taobao), 京东 (Jd)"},
         UsageCase{"BadPrice", {"search", "--price", "10", "x"}, 2, "--price takes MIN-MAX"},
@@ -277,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoKeyword", {"search", "--site", "Baicaio"}, 2, "no KEYWORD"},
         UsageCase{"NoSiteTicked", {"search", "尿不湿"}, 2, "no deal site is ticked", true},
         UsageCase{"OtherCommand", {"frobnicate"}, 2, "Usage: tessaro-cli COMMAND"},
-        UsageCase{"Help", {"search", "--help", "--site", "nowhere"}, 0,
+        UsageCase{"Help",
+                  {"search", "--help", "--site", "nowhere"},
+                  0,
                   "Usage: tessaro-cli search [--site NAME]... [--platform NAME]... [--price MIN-MAX] KEYWORD"}));
 
 TEST_F(SearchCommandTest, ReportsEachSiteAndWhyOneFailed)

@@ -32,13 +32,13 @@ TEST_P(ShopPlatformCode, FirstMatchingRowWins)
     EXPECT_EQ(shopPlatformCode(GetParam().platformText), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, ShopPlatformCode,
-                         testing::Values(PlatformCase{"Jd", "京东", "2"}, PlatformCase{"TmallMarket", "天猫超市", "1"},
-                                         PlatformCase{"Taobao", "淘宝", "1"}, PlatformCase{"Pinduoduo", "拼多多", "3"},
-                                         PlatformCase{"Empty", "", "3"},
-                                         PlatformCase{"JdBeforeTaobao", "淘宝京东", "2"},
-                                         PlatformCase{"Other", "其它", "3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, ShopPlatformCode,
+    testing::Values(PlatformCase{"Jd", "京东", "2"}, PlatformCase{"TmallMarket", "天猫超市", "1"},
+                    PlatformCase{"Taobao", "淘宝", "1"}, PlatformCase{"Pinduoduo", "拼多多", "3"},
+                    PlatformCase{"Empty", "", "3"}, PlatformCase{"JdBeforeTaobao", "淘宝京东", "2"},
+                    PlatformCase{"Other", "其它", "3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConversionQuery, KeepsUnreservedCharactersForTheCardActions)
 {
@@ -74,10 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ConversionReply,
     testing::Values(ReplyCase{"Both", "ok<url>U</url><tkl>P</tkl>", {"U", "P"}},
                     ReplyCase{"LinkOnly", "<url>U</url>", {"U", ""}},
-                    ReplyCase{"PasswordOnly", "<tkl>P</tkl>", {"", "P"}},
-                    ReplyCase{"Neither", "error 17", {"", ""}},
+                    ReplyCase{"PasswordOnly", "<tkl>P</tkl>", {"", "P"}}, ReplyCase{"Neither", "error 17", {"", ""}},
                     ReplyCase{"Empty", "", {"", ""}},
-                    ReplyCase{"Chinese", "<url>https://s.cn/券</url><tkl>￥复制口令￥</tkl>", {"https://s.cn/券", "￥复制口令￥"}}),
+                    ReplyCase{"Chinese",
+                              "<url>https://s.cn/券</url><tkl>￥复制口令￥</tkl>",
+                              {"https://s.cn/券", "￥复制口令￥"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertDealLink, SendsBothLinksAndReadsTheReply)
@@ -87,7 +88,8 @@ TEST(ConvertDealLink, SendsBothLinksAndReadsTheReply)
     service.setConversionReply("<url>https://u.example/1</url><tkl>口令</tkl>");
     client::ServiceClient client(settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\n"));
 
-    const ConvertedLink converted = convertDealLink(client, "https://www.site.example/go/7", "https://item.jd.com/7.html", "京东");
+    const ConvertedLink converted =
+        convertDealLink(client, "https://www.site.example/go/7", "https://item.jd.com/7.html", "京东");
 
     EXPECT_EQ(converted, (ConvertedLink{"https://u.example/1", "口令"}));
     EXPECT_EQ(service.lastRequest().target,

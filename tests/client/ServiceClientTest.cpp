@@ -25,7 +25,7 @@ constexpr const char* ClosedHost = "http://127.0.0.1:1";
 settings::Settings settingsFor(const std::string& serviceHost, const std::string& backupHost, int uploadPort = 6680)
 {
     return settings::Settings::parse("[Settings]\nServiceHost=" + serviceHost + "\nBackupHost=" + backupHost
-                                + "\nBackupUploadPort=" + std::to_string(uploadPort) + "\n");
+                                     + "\nBackupUploadPort=" + std::to_string(uploadPort) + "\n");
 }
 
 std::vector<std::string> targets(const LoopbackServer& server)
@@ -97,8 +97,8 @@ TEST_F(ServiceClientTest, KeepsEmptyAddressesBesideADealDataAddress)
 
 struct FallbackCase {
     const char* name;
-    bool serviceUp;           // else the service host refuses connections
-    std::string reply;        // the discovery reply when up
+    bool serviceUp;    // else the service host refuses connections
+    std::string reply; // the discovery reply when up
     FallbackSet set;
 };
 
@@ -119,20 +119,22 @@ TEST_P(ServiceFallback, FillsAllThreeFromTheCallersSet)
 
     client.discoverService(c.set);
 
-    const ServiceAddresses expected = c.set == FallbackSet::MainHost
-        ? ServiceAddresses{host + "/corvella/hqxsj.php", host + "/corvella/zlj.php", host + "/corvella/scjk.php"}
-        : ServiceAddresses{"http://backup.test:8080/hqxsj", "http://backup.test:8080/zlj",
-                           "http://backup.test:6680/tjxx"};
+    const ServiceAddresses expected =
+        c.set == FallbackSet::MainHost
+            ? ServiceAddresses{host + "/corvella/hqxsj.php", host + "/corvella/zlj.php", host + "/corvella/scjk.php"}
+            : ServiceAddresses{"http://backup.test:8080/hqxsj", "http://backup.test:8080/zlj",
+                               "http://backup.test:6680/tjxx"};
     EXPECT_EQ(client.addresses(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Discovery, ServiceFallback,
-    testing::Values(FallbackCase{"NoDealDataTagForConversion", true, "<zlj>B</zlj><scjk>C</scjk>", FallbackSet::MainHost},
-                    FallbackCase{"EmptyDealDataForMonitoring", true, "<diz></diz><zlj>B</zlj>", FallbackSet::BackupHost},
-                    FallbackCase{"UnclosedTag", true, "<diz>A<zlj>B</zlj>", FallbackSet::MainHost},
-                    FallbackCase{"ServiceDownForConversion", false, "", FallbackSet::MainHost},
-                    FallbackCase{"ServiceDownForUpload", false, "", FallbackSet::BackupHost}),
+    testing::Values(
+        FallbackCase{"NoDealDataTagForConversion", true, "<zlj>B</zlj><scjk>C</scjk>", FallbackSet::MainHost},
+        FallbackCase{"EmptyDealDataForMonitoring", true, "<diz></diz><zlj>B</zlj>", FallbackSet::BackupHost},
+        FallbackCase{"UnclosedTag", true, "<diz>A<zlj>B</zlj>", FallbackSet::MainHost},
+        FallbackCase{"ServiceDownForConversion", false, "", FallbackSet::MainHost},
+        FallbackCase{"ServiceDownForUpload", false, "", FallbackSet::BackupHost}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceClientTest, FirstConversionDiscoversOnceThenOnlyConverts)
@@ -176,7 +178,8 @@ TEST_F(ServiceClientTest, ConversionReplyInUtf8ComesBackAsText)
 {
     // Discovery by another caller: the conversion sends no discovery of its own.
     service.reply("/corvella/xip.php", 200, "<diz>D</diz><zlj>" + service.url("/convert") + "</zlj>", "text/plain");
-    service.reply("/convert", 200, "<url>https://s.example/券</url><tkl>￥口令ABC￥</tkl>", "text/plain; charset=utf-8");
+    service.reply("/convert", 200, "<url>https://s.example/券</url><tkl>￥口令ABC￥</tkl>",
+                  "text/plain; charset=utf-8");
     ServiceClient c = client();
     c.discoverService(FallbackSet::BackupHost);
     service.clearRequests();

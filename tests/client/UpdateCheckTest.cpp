@@ -168,8 +168,8 @@ protected:
     {
         if (key.empty())
             key = base64(publicKey.data(), publicKey.size());
-        const settings::Settings settings
-            = settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\nUpdatePublicKey=" + key + "\n");
+        const settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
+                                                                      + "\nUpdatePublicKey=" + key + "\n");
         return UpdateCheck(controls, ui, settings,
                            UpdateCheck::Options{
                                .appVersion = "1.0",
@@ -227,10 +227,9 @@ TEST(UpdateVersionTest, ComparesVersionsAsDecimalNumbers)
         bool newer;
     };
     const Case cases[] = {
-        {"1.1", true},   {"1.0", false},   {"1", false},      {"0.9", false},        {"2", true},
-        {"1.10", true},  {"1.00000001", false}, {"1.000001", true}, {"", false},   {"abc", false},
-        {"v2", false},   {"inf", false},   {"nan", false},    {" 1.5 ", true},       {"1.5beta", true},
-        {"-3", false},   {"1e5", false},
+        {"1.1", true},         {"1.0", false},     {"1", false},      {"0.9", false}, {"2", true},    {"1.10", true},
+        {"1.00000001", false}, {"1.000001", true}, {"", false},       {"abc", false}, {"v2", false},  {"inf", false},
+        {"nan", false},        {" 1.5 ", true},    {"1.5beta", true}, {"-3", false},  {"1e5", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isNewerVersion(c.offered, "1.0"), c.newer) << '"' << c.offered << '"';
@@ -359,11 +358,11 @@ TEST_F(UpdateCheckTest, HostileRepliesChangeNothingInTheDataDirectory)
     ASSERT_EQ(setenv("APPIMAGE", "/opt/apps/Tessaro-1.0.AppImage", 1), 0);
     struct Case {
         const char* what;
-        std::string name;                       // <名字> of the reply
-        std::string served;                     // the bytes behind the address
-        std::string description;                // the published description
-        std::optional<std::string> signature;   // of the description; the test key's when unset
-        std::string key;                        // UpdatePublicKey; the test key when empty
+        std::string name;                     // <名字> of the reply
+        std::string served;                   // the bytes behind the address
+        std::string description;              // the published description
+        std::optional<std::string> signature; // of the description; the test key's when unset
+        std::string key;                      // UpdatePublicKey; the test key when empty
     };
     const auto describedAs = [&](const std::string& name) { return describe("1.1", name, Program); };
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> otherKey{};
@@ -372,8 +371,7 @@ TEST_F(UpdateCheckTest, HostileRepliesChangeNothingInTheDataDirectory)
     std::string foreignSignature(crypto_sign_BYTES, '\0');
     const std::string goodText = describedAs(good);
     crypto_sign_detached(reinterpret_cast<unsigned char*>(foreignSignature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(goodText.data()), goodText.size(),
-                         otherSecret.data());
+                         reinterpret_cast<const unsigned char*>(goodText.data()), goodText.size(), otherSecret.data());
     std::string damaged = signatureOf(goodText);
     damaged[10] = static_cast<char>(damaged[10] ^ 1);
 
@@ -384,8 +382,12 @@ TEST_F(UpdateCheckTest, HostileRepliesChangeNothingInTheDataDirectory)
         {"kept-aside config", "Config.data.unreadable", Program, describedAs("Config.data.unreadable"), {}, ""},
         {"alert sound", "提示音.mp3", Program, describedAs("提示音.mp3"), {}, ""},
         {"running AppImage", "tessaro-1.0.appimage", Program, describedAs("tessaro-1.0.appimage"), {}, ""},
-        {"running AppImage in another case", "TESSARO-1.0.AppImage", Program,
-         describedAs("TESSARO-1.0.AppImage"), {}, ""},
+        {"running AppImage in another case",
+         "TESSARO-1.0.AppImage",
+         Program,
+         describedAs("TESSARO-1.0.AppImage"),
+         {},
+         ""},
         {"parent folder", "../escape.AppImage", Program, describedAs("../escape.AppImage"), {}, ""},
         {"sub folder", "sub/x.AppImage", Program, describedAs("sub/x.AppImage"), {}, ""},
         {"backslash", "..\\x.AppImage", Program, describedAs("..\\x.AppImage"), {}, ""},
@@ -532,9 +534,9 @@ TEST(UpdateDescriptionTest, ReadsOnlyTheExactSignedForm)
     std::string upper = digest;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& text : {"1.1\nx.AppImage\n" + digest, "1.1\nx.AppImage\n" + digest + "\nmore\n",
-                                    "1.1\n\n" + digest + "\n", "1.1\nx.AppImage\n" + upper + "\n",
-                                    "1.1\nx.AppImage\n" + digest.substr(1) + "\n", std::string()})
+    for (const std::string& text :
+         {"1.1\nx.AppImage\n" + digest, "1.1\nx.AppImage\n" + digest + "\nmore\n", "1.1\n\n" + digest + "\n",
+          "1.1\nx.AppImage\n" + upper + "\n", "1.1\nx.AppImage\n" + digest.substr(1) + "\n", std::string()})
         EXPECT_FALSE(parseUpdateDescription(text)) << text;
 }
 

@@ -30,8 +30,8 @@ TEST(HeadlessControlState, StartsInTheDesignedStates)
 
     EXPECT_FALSE(state.isChecked(controls::StartMonitoringBox));
     EXPECT_FALSE(state.isChecked(controls::TaobaoBox));
-    for (const char* hidden : {controls::SuggestionListBox, controls::LoadingPicture, controls::WxPusherQrPicture, controls::MachineIdBox,
-                               controls::UpdateNoticeCountBox})
+    for (const char* hidden : {controls::SuggestionListBox, controls::LoadingPicture, controls::WxPusherQrPicture,
+                               controls::MachineIdBox, controls::UpdateNoticeCountBox})
         EXPECT_FALSE(state.isVisible(hidden)) << hidden;
     EXPECT_TRUE(state.isVisible(controls::MonitorReportList));
     EXPECT_TRUE(state.isEnabled(controls::SearchButton));
@@ -58,8 +58,9 @@ TEST(HeadlessControlState, ControlOrderFollowsTheWindow)
     EXPECT_LT(at(controls::MainStatusBar), at(controls::ResultReportList));
     EXPECT_LT(at(controls::ResultReportList), static_cast<std::ptrdiff_t>(names.size()));
     // Every control Config.data stores is held.
-    for (const char* stored : {controls::LinkBox, controls::MachineIdBox, controls::PushKeyBox, controls::ExcludeWordsBox, controls::MonitorPriceSwitch,
-                               controls::PriceSwitch, controls::OtherPlatformBox, controls::MonitorReportList})
+    for (const char* stored : {controls::LinkBox, controls::MachineIdBox, controls::PushKeyBox,
+                               controls::ExcludeWordsBox, controls::MonitorPriceSwitch, controls::PriceSwitch,
+                               controls::OtherPlatformBox, controls::MonitorReportList})
         EXPECT_TRUE(state.hasControl(stored)) << stored;
 }
 

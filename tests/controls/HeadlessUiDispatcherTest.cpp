@@ -116,8 +116,8 @@ TEST(HeadlessUiDispatcher, WritesOneLinePerAlert)
 
     EXPECT_EQ(out.str(), "alert: 找到3条相关记录 | 好奇 心钻装 纸尿裤 L号 | 88片\nalert: 找到1条相关记录 | \n");
     using Record = HeadlessUiDispatcher::AlertRecord;
-    EXPECT_EQ(ui.alerts(), (std::vector<Record>{{"找到3条相关记录", "好奇 心钻装 纸尿裤 L号 | 88片"},
-                                                {"找到1条相关记录", ""}}));
+    EXPECT_EQ(ui.alerts(),
+              (std::vector<Record>{{"找到3条相关记录", "好奇 心钻装 纸尿裤 L号 | 88片"}, {"找到1条相关记录", ""}}));
 }
 
 // Without a window the caller's thread owns the hidden browser: the loader

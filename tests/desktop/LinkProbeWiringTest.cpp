@@ -51,9 +51,9 @@ private Q_SLOTS:
         server_->reply("/hop", 200, "<html><body>still here</body></html>");
 
         const std::filesystem::path home = test::freshWindowHome("tessaro-probe-window");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nProbeTestLink=" << server_->url("/test")
-                                             << "\nShopDomainStems=127.0.0.1:" << server_->port()
-                                             << "/shop\nProbeTimeLimit=20000\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nProbeTestLink=" << server_->url("/test")
+            << "\nShopDomainStems=127.0.0.1:" << server_->port() << "/shop\nProbeTimeLimit=20000\n";
         window_ = test::startWindow();
     }
 

@@ -63,9 +63,9 @@ using desktop::MainWindow;
 using test::StartedWindow;
 
 constexpr std::string_view SiteBoxes[] = {controls::JuchaozhiBox, controls::ManmanbuyBox, controls::ShenmezhidemaiBox,
-                                          controls::MeidebiBox, controls::ZhizhizhiBox, controls::BaicaioBox};
-constexpr std::string_view PlatformBoxes[] = {controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox, controls::TmallSupermarketBox,
-                                              controls::OtherPlatformBox};
+                                          controls::MeidebiBox,   controls::ZhizhizhiBox, controls::BaicaioBox};
+constexpr std::string_view PlatformBoxes[] = {controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox,
+                                              controls::TmallSupermarketBox, controls::OtherPlatformBox};
 
 QString q(std::string_view text)
 {
@@ -122,7 +122,10 @@ private:
 // Every link leads to a shop page of its own.
 class ShopBrowser final : public links::HiddenBrowser {
 public:
-    std::string resolve(const std::string& link, std::stop_token) override { return "https://shop.jd.test/for?" + link; }
+    std::string resolve(const std::string& link, std::stop_token) override
+    {
+        return "https://shop.jd.test/for?" + link;
+    }
 };
 
 class MainWindowTest : public QObject {
@@ -317,9 +320,10 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
     test::DealSiteServer sites{[&caFile](const std::string& file) { caFile = file; }};
     QVERIFY(sites.running());
     const std::string page = sites.fixture("juchaozhi/results.html");
-    sites.tls().route("/index_search.jsp/index_search.jsp", [&page](const httplib::Request&, httplib::Response& response) {
-        response.set_content(page, "text/html; charset=utf-8");
-    });
+    sites.tls().route("/index_search.jsp/index_search.jsp",
+                      [&page](const httplib::Request&, httplib::Response& response) {
+                          response.set_content(page, "text/html; charset=utf-8");
+                      });
     // Pictures longer than 20 bytes, so that the cards show them.
     sites.tls().route(R"(/pic/(.+))", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content("picture bytes of " + request.matches[1].str(), "image/jpeg");
@@ -367,11 +371,13 @@ void MainWindowTest::searchFromTheWindowFillsTheTable()
             QCOMPARE(cards.labelVisible(t.标签商品直达链接, k), std::optional<bool>(true));
             const std::string url = table.cell(k - 1, search::ResultColumn::PictureUrl);
             QCOMPARE(cards.picture(t.图片框商品主图, k),
-                     std::optional<QByteArray>(QByteArray::fromStdString("picture bytes of " + url.substr(url.rfind('/') + 1))));
+                     std::optional<QByteArray>(QByteArray::fromStdString("picture bytes of "
+                                                                         + url.substr(url.rfind('/') + 1))));
         }
     };
     expectCardsShowRows();
-    QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::Title), std::string("飞鹤 星飞帆 幼儿奶粉 3段 700g"));
+    QCOMPARE(started.window->resultTable().cell(0, search::ResultColumn::Title),
+             std::string("飞鹤 星飞帆 幼儿奶粉 3段 700g"));
 
     // Enter in the keyword box presses the button: the same search again.
     auto* keyword = started.widget<QLineEdit>(controls::KeywordBox);
@@ -442,7 +448,8 @@ void MainWindowTest::closedStateReleasesAWaitingWorker()
     QWidget window;
     auto* edit = new QLineEdit(QStringLiteral("text"), &window);
     edit->setObjectName(q(controls::KeywordBox));
-    desktop::DesktopControlState controls(window, {controls::DesignedControl{controls::KeywordBox, controls::ControlKind::EditBox}});
+    desktop::DesktopControlState controls(
+        window, {controls::DesignedControl{controls::KeywordBox, controls::ControlKind::EditBox}});
 
     // The UI thread does not process events here, as when it is busy
     // tearing the window down: the worker's read waits until the state is
@@ -537,7 +544,8 @@ void MainWindowTest::windowKeepsItsDesignedSize()
     QCOMPARE(window.size(), designed);
     // Neither larger (the auxiliary controls would show) nor smaller (the
     // search button would be cut off).
-    for (const QSize attempt : {QSize(1600, 1000), QSize(400, 300), QSize(controls::DesignedWidth, controls::ClientHeight)}) {
+    for (const QSize attempt :
+         {QSize(1600, 1000), QSize(400, 300), QSize(controls::DesignedWidth, controls::ClientHeight)}) {
         window.resize(attempt);
         QCOMPARE(window.size(), designed);
     }
@@ -581,7 +589,8 @@ void MainWindowTest::cardLinksOpenConvertedAddressesAndCopyTheShareText()
     QTest::mouseClick(clone(t.标签商品链接1), Qt::LeftButton);
     QTest::mouseClick(clone(t.标签商品直达链接), Qt::LeftButton);
     QTest::mouseDClick(clone(t.标签商品标题), Qt::LeftButton);
-    QCOMPARE(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://u.test/converted")), QUrl(QStringLiteral("https://u.test/converted")),
+    QCOMPARE(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://u.test/converted")),
+                                        QUrl(QStringLiteral("https://u.test/converted")),
                                         QUrl(QStringLiteral("https://deals.test/p/1"))}));
     QVERIFY(!started.widget<QWidget>(controls::LoadingPicture)->isVisible());
 
@@ -663,21 +672,50 @@ void MainWindowTest::messageBoxesSpeakChineseWithAFittingIcon()
         std::string_view boxText;
     };
     const Case cases[] = {
-        {"请先输入想要搜索的关键词", "注意", controls::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
+        {"请先输入想要搜索的关键词",
+         "注意",
+         controls::MessageBoxButtons::Ok,
+         QMessageBox::Warning,
+         {"确定"},
          "请先输入想要搜索的关键词"},
         {"", "设置失败", controls::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"}, "设置失败"},
         {"", "设置成功", controls::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "设置成功"},
-        {"", "已经取消开机启动", controls::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"}, "已经取消开机启动"},
-        {"", "发送失败，请换个时间再试或其它方式联系我们", controls::MessageBoxButtons::Ok, QMessageBox::Warning, {"确定"},
+        {"",
+         "已经取消开机启动",
+         controls::MessageBoxButtons::Ok,
+         QMessageBox::Information,
+         {"确定"},
+         "已经取消开机启动"},
+        {"",
+         "发送失败，请换个时间再试或其它方式联系我们",
+         controls::MessageBoxButtons::Ok,
+         QMessageBox::Warning,
+         {"确定"},
          "发送失败，请换个时间再试或其它方式联系我们"},
-        {"已经复制到剪辑版", "复制成功", controls::MessageBoxButtons::Ok, QMessageBox::Information, {"确定"},
+        {"已经复制到剪辑版",
+         "复制成功",
+         controls::MessageBoxButtons::Ok,
+         QMessageBox::Information,
+         {"确定"},
          "已经复制到剪辑版"},
-        {"新版本说明<b>x</b>", "发现新版本，是否下载？", controls::MessageBoxButtons::OkCancel, QMessageBox::Question,
-         {"确定", "取消"}, "发现新版本，是否下载？\n\n新版本说明<b>x</b>"},
-        {"", "发现新版本，是否下载？", controls::MessageBoxButtons::OkCancel, QMessageBox::Question, {"确定", "取消"},
+        {"新版本说明<b>x</b>",
+         "发现新版本，是否下载？",
+         controls::MessageBoxButtons::OkCancel,
+         QMessageBox::Question,
+         {"确定", "取消"},
+         "发现新版本，是否下载？\n\n新版本说明<b>x</b>"},
+        {"",
+         "发现新版本，是否下载？",
+         controls::MessageBoxButtons::OkCancel,
+         QMessageBox::Question,
+         {"确定", "取消"},
          "发现新版本，是否下载？"},
-        {"需要设置开机启动本软件吗？", "", controls::MessageBoxButtons::YesNoCancel, QMessageBox::Question,
-         {"是", "否", "取消"}, "需要设置开机启动本软件吗？"},
+        {"需要设置开机启动本软件吗？",
+         "",
+         controls::MessageBoxButtons::YesNoCancel,
+         QMessageBox::Question,
+         {"是", "否", "取消"},
+         "需要设置开机启动本软件吗？"},
     };
     for (const Case& c : cases) {
         const auto box = desktop::MessageBoxes::build(c.text, c.title, c.buttons, nullptr);
@@ -709,8 +747,8 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     deal.zhidalianjie = "https://go.test/1";
     deal.gxshijian = "2024-05-12+10:30:00";
     service.setFeed({deal});
-    std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
-                                         << "\nBackupHost=http://127.0.0.1:1\n";
+    std::ofstream(home / "Settings.ini")
+        << "[Settings]\nServiceHost=" << service.baseUrl() << "\nBackupHost=http://127.0.0.1:1\n";
 
     MainWindow::Options options;
     options.playAlertSound = [](const std::filesystem::path&) {};

@@ -111,8 +111,9 @@ private Q_SLOTS:
     void rightClickOnTheMonitorListOpensItsMenu()
     {
         QMenu* menu = window->monitorListMenu();
-        QCOMPARE(itemsOf(*menu), (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"),
-                                              q("设置开机启动"), q("检查更新"), q("反馈建议"), q("帮助"), q("试一试")}));
+        QCOMPARE(itemsOf(*menu),
+                 (QStringList{q("上传云端"), q("复制单条"), q("复制全部"), q("粘贴"), q("删除"), q("设置开机启动"),
+                              q("检查更新"), q("反馈建议"), q("帮助"), q("试一试")}));
         auto* list = window->findChild<QTreeWidget*>(q(controls::MonitorReportList));
         QVERIFY(list);
         const QPoint at(10, 10);
@@ -146,8 +147,9 @@ private Q_SLOTS:
     void startWithTheSystemFromBothMenus()
     {
         QFETCH(QString, menu);
-        QAction* action = menu == QLatin1String("monitor") ? item(*window->monitorListMenu(), "设置开机启动")
-                                                           : item(*window->presenter()->cardAreaMenu(), "设置开机启动 ");
+        QAction* action = menu == QLatin1String("monitor")
+                            ? item(*window->monitorListMenu(), "设置开机启动")
+                            : item(*window->presenter()->cardAreaMenu(), "设置开机启动 ");
         QVERIFY(action);
         desktop::MessageBoxes& boxes = window->messageBoxes();
         boxes.setNextAnswer(controls::MessageBoxAnswer::Yes);

@@ -49,8 +49,8 @@ private Q_SLOTS:
         service = std::make_unique<test::ServiceFake>();
         QVERIFY(service->running());
         const std::filesystem::path home = test::freshWindowHome("tessaro-sharing");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service->baseUrl()
-                                             << "\nBackupHost=http://127.0.0.1:1\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nServiceHost=" << service->baseUrl() << "\nBackupHost=http://127.0.0.1:1\n";
         window = test::startWindow();
         list = qobject_cast<desktop::ReportList*>(window->control(controls::MonitorReportList));
         QVERIFY(list);
@@ -70,7 +70,8 @@ private Q_SLOTS:
 
         answerNextBox();
         trigger("复制全部");
-        const QString all = q("显卡<>旧<>1<>9<>什么值得买<>淘宝<>即时达|k\r\n内存<>旧<>1<>9<>什么值得买<>淘宝<>电脑端提醒\r\n");
+        const QString all =
+            q("显卡<>旧<>1<>9<>什么值得买<>淘宝<>即时达|k\r\n内存<>旧<>1<>9<>什么值得买<>淘宝<>电脑端提醒\r\n");
         QCOMPARE(QGuiApplication::clipboard()->text(), all);
         QCOMPARE(lastBox().text, std::string("您可以粘贴发送给好友帮你挂机监控了"));
         QCOMPARE(lastBox().title, std::string("已复制到剪辑版"));
@@ -82,7 +83,8 @@ private Q_SLOTS:
 
         // A friend's text with LF line ends: the first line updates rule 1
         // and keeps its tick, the second is appended unticked and unnumbered.
-        QGuiApplication::clipboard()->setText(q("显卡<>新<>2<>8<> 白菜哦<>淘宝<>即时达|k\n散热器<><><><>s<>p<>即时达|k\n垃圾"));
+        QGuiApplication::clipboard()->setText(
+            q("显卡<>新<>2<>8<> 白菜哦<>淘宝<>即时达|k\n散热器<><><><>s<>p<>即时达|k\n垃圾"));
         answerNextBox();
         trigger("粘贴");
         QCOMPARE(lastBox().text, std::string("执行完毕"));
@@ -138,12 +140,25 @@ private Q_SLOTS:
 
     void tryOutShowsWhatTheSelectedRuleWouldAlertOn()
     {
-        service->setFeed({{.biaoti = "%E6%98%BE%E5%8D%A1+4090", .yuanlianjie = "https://deal.test/1", .jiage = "5",
-                           .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/1"},
-                          {.biaoti = "%E6%98%BE%E5%8D%A1+%E6%97%A7", .yuanlianjie = "https://deal.test/2",
-                           .jiage = "5", .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/2"},
-                          {.biaoti = "%E5%86%85%E5%AD%98", .yuanlianjie = "https://deal.test/3", .jiage = "5",
-                           .dspt = "淘宝", .xspt = "什么值得买", .zhidalianjie = "https://shop.test/3"}});
+        service->setFeed(
+            {{.biaoti = "%E6%98%BE%E5%8D%A1+4090",
+              .yuanlianjie = "https://deal.test/1",
+              .jiage = "5",
+              .dspt = "淘宝",
+              .xspt = "什么值得买",
+              .zhidalianjie = "https://shop.test/1"},
+             {.biaoti = "%E6%98%BE%E5%8D%A1+%E6%97%A7",
+              .yuanlianjie = "https://deal.test/2",
+              .jiage = "5",
+              .dspt = "淘宝",
+              .xspt = "什么值得买",
+              .zhidalianjie = "https://shop.test/2"},
+             {.biaoti = "%E5%86%85%E5%AD%98",
+              .yuanlianjie = "https://deal.test/3",
+              .jiage = "5",
+              .dspt = "淘宝",
+              .xspt = "什么值得买",
+              .zhidalianjie = "https://shop.test/3"}});
         window->controls().appendRow(controls::MonitorReportList, rule("1", "显卡", "即时达|k"));
 
         answerNextBox();

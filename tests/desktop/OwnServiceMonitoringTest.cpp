@@ -64,8 +64,9 @@ private Q_SLOTS:
         test::StartedWindow started(std::move(options));
         controls::ControlState& controls = started.controls();
         controls.appendRow(controls::MonitorReportList,
-                           {1, {"1", "纸尿裤", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
-                                "淘宝 京东 拼多多 天猫超市 其它", "即时达|DESKKEY"}});
+                           {1,
+                            {"1", "纸尿裤", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
+                             "淘宝 京东 拼多多 天猫超市 其它", "即时达|DESKKEY"}});
         controls.setText(controls::IntervalBox, "5");
         started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
 
@@ -96,7 +97,8 @@ private Q_SLOTS:
     }
 };
 
-[[maybe_unused]] const bool registered = addTestClass("OwnServiceMonitoring", &widgetsTestMain<OwnServiceMonitoringTest>);
+[[maybe_unused]] const bool registered =
+    addTestClass("OwnServiceMonitoring", &widgetsTestMain<OwnServiceMonitoringTest>);
 
 } // namespace
 } // namespace tessaro::test::own_service_monitoring_test

@@ -30,7 +30,8 @@ constexpr std::int64_t December3 = December1 + 2 * 24 * 60 * 60 * 1000;
 
 client::PriceHistory twoSites()
 {
-    return {"jd:100", {{December1, 99, "白菜哦"}, {December1 + 3600000, 95, "什么值得买"}, {December3, 89, "白菜哦"}},
+    return {"jd:100",
+            {{December1, 99, "白菜哦"}, {December1 + 3600000, 95, "什么值得买"}, {December3, 89, "白菜哦"}},
             89.0};
 }
 
@@ -64,8 +65,8 @@ private Q_SLOTS:
         test::ServiceFake service;
         QVERIFY(service.running());
         const std::filesystem::path home = test::freshWindowHome("tessaro-price-chart");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=" << service.baseUrl()
-                                             << "\nBackupHost=http://127.0.0.1:1\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nServiceHost=" << service.baseUrl() << "\nBackupHost=http://127.0.0.1:1\n";
         std::unique_ptr<MainWindow> window = test::startWindow();
         QVERIFY(window);
 

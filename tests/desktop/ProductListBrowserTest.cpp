@@ -84,16 +84,15 @@ private:
 
     std::size_t updateRequests() const { return requestsTo("/qmtx/gx.php"); }
 
-    void runScript(const QString& script)
-    {
-        window_->productListBrowser()->page()->runJavaScript(script);
-    }
+    void runScript(const QString& script) { window_->productListBrowser()->page()->runJavaScript(script); }
 
     // What a script gave, once the page has run it.
     QVariant scriptResult(const QString& script)
     {
         std::optional<QVariant> result;
-        window_->productListBrowser()->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
+        window_->productListBrowser()->page()->runJavaScript(script, [&result](const QVariant& value) {
+            result = value;
+        });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
             return QStringLiteral("no answer");
         return *result;
@@ -150,7 +149,8 @@ private Q_SLOTS:
     void startChecksForUpdatesWithoutAWebEngine()
     {
         QTRY_COMPARE(updateRequests(), std::size_t{1});
-        QVERIFY(QString::fromStdString(server_->lastRequest().target).startsWith(QStringLiteral("/qmtx/gx.php?bb=1.0&lx=qm&imei=")));
+        QVERIFY(QString::fromStdString(server_->lastRequest().target)
+                    .startsWith(QStringLiteral("/qmtx/gx.php?bb=1.0&lx=qm&imei=")));
         QVERIFY(window_->productListBrowser());
         QVERIFY(!window_->productListBrowser()->hasBrowser());
         for (QWidget* widget : QApplication::allWidgets())

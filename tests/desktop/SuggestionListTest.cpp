@@ -186,8 +186,7 @@ private Q_SLOTS:
         QTRY_COMPARE(bench.list->count(), 2);
 
         QListWidgetItem* second = bench.list->item(1);
-        QTest::mouseClick(bench.list->viewport(), Qt::LeftButton, {},
-                          bench.list->visualItemRect(second).center());
+        QTest::mouseClick(bench.list->viewport(), Qt::LeftButton, {}, bench.list->visualItemRect(second).center());
         QCOMPARE(bench.box->text(), QStringLiteral("奶粉2段"));
         QTRY_COMPARE(linesOf(*bench.list).value(0), QStringLiteral("奶粉2段1"));
         QCOMPARE(service.server().lastRequest().target.rfind("/sug?code=utf-8&q=%E5%A5%B6%E7%B2%89%32%E6%AE%B5&", 0),
@@ -225,8 +224,9 @@ private Q_SLOTS:
         const std::filesystem::path home = test::freshWindowHome("tessaro-suggest");
         test::SuggestionService service;
         service.answer("慢", test::suggestionReply({"慢1"}), 500ms);
-        std::ofstream(home / "Settings.ini") << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"
-                                             << "SuggestionHost=" << service.baseUrl() << "\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"
+            << "SuggestionHost=" << service.baseUrl() << "\n";
         std::atomic<std::int64_t> now = StartTime;
         MainWindow::Options options;
         options.uptime = [&now] { return now.load(); };
@@ -234,8 +234,8 @@ private Q_SLOTS:
         MainWindow& window = *started;
         // No site ticked: the start hides the list, then refuses with a box
         // and reaches no site.
-        for (const char* site : {controls::JuchaozhiBox, controls::ManmanbuyBox, controls::ShenmezhidemaiBox, controls::MeidebiBox,
-                                 controls::ZhizhizhiBox, controls::BaicaioBox})
+        for (const char* site : {controls::JuchaozhiBox, controls::ManmanbuyBox, controls::ShenmezhidemaiBox,
+                                 controls::MeidebiBox, controls::ZhizhizhiBox, controls::BaicaioBox})
             window.controls().setChecked(site, false);
         window.messageBoxes().setNextAnswer(controls::MessageBoxAnswer::Ok);
 

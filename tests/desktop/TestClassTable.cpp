@@ -28,7 +28,8 @@ int runTestClass(int argc, char* argv[])
 {
     const auto found = argc > 1 ? table().find(argv[1]) : table().end();
     if (found == table().end()) {
-        std::fprintf(stderr, "usage: %s <test class> [Qt Test arguments]\ntest classes:\n", argc > 0 ? argv[0] : "desktop_tests");
+        std::fprintf(stderr, "usage: %s <test class> [Qt Test arguments]\ntest classes:\n",
+                     argc > 0 ? argv[0] : "desktop_tests");
         for (const auto& [name, main] : table())
             std::fprintf(stderr, "  %s\n", name.c_str());
         return 2;

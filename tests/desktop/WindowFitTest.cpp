@@ -57,8 +57,8 @@ private Q_SLOTS:
         if (clientHeight < controls::ClientHeight) {
             // With room for a title bar above.
             QVERIFY(window.y() >= area.y());
-            QVERIFY(window.y() + clientHeight + WindowFit::FrameAllowance <= area.bottom() + 1 ||
-                    clientHeight == controls::ClientHeight - 560 + WindowFit::MinCardAreaHeight);
+            QVERIFY(window.y() + clientHeight + WindowFit::FrameAllowance <= area.bottom() + 1
+                    || clientHeight == controls::ClientHeight - 560 + WindowFit::MinCardAreaHeight);
             QVERIFY(window.x() >= area.x() && window.x() + window.width() <= area.right() + 1);
         }
 
@@ -66,8 +66,8 @@ private Q_SLOTS:
         // monitor editor's, 开始监控 and the status bar's included.
         const int loss = controls::ClientHeight - clientHeight;
         for (const controls::DesignedControl& designed : controls::mainWindowControls()) {
-            if (!designed.parent.empty() || designed.kind == controls::ControlKind::Timer || designed.left < 0 ||
-                designed.left >= controls::ShownWidth)
+            if (!designed.parent.empty() || designed.kind == controls::ControlKind::Timer || designed.left < 0
+                || designed.left >= controls::ShownWidth)
                 continue;
             const auto* widget = window.findChild<QWidget*>(q(designed.name));
             QVERIFY2(widget, designed.name.c_str());

@@ -66,9 +66,10 @@ TEST(CardTemplateControls, LinkLabelsAndStoredStatesAreMarkedOnce)
         if (control.linkLabel)
             links.insert(control.name);
     }
-    EXPECT_EQ(links, (std::set<std::string>{controls::PushKeyHelpLabel, display::CardTitleLabel, display::CouponLinkLabel1,
-                                            display::CouponLinkLabel2, display::CouponLinkLabel3, display::CouponLinkLabel4,
-                                            display::DirectLinkLabel, display::CopyTextLabel}));
+    EXPECT_EQ(links,
+              (std::set<std::string>{controls::PushKeyHelpLabel, display::CardTitleLabel, display::CouponLinkLabel1,
+                                     display::CouponLinkLabel2, display::CouponLinkLabel3, display::CouponLinkLabel4,
+                                     display::DirectLinkLabel, display::CopyTextLabel}));
     // Config.data leaves out the result table of one run, nothing else.
     EXPECT_EQ(controls::storedExclusions(mainWindowWithCardTemplate()), "[超级列表框1]");
 }

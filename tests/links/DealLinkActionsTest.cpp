@@ -84,7 +84,7 @@ protected:
     settings::Settings settings() const
     {
         return settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
-                                    + "\nSiteDomainStems=什么值得买=smzdm.test\nShopDomainStems=jd.test\n");
+                                         + "\nSiteDomainStems=什么值得买=smzdm.test\nShopDomainStems=jd.test\n");
     }
 
     std::vector<std::string> conversionQueries() const { return service.conversionQueries(); }
@@ -108,9 +108,8 @@ TEST_F(DealLinkActionsTest, CouponLinkOpensTheConvertedLinkOrElseItself)
     actions.openCouponLink(1, 1);
     // The shop page behind the coupon and the coupon itself, and 京东's code.
     ASSERT_EQ(conversionQueries().size(), 1u);
-    EXPECT_EQ(conversionQueries()[0],
-              "url=" + util::urlEncode("https://shop.jd.test/c1", true, true) + "&url2="
-                  + util::urlEncode("https://coupon.test/1", true, true) + "&pt=2");
+    EXPECT_EQ(conversionQueries()[0], "url=" + util::urlEncode("https://shop.jd.test/c1", true, true)
+                                          + "&url2=" + util::urlEncode("https://coupon.test/1", true, true) + "&pt=2");
     EXPECT_FALSE(controls.isVisible(LoadingPicture));
 
     service.setConversionReply("nothing to convert");
@@ -126,9 +125,8 @@ TEST_F(DealLinkActionsTest, DirectLinkWithOnlyAPasswordOpensTheDealsOwnLink)
     actions.openDirectLink(1);
     EXPECT_EQ(ui.openedAddresses(), std::vector<std::string>{"https://go.deals.test/1"});
     ASSERT_EQ(conversionQueries().size(), 1u);
-    EXPECT_EQ(conversionQueries()[0], "url=" + util::urlEncode("https://item.jd.test/100.html", true, true)
-                                          + "&url2=" + util::urlEncode("https://go.deals.test/1", true, true)
-                                          + "&pt=2");
+    EXPECT_EQ(conversionQueries()[0], "url=" + util::urlEncode("https://item.jd.test/100.html", true, true) + "&url2="
+                                          + util::urlEncode("https://go.deals.test/1", true, true) + "&pt=2");
     EXPECT_FALSE(controls.isVisible(LoadingPicture));
 
     service.setConversionReply("<url>https://u.test/d</url>");
@@ -208,9 +206,8 @@ TEST_F(DealLinkActionsTest, ProductListCommands)
     actions.handleProductListCommand("cmd:zdl=1");
     EXPECT_EQ(ui.openedAddresses().back(), "https://u.test/z");
     ASSERT_EQ(conversionQueries().size(), 1u);
-    EXPECT_EQ(conversionQueries()[0], "url=" + util::urlEncode("https://item.jd.test/100.html", false, true)
-                                          + "&url2=" + util::urlEncode("https://go.deals.test/1", false, true)
-                                          + "&pt=2");
+    EXPECT_EQ(conversionQueries()[0], "url=" + util::urlEncode("https://item.jd.test/100.html", false, true) + "&url2="
+                                          + util::urlEncode("https://go.deals.test/1", false, true) + "&pt=2");
     EXPECT_EQ(cancels, 0);
 
     // A 什么值得买 link first cancels a hidden-browser wait under way.

@@ -30,9 +30,10 @@ constexpr const char* MobileAgent =
 
 settings::Settings stemSettings()
 {
-    return settings::Settings::parse("[Settings]\n"
-                                "SiteDomainStems=白菜哦=/bco/,慢慢买=/mmb/,值值值=/zzz/,聚超值=/jcz/,什么值得买=/smzdm/\n"
-                                "TaobaoItemPageBase=https://item.shop.test\n");
+    return settings::Settings::parse(
+        "[Settings]\n"
+        "SiteDomainStems=白菜哦=/bco/,慢慢买=/mmb/,值值值=/zzz/,聚超值=/jcz/,什么值得买=/smzdm/\n"
+        "TaobaoItemPageBase=https://item.shop.test\n");
 }
 
 // A hidden browser that records what it was asked and answers as told.
@@ -93,9 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OfflineCase{"EmptyLink", "", ""},
         OfflineCase{"BaicaioUnchanged", "http://127.0.0.1:1/bco/p/9", "http://127.0.0.1:1/bco/p/9"},
-        OfflineCase{"ManmanbuyLastTourlWins", "http://127.0.0.1:1/mmb/r?itemid=5&tourl=https://a.test/1&tourl=https://b.test/2",
+        OfflineCase{"ManmanbuyLastTourlWins",
+                    "http://127.0.0.1:1/mmb/r?itemid=5&tourl=https://a.test/1&tourl=https://b.test/2",
                     "https://b.test/2"},
-        OfflineCase{"ManmanbuyItemId", "http://127.0.0.1:1/mmb/r?itemid=123", "https://item.shop.test/item.htm?id=123"},
+        OfflineCase{"ManmanbuyItemId", "http://127.0.0.1:1/mmb/r?itemid=123",
+                    "https://item.shop.test/item.htm?id=123"},
         OfflineCase{"ManmanbuyLurlOverItemId", "http://127.0.0.1:1/mmb/r?itemid=1&lUrl=https://c.test/3",
                     "https://c.test/3"},
         OfflineCase{"ManmanbuyTourlOverLurl", "http://127.0.0.1:1/mmb/r?tourl=https://d.test/4&lUrl=https://c.test/3",
@@ -154,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"RefreshAddress", "<meta http-equiv=\"refresh\" content=\"0;URL=https://item.jd.com/5.html\">",
                  "https://item.jd.com/5.html"},
         PageCase{"RdsurlWithoutHttpFallsBackToRefresh",
-                 "rdsurl='/local/path'; <meta content=\"0;URL=https://item.jd.com/6.html\">", "https://item.jd.com/6.html"},
+                 "rdsurl='/local/path'; <meta content=\"0;URL=https://item.jd.com/6.html\">",
+                 "https://item.jd.com/6.html"},
         PageCase{"RdsurlEndingInHttpIsNoAddress", "rdsurl='xhttp';", "LINK"},
         PageCase{"NeitherGivesTheLink", "<html>nothing</html>", "LINK"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -162,10 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DirectLinkResolverTest, JuchaozhiFollowsTheBuyButton)
 {
     site.reply("/jcz/deal/1", 200,
-               "<div>扫码购买 去看看 <a class=\"b\" href=\"" + site.url("/jump/1") + "\">去购买</a> 扫码购买按钮</div>",
+               "<div>扫码购买 去看看 <a class=\"b\" href=\"" + site.url("/jump/1")
+                   + "\">去购买</a> 扫码购买按钮</div>",
                "text/html; charset=utf-8");
     site.reply("/jump/1", 200, "<meta http-equiv=\"refresh\" content=\"0;URL=https://item.jd.com/3.html\">");
-    site.reply("/jcz/deal/2", 200, "<div>扫码购买 去看看 <a href=\"" + site.url("/jump/2") + "\">x</a>扫码购买按钮</div>");
+    site.reply("/jcz/deal/2", 200,
+               "<div>扫码购买 去看看 <a href=\"" + site.url("/jump/2") + "\">x</a>扫码购买按钮</div>");
     site.reply("/jump/2", 200, "<html>nowhere</html>");
 
     EXPECT_EQ(resolve(site.url("/jcz/deal/1")), "https://item.jd.com/3.html");
@@ -222,19 +228,21 @@ TEST_P(HostileScript, GivesTheLink)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, HostileScript,
-    testing::Values(PageCase{"EndlessLoop", "<script>eval(function(){for(;;){}}())</script>", ""},
-                    PageCase{"DoublingString",
-                             "<script>eval(function(){var s=\"smzdmhref='http\";for(;;)s+=s;return s}())</script>", ""},
-                    PageCase{"Throws", "<script>eval(function(){throw new Error('no')}())</script>", ""},
-                    PageCase{"HostObjects", "<script>eval(require('fs').readFileSync('/etc/passwd'))</script>", ""},
-                    PageCase{"DoesNotParse", "<script>eval(function({)</script>", ""},
-                    PageCase{"TargetWithoutHttp", "<script>eval(\"smzdmhref='%2Flocal%2Fpath'\")</script>", ""},
-                    PageCase{"NoScript", "<html>gone</html>", ""}),
+    testing::Values(
+        PageCase{"EndlessLoop", "<script>eval(function(){for(;;){}}())</script>", ""},
+        PageCase{"DoublingString",
+                 "<script>eval(function(){var s=\"smzdmhref='http\";for(;;)s+=s;return s}())</script>", ""},
+        PageCase{"Throws", "<script>eval(function(){throw new Error('no')}())</script>", ""},
+        PageCase{"HostObjects", "<script>eval(require('fs').readFileSync('/etc/passwd'))</script>", ""},
+        PageCase{"DoesNotParse", "<script>eval(function({)</script>", ""},
+        PageCase{"TargetWithoutHttp", "<script>eval(\"smzdmhref='%2Flocal%2Fpath'\")</script>", ""},
+        PageCase{"NoScript", "<html>gone</html>", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectLinkResolverTest, ScriptsOfOnePageDoNotReachTheNext)
 {
-    site.reply("/smzdm/a_1", 200, "<script>eval(function(){String.prototype.replace=function(){return 'x'};return ''}())</script>");
+    site.reply("/smzdm/a_1", 200,
+               "<script>eval(function(){String.prototype.replace=function(){return 'x'};return ''}())</script>");
     site.reply("/smzdm/b_1", 200, PackedPage);
     EXPECT_EQ(resolve(site.url("/smzdm/a_1")), site.url("/smzdm/a_1"));
     EXPECT_EQ(resolve(site.url("/smzdm/b_1")), "https://item.jd.com/100012.html");
@@ -264,7 +272,8 @@ TEST_F(DirectLinkResolverTest, OtherSitesGoToTheHiddenBrowser)
 TEST(DirectLinkResolver, AStemThatIsNotSetMatchesNothing)
 {
     RecordingBrowser browser;
-    const DirectLinkResolver resolver(settings::Settings::parse("[Settings]\nSiteDomainStems=白菜哦=/bco/\n"), &browser);
+    const DirectLinkResolver resolver(settings::Settings::parse("[Settings]\nSiteDomainStems=白菜哦=/bco/\n"),
+                                      &browser);
     EXPECT_EQ(resolver.resolveDirectLink("https://www.other.test/mmb?itemid=1"), "https://item.taobao.com/found");
     EXPECT_FALSE(resolver.holdsSiteStem("anything", "慢慢买"));
 }

@@ -39,19 +39,20 @@ TEST_P(DealFeedFaultTest, SaysWhyAReplyHoldsNoFeed)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, DealFeedFaultTest,
-    testing::Values(FaultCase{"NoMarkers", "<html>busy</html>", DealFeed::Fault::NoJsonPart},
-                    FaultCase{"NoEndMarker", "<json>{\"biaoti\":[\"a\"]}", DealFeed::Fault::NoJsonPart},
-                    FaultCase{"EmptyPart", "<json></json>{}", DealFeed::Fault::NoJsonPart},
-                    FaultCase{"Broken", "<json>{\"biaoti\":[\"a\"</json>", DealFeed::Fault::NotJsonObject},
-                    FaultCase{"Array", "<json>[{\"biaoti\":[\"a\"]}]</json>", DealFeed::Fault::NotJsonObject},
-                    FaultCase{"Text", "<json>\"biaoti\"</json>", DealFeed::Fault::NotJsonObject},
-                    FaultCase{"TrailingGarbage", "<json>{} x</json>", DealFeed::Fault::NotJsonObject},
-                    FaultCase{"ZeroByte", "<json>{}\0x</json>"s, DealFeed::Fault::NotJsonObject},
-                    FaultCase{"TooDeep", "<json>{\"biaoti\":[" + std::string(600, '[') + std::string(600, ']') + "]}</json>",
-                              DealFeed::Fault::NotJsonObject},
-                    // A fault past the kept deals still makes the reply no JSON.
-                    FaultCase{"BrokenPastTheKeptDeals", "<json>{\"biaoti\":[" + repeated("\"a\",", 600) + "}]}</json>",
-                              DealFeed::Fault::NotJsonObject}),
+    testing::Values(
+        FaultCase{"NoMarkers", "<html>busy</html>", DealFeed::Fault::NoJsonPart},
+        FaultCase{"NoEndMarker", "<json>{\"biaoti\":[\"a\"]}", DealFeed::Fault::NoJsonPart},
+        FaultCase{"EmptyPart", "<json></json>{}", DealFeed::Fault::NoJsonPart},
+        FaultCase{"Broken", "<json>{\"biaoti\":[\"a\"</json>", DealFeed::Fault::NotJsonObject},
+        FaultCase{"Array", "<json>[{\"biaoti\":[\"a\"]}]</json>", DealFeed::Fault::NotJsonObject},
+        FaultCase{"Text", "<json>\"biaoti\"</json>", DealFeed::Fault::NotJsonObject},
+        FaultCase{"TrailingGarbage", "<json>{} x</json>", DealFeed::Fault::NotJsonObject},
+        FaultCase{"ZeroByte", "<json>{}\0x</json>"s, DealFeed::Fault::NotJsonObject},
+        FaultCase{"TooDeep", "<json>{\"biaoti\":[" + std::string(600, '[') + std::string(600, ']') + "]}</json>",
+                  DealFeed::Fault::NotJsonObject},
+        // A fault past the kept deals still makes the reply no JSON.
+        FaultCase{"BrokenPastTheKeptDeals", "<json>{\"biaoti\":[" + repeated("\"a\",", 600) + "}]}</json>",
+                  DealFeed::Fault::NotJsonObject}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // Elements of every kind, read through the kept deals and through the whole
@@ -62,12 +63,13 @@ TEST(DealFeedTest, KeptDealsReadAsTheWholeDocumentReadsThem)
                                R"([1,[2,null],"x"],{"a":[1]},"",[],"%E4%BD%A0"])";
     const std::string links = R"(["L0","L1","L2","L3","L4","L5","L6","L7","L8","L9","L10","L11","L12","L13"])";
     const std::string part = "{\"biaoti\":" + values + ",\"jiage\":" + values + ",\"yuanlianjie\":" + links
-        + ",\"neirong\":[[\"n\",{\"deep\":[[[]]]}]],\"dspt\":\"not an array\"}";
+                           + ",\"neirong\":[[\"n\",{\"deep\":[[[]]]}]],\"dspt\":\"not an array\"}";
     const std::string reply = "前<json>" + part + "</json>后<json>{}</json>";
 
     util::JsonDoc whole;
     ASSERT_TRUE(whole.parse(part));
-    for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{14}, DealFeed::AllDeals}) {
+    for (const std::size_t kept :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{14}, DealFeed::AllDeals}) {
         SCOPED_TRACE(kept);
         const std::optional<DealFeed> feed = DealFeed::fromReply(reply, nullptr, kept);
         ASSERT_TRUE(feed);

@@ -90,13 +90,20 @@ TEST(Containment, FindsAWordAnywhereAndNothingElse)
         bool found;
     };
     const Case cases[] = {
-        {"苹果 手机", "苹果", true},          {"苹果 手机", "手机", true},
-        {"苹果 手机", "果 手", true},         {"苹果 手机", "手表", false},
-        {"苹", "苹果", false},                {"", "苹果", false},
-        {"aaab", "aab", true},                {"abab", "bab", true},
-        {"x", "x", true},                     {"x", "", true},
-        {"", "", false},                      {"华为华为", "为华", true},
-        {"天猫超市", "猫", true},             {std::string_view("a\0b", 3), std::string_view("\0b", 2), true},
+        {"苹果 手机", "苹果", true},
+        {"苹果 手机", "手机", true},
+        {"苹果 手机", "果 手", true},
+        {"苹果 手机", "手表", false},
+        {"苹", "苹果", false},
+        {"", "苹果", false},
+        {"aaab", "aab", true},
+        {"abab", "bab", true},
+        {"x", "x", true},
+        {"x", "", true},
+        {"", "", false},
+        {"华为华为", "为华", true},
+        {"天猫超市", "猫", true},
+        {std::string_view("a\0b", 3), std::string_view("\0b", 2), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(occursIn(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
@@ -105,9 +112,9 @@ TEST(Containment, FindsAWordAnywhereAndNothingElse)
 TEST(ShopClassification, FirstRuleThatHoldsDecides)
 {
     const std::map<std::string, std::string> cases = {
-        {"淘宝", "淘宝"},          {"天猫超市", "淘宝|天猫超市"}, {"天猫", "淘宝"},
-        {"京东自营", "京东"},      {"京东淘宝", "淘宝"},          {"拼多多", "拼多多"},
-        {"苏宁易购", "其它"},      {"", "其它"},                  {"天猫超市宝", "淘宝"},
+        {"淘宝", "淘宝"},       {"天猫超市", "淘宝|天猫超市"}, {"天猫", "淘宝"},     {"京东自营", "京东"},
+        {"京东淘宝", "淘宝"},   {"拼多多", "拼多多"},          {"苏宁易购", "其它"}, {"", "其它"},
+        {"天猫超市宝", "淘宝"},
     };
     for (const auto& [shop, platform] : cases)
         EXPECT_EQ(classifyShopText(shop), platform) << shop;
@@ -116,8 +123,8 @@ TEST(ShopClassification, FirstRuleThatHoldsDecides)
 TEST(MonitorNumber, LeadingNumberWithFullWidthDigits)
 {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"99.99", 99.99}, {" 12元", 12},     {"¥99", 0},       {"券后99", 0}, {"", 0},
-        {"１２.５", 12.5}, {"１0０", 100},   {"-3", -3},       {"1,299", 1},  {"０", 0},
+        {"99.99", 99.99},  {" 12元", 12},  {"¥99", 0}, {"券后99", 0}, {"", 0},
+        {"１２.５", 12.5}, {"１0０", 100}, {"-3", -3}, {"1,299", 1},  {"０", 0},
     };
     for (const auto& [text, value] : cases)
         EXPECT_DOUBLE_EQ(monitorNumber(text), value) << text;
@@ -168,8 +175,9 @@ FeedDeal sampleDeal()
 TEST(AlertText, TitleAndBody)
 {
     EXPECT_EQ(alertTitle("苹果 512"), "苹果 512 有新的优惠信息");
-    EXPECT_EQ(alertBody(sampleDeal()), "苹果 iPhone\r\n好价\r\n5999\r\n领券|https://q.test/a\r\n满减|https://q.test/b\r\n"
-                                       "商品链接：\r\nhttps://go.test/d?id=1");
+    EXPECT_EQ(alertBody(sampleDeal()),
+              "苹果 iPhone\r\n好价\r\n5999\r\n领券|https://q.test/a\r\n满减|https://q.test/b\r\n"
+              "商品链接：\r\nhttps://go.test/d?id=1");
     FeedDeal bare;
     bare.title = "t";
     EXPECT_EQ(alertBody(bare), "t\r\n\r\n商品链接：\r\n");

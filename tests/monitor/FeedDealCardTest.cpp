@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CardPrice, WearsTheHistoricLowMarkTheServiceGave)
 {
-    const std::optional<DealFeed> feed = DealFeed::fromReply(
-        R"(<json>{"biaoti":["a","b","c"],"jiage":["89","99",""],"shidi":["1","","1"]}</json>)");
+    const std::optional<DealFeed> feed =
+        DealFeed::fromReply(R"(<json>{"biaoti":["a","b","c"],"jiage":["89","99",""],"shidi":["1","","1"]}</json>)");
     ASSERT_TRUE(feed);
     EXPECT_EQ(feedDealCardPrice(feed->deal(0)), "89  史低");
     EXPECT_EQ(feedDealCardPrice(feed->deal(1)), "99");

@@ -76,7 +76,7 @@ const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值�
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
 controls::ReportRow ruleRow(const std::string& words, const std::string& target, bool ticked = true,
-                       const std::string& exclude = "")
+                            const std::string& exclude = "")
 {
     MonitorEntry entry{"1", words, exclude, "", "", AllSites, AllShops, target, ticked};
     return entry.toRow();
@@ -91,7 +91,7 @@ FeedEntry feedDeal(const std::string& n, const std::string& encodedTitle, const 
     deal.dspt = shop;
     deal.xspt = "白菜哦";
     deal.zhidalianjie = "https://go.test/" + n;
-    deal.neirong = "%E5%A5%BD%E4%BB%B7";  // 好价
+    deal.neirong = "%E5%A5%BD%E4%BB%B7"; // 好价
     deal.gxshijian = "2024-05-12+10:30:00";
     return deal;
 }
@@ -131,8 +131,9 @@ protected:
 
     test::ServiceFake service;
     test::PushServices pushes;
-    settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
-                                                  + "\nBackupHost=http://127.0.0.1:1\n" + pushes.settingsLines());
+    settings::Settings settings =
+        settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl() + "\nBackupHost=http://127.0.0.1:1\n"
+                                  + pushes.settingsLines());
     controls::HeadlessControlState controls;
     WatchedControls watched{controls};
     RecordingUi ui;
@@ -145,7 +146,8 @@ protected:
 
 TEST_F(MonitorCycleTest, FirstPassShowsEachMatchOnceAndAlertsEveryRule)
 {
-    service.setFeed({feedDeal("1", ApplePhone, "京东"), feedDeal("2", HuaweiPhone), feedDeal("3", AppleEarbuds, "天猫")});
+    service.setFeed({feedDeal("1", ApplePhone, "京东"), feedDeal("2", HuaweiPhone),
+                     feedDeal("3", AppleEarbuds, "天猫")});
     service.setConversion("https://go.test/1", "<url>https://c.test/1</url><tkl>￥K1￥</tkl>");
     addRule(ruleRow("苹果", "电脑端提醒"));
     addRule(ruleRow("苹果 15", "息知|XZKEY.send"));
@@ -155,7 +157,10 @@ TEST_F(MonitorCycleTest, FirstPassShowsEachMatchOnceAndAlertsEveryRule)
     addRule(ruleRow("", "电脑端提醒", false));
 
     const MonitorCycle::PassReport report = cycle().runMonitorPass({});
-    EXPECT_EQ(report, (MonitorCycle::PassReport{.feedRead = true, .dealsTaken = 3, .rowsAdded = 2, .alertsSent = 3,
+    EXPECT_EQ(report, (MonitorCycle::PassReport{.feedRead = true,
+                                                .dealsTaken = 3,
+                                                .rowsAdded = 2,
+                                                .alertsSent = 3,
                                                 .desktopTally = 2}));
 
     // One row per matching deal, at the end, with the feed's time text.
@@ -340,7 +345,7 @@ TEST_F(MonitorCycleTest, DiscoveryFallsBackToTheBackupHost)
     test::LoopbackServer main;
     main.reply("/corvella/xip.php", 200, "<zlj>x</zlj>", "text/plain");
     const settings::Settings backup = settings::Settings::parse("[Settings]\nServiceHost=" + main.baseUrl()
-                                                      + "\nBackupHost=" + service.baseUrl() + "\n");
+                                                                + "\nBackupHost=" + service.baseUrl() + "\n");
     client::ServiceClient backupClient(backup);
     service.setFeed({feedDeal("1", ApplePhone)});
     MonitorCycle pass({controls, ui, backup, table, handover, backupClient, resolver, {}, std::nullopt});

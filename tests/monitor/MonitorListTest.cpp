@@ -25,10 +25,11 @@ namespace {
 using test::LoopbackServer;
 using Box = controls::HeadlessUiDispatcher::MessageBoxRecord;
 
-const std::vector<std::string> AllSiteBoxes{controls::ShenmezhidemaiBox, controls::BaicaioBox, controls::MeidebiBox,
-                                            controls::ManmanbuyBox,     controls::ZhizhizhiBox, controls::JuchaozhiBox};
-const std::vector<std::string> AllShopBoxes{controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox, controls::TmallSupermarketBox,
-                                            controls::OtherPlatformBox};
+const std::vector<std::string> AllSiteBoxes{controls::ShenmezhidemaiBox, controls::BaicaioBox,
+                                            controls::MeidebiBox,        controls::ManmanbuyBox,
+                                            controls::ZhizhizhiBox,      controls::JuchaozhiBox};
+const std::vector<std::string> AllShopBoxes{controls::TaobaoBox, controls::JdBox, controls::PinduoduoBox,
+                                            controls::TmallSupermarketBox, controls::OtherPlatformBox};
 const std::string AllSites = "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值";
 const std::string AllShops = "淘宝 京东 拼多多 天猫超市 其它";
 
@@ -66,8 +67,8 @@ public:
     BindingServices()
     {
         xizhi.route("/.*", [this](const httplib::Request& request, httplib::Response& response) {
-            record(xizhiSent_, request.path + "|" + request.get_param_value("title") + "|"
-                                   + request.get_param_value("content"));
+            record(xizhiSent_,
+                   request.path + "|" + request.get_param_value("title") + "|" + request.get_param_value("content"));
             response.set_content(reply(xizhiReply_), "application/json");
         });
         jishida.route("/send", [this](const httplib::Request& request, httplib::Response& response) {
@@ -80,12 +81,11 @@ public:
         // The body is only there for a route handler, not before routing.
         wxPusher.route("/api/send/message", [this](const httplib::Request& request, httplib::Response& response) {
             const nlohmann::json message = nlohmann::json::parse(request.body, nullptr, false);
-            record(wxPusherSent_, message.is_discarded()
-                                      ? std::string("(no JSON)")
-                                      : message["uids"][0].get<std::string>() + "|"
-                                            + message["summary"].get<std::string>() + "|"
-                                            + message["content"].get<std::string>() + "|"
-                                            + message["url"].get<std::string>());
+            record(wxPusherSent_,
+                   message.is_discarded()
+                       ? std::string("(no JSON)")
+                       : message["uids"][0].get<std::string>() + "|" + message["summary"].get<std::string>() + "|"
+                             + message["content"].get<std::string>() + "|" + message["url"].get<std::string>());
             response.set_content(reply(wxPusherReply_), "application/json");
         });
     }
@@ -95,8 +95,8 @@ public:
     settings::Settings settings() const
     {
         return settings::Settings::parse("[Settings]\nXizhiBaseAddress=" + xizhi.baseUrl() + "\nJishidaBaseAddress="
-                                    + jishida.baseUrl() + "\nWxPusherBaseAddress=" + wxPusher.baseUrl()
-                                    + "\nWxPusherAppToken=AT_test\n");
+                                         + jishida.baseUrl() + "\nWxPusherBaseAddress=" + wxPusher.baseUrl()
+                                         + "\nWxPusherAppToken=AT_test\n");
     }
 
     void setReplies(std::string xizhiReply, std::string jishidaReply, std::string wxPusherReply)
@@ -374,8 +374,8 @@ TEST_F(MonitorListTest, NoSiteOrNoShopIsRefusedBeforeAnyRequest)
     press();
     tickOnly({controls::BaicaioBox});
     press();
-    EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{ok("请至少选择一个需要监控的平台", ""),
-                                                   ok("请至少选择一个需要监控的电商平台", "")}));
+    EXPECT_EQ(ui.messageBoxes(),
+              (std::vector<Box>{ok("请至少选择一个需要监控的平台", ""), ok("请至少选择一个需要监控的电商平台", "")}));
     EXPECT_TRUE(monitorEntries(controls).empty());
     EXPECT_TRUE(services.jishidaSent().empty());
 }
@@ -520,9 +520,10 @@ TEST_F(MonitorListTest, TheButtonIsDisabledWhileTheTestWaits)
 TEST_F(MonitorListTest, FocusOnTheWordsBoxShowsTheHint)
 {
     showMonitorWordsHint(controls);
-    EXPECT_EQ(controls.text(controls::MainStatusBar),
-              "监控词用空格隔开，则表示商品中含有多个关键词就行，不要求顺序一致。如：苹果 512，可以匹配到： 512GB Apple "
-              "苹果 iPhone 14 Pro Max 5G智能手机");
+    EXPECT_EQ(
+        controls.text(controls::MainStatusBar),
+        "监控词用空格隔开，则表示商品中含有多个关键词就行，不要求顺序一致。如：苹果 512，可以匹配到： 512GB Apple "
+        "苹果 iPhone 14 Pro Max 5G智能手机");
 }
 
 TEST(PushTargetResolver, XizhiMarkerIsTheFirstLabelOfTheHost)

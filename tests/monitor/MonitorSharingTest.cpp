@@ -64,7 +64,8 @@ protected:
 
 TEST_F(MonitorSharingTest, CopyAllThenPasteIntoAnEmptyListGivesTheSameRulesUnticked)
 {
-    const std::vector<MonitorEntry> rules{rule("1", "奶粉 3段", "即时达|abc"), rule("2", "尿不湿", "电脑端提醒", false),
+    const std::vector<MonitorEntry> rules{rule("1", "奶粉 3段", "即时达|abc"),
+                                          rule("2", "尿不湿", "电脑端提醒", false),
                                           rule("3", "", "WxPusher|UID_x", true, "")};
     setRules(controls, rules);
     copyAllMonitorEntries(controls, ui);
@@ -75,9 +76,10 @@ TEST_F(MonitorSharingTest, CopyAllThenPasteIntoAnEmptyListGivesTheSameRulesUntic
     EXPECT_EQ(ui.messageBoxes(), std::vector<Box>{CopiedBox});
 
     // The same text with CR LF and with LF line ends.
-    for (const std::string& text : {ui.clipboardText(), std::string("奶粉 3段<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>即时达|abc\n"
-                                                                     "尿不湿<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>电脑端提醒\n"
-                                                                     "<><>10<><> 白菜哦 没得比<>淘宝 京东<>WxPusher|UID_x")}) {
+    for (const std::string& text :
+         {ui.clipboardText(), std::string("奶粉 3段<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>即时达|abc\n"
+                                          "尿不湿<>旧 二手<>10<><> 白菜哦 没得比<>淘宝 京东<>电脑端提醒\n"
+                                          "<><>10<><> 白菜哦 没得比<>淘宝 京东<>WxPusher|UID_x")}) {
         controls::HeadlessControlState friendList;
         const PasteOutcome outcome = paste(friendList, text);
         EXPECT_EQ(outcome.appended, 3);
@@ -159,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"SameWordsOtherTargetIsAppended",
                   {rule("1", "a", "即时达|k")},
                   "a<><><><>什么值得买<>淘宝<>电脑端提醒",
-                  {rule("1", "a", "即时达|k"), pasted("", {"a", "", "", "", "什么值得买", "淘宝", "电脑端提醒"}, false)}},
+                  {rule("1", "a", "即时达|k"),
+                   pasted("", {"a", "", "", "", "什么值得买", "淘宝", "电脑端提醒"}, false)}},
         PasteCase{"TheSameLineTwiceAddsOneRow",
                   {},
                   "a<><><><>s<>p<>t\r\na<>x<><><>s<>p<>t\r\n",
@@ -181,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"CellsHoldingTheStoredListMarkersAreSkipped",
                   {},
                   "a|-|b<><><><>s<>p<>t\r\nc<><><><>s#主换行符#x<>p<>t\r\nd<><><><>s<>p<>#子换行符#\r\n"
-                  + std::string("e<>\0<><><>s<>p<>t", 17),
+                      + std::string("e<>\0<><><>s<>p<>t", 17),
                   {}},
         PasteCase{"NothingToPaste", {rule("1", "a", "t")}, "", {rule("1", "a", "t")}}),
     [](const testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });

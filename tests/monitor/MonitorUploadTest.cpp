@@ -43,8 +43,8 @@ MonitorEntry rule(std::string words, std::string pushTarget, bool active = true)
 settings::Settings serviceSettings(const test::ServiceFake& service, int backupPort = 1)
 {
     return settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
-                                + "\nBackupHost=http://127.0.0.1:" + std::to_string(backupPort)
-                                + "\nBackupUploadPort=" + std::to_string(backupPort) + "\n");
+                                     + "\nBackupHost=http://127.0.0.1:" + std::to_string(backupPort)
+                                     + "\nBackupUploadPort=" + std::to_string(backupPort) + "\n");
 }
 
 const std::string Form = "application/x-www-form-urlencoded";
@@ -84,15 +84,18 @@ TEST_F(MonitorUploadTest, PostsTheTickedPhoneRulesAsTheServiceExpects)
     EXPECT_EQ(upload(), UploadOutcome::Uploaded);
 
     EXPECT_EQ(service.discoveries(), 1);
-    const std::string text = "%E5%A5%B6%E7%B2%89+3%E6%AE%B5%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
-                             "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
-                             "+%E4%BA%AC%E4%B8%9C%3C%3E%E5%8D%B3%E6%97%B6%E8%BE%BE%7Ck1%0D%0A"
-                             "a-b_c.(d)'*%7E%21%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
-                             "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
-                             "+%E4%BA%AC%E4%B8%9C%3C%3EWxPusher%7CUID_x%0D%0A";
-    EXPECT_EQ(service.uploads(), std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr=" + text});
-    EXPECT_EQ(ui->messageBoxes(), (std::vector<Box>{{"如需修改监控内容，重新上传即可", "上传成功，共2条",
-                                                     controls::MessageBoxButtons::Ok, controls::MessageBoxAnswer::Ok}}));
+    const std::string text =
+        "%E5%A5%B6%E7%B2%89+3%E6%AE%B5%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
+        "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
+        "+%E4%BA%AC%E4%B8%9C%3C%3E%E5%8D%B3%E6%97%B6%E8%BE%BE%7Ck1%0D%0A"
+        "a-b_c.(d)'*%7E%21%3C%3E%E6%97%A7%3C%3E10%3C%3E99.5%3C%3E"
+        "%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0+%E7%99%BD%E8%8F%9C%E5%93%A6%3C%3E"
+        "+%E4%BA%AC%E4%B8%9C%3C%3EWxPusher%7CUID_x%0D%0A";
+    EXPECT_EQ(service.uploads(),
+              std::vector<std::string>{"/upload " + Form + " id=BFEBFBFF-000906EAWD-123&jknr=" + text});
+    EXPECT_EQ(ui->messageBoxes(),
+              (std::vector<Box>{{"如需修改监控内容，重新上传即可", "上传成功，共2条", controls::MessageBoxButtons::Ok,
+                                 controls::MessageBoxAnswer::Ok}}));
 
     // The address is known now: the next upload goes straight to it.
     EXPECT_EQ(upload(), UploadOutcome::Uploaded);
@@ -152,12 +155,12 @@ TEST_P(UploadFailureTest, SaysTryAnotherTime)
                                                      controls::MessageBoxAnswer::Ok}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, UploadFailureTest,
-                         testing::Values(FailureCase{"NoMarkers", "上传成功"}, FailureCase{"OneMarker", "<>上传成功"},
-                                         FailureCase{"EmptyBetweenMarkers", "<><>"},
-                                         FailureCase{"OnlyControlCharacters", "<>\r\n\x1b<>"},
-                                         FailureCase{"Unreachable", "<>ok<>", false}),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UploadFailureTest,
+    testing::Values(FailureCase{"NoMarkers", "上传成功"}, FailureCase{"OneMarker", "<>上传成功"},
+                    FailureCase{"EmptyBetweenMarkers", "<><>"}, FailureCase{"OnlyControlCharacters", "<>\r\n\x1b<>"},
+                    FailureCase{"Unreachable", "<>ok<>", false}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(UploadReplyTitleTest, ControlCharactersLeaveTheTitle)
 {

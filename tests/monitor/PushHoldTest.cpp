@@ -83,10 +83,7 @@ TEST(PushLimits, ReadsTheSettingsAndFallsBackToTwentyPerHour)
 
 class PushHoldTest : public testing::Test {
 protected:
-    PushLimits limits(std::string quiet, int cap = 20)
-    {
-        return {QuietHours::parse(quiet), cap};
-    }
+    PushLimits limits(std::string quiet, int cap = 20) { return {QuietHours::parse(quiet), cap}; }
     std::unique_ptr<PushHold> hold(PushLimits l)
     {
         return std::make_unique<PushHold>(l, file, [this] { return now; });
@@ -158,7 +155,7 @@ TEST_F(PushHoldTest, HeldPushesAndCountsOutliveARestartInAPrivateFile)
 {
     now = at(23, 30);
     hold(limits("23:00-07:00"))->admit("息知|K1", alertFor("一号", "https://a.test/1"));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -172,7 +169,9 @@ TEST_F(PushHoldTest, HeldPushesAndCountsOutliveARestartInAPrivateFile)
 
     // A damaged file is read as nothing held.
     std::filesystem::remove(file);
-    { std::ofstream(file) << "{not json"; }
+    {
+        std::ofstream(file) << "{not json";
+    }
     EXPECT_TRUE(hold(limits(""))->heldPushes().empty());
 }
 

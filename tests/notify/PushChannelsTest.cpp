@@ -22,7 +22,7 @@ protected:
     settings::Settings settings(const std::string& host) const
     {
         return settings::Settings::parse("[Settings]\nXizhiBaseAddress=" + host + "\nJishidaBaseAddress=" + host
-                                    + "\nWxPusherBaseAddress=" + host + "\nWxPusherAppToken=AT_token\"x\n");
+                                         + "\nWxPusherBaseAddress=" + host + "\nWxPusherAppToken=AT_token\"x\n");
     }
     settings::Settings settings() const { return settings(service.baseUrl()); }
 
@@ -36,8 +36,9 @@ TEST_F(PushChannelsTest, XizhiAndJishidaCarryEncodedValuesAndRawKeys)
 
     const std::string xizhi = pushXizhi(settings(), "XZ123.send", "a b&c 成功", "内容\r\n第二行");
     EXPECT_EQ(service.lastRequest().method, "GET");
-    EXPECT_EQ(service.lastRequest().target,
-              "/XZ123.send?title=a+b%26c+%E6%88%90%E5%8A%9F&content=%E5%86%85%E5%AE%B9%0D%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C");
+    EXPECT_EQ(
+        service.lastRequest().target,
+        "/XZ123.send?title=a+b%26c+%E6%88%90%E5%8A%9F&content=%E5%86%85%E5%AE%B9%0D%0A%E7%AC%AC%E4%BA%8C%E8%A1%8C");
     EXPECT_EQ(xizhi, "{\"code\":200,\"msg\":\"推送成功\"}");
     EXPECT_TRUE(xizhiAccepted(xizhi));
 
@@ -62,24 +63,30 @@ TEST_F(PushChannelsTest, WxPusherMessageIsTheFixedLayoutFilledMemberByMember)
     const test::RecordedRequest request = service.lastRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
-    EXPECT_EQ(body, "{\r\n"
-                            "  \"appToken\":\"AT_token\\\"x\",\r\n"
-                            "  \"content\":\"第一行\\r\\n\\\"引号\\\" \\\\ 目标信息标题\",\r\n"
-                            "  \"summary\":\"目标UID 降价了\",\r\n"
-                            "  \"contentType\":2,\r\n"
-                            "  \"uids\":[\r\n"
-                            "      \"UID_abc\"\r\n"
-                            "  ],\r\n"
-                            "  \"url\":\"https://u.test/a?b=1&c=2\", \r\n"
-                            "  \"verifyPay\":false\r\n"
-                            "}");
+    EXPECT_EQ(body,
+              "{\r\n"
+              "  \"appToken\":\"AT_token\\\"x\",\r\n"
+              "  \"content\":\"第一行\\r\\n\\\"引号\\\" \\\\ 目标信息标题\",\r\n"
+              "  \"summary\":\"目标UID 降价了\",\r\n"
+              "  \"contentType\":2,\r\n"
+              "  \"uids\":[\r\n"
+              "      \"UID_abc\"\r\n"
+              "  ],\r\n"
+              "  \"url\":\"https://u.test/a?b=1&c=2\", \r\n"
+              "  \"verifyPay\":false\r\n"
+              "}");
     const nlohmann::json parsed = nlohmann::json::parse(body);
     EXPECT_EQ(parsed["summary"], "目标UID 降价了");
     EXPECT_EQ(parsed["uids"][0], "UID_abc");
     EXPECT_EQ(wxPusherOutcome(reply), WxPusherOutcome::Accepted);
 
     // A control character other than CR, LF or tab is escaped as well.
-    EXPECT_NE(wxPusherMessage("t", std::string("a\x01" "b"), "", "", "").find("a\\u0001b"), std::string::npos);
+    EXPECT_NE(wxPusherMessage("t",
+                              std::string("a\x01"
+                                          "b"),
+                              "", "", "")
+                  .find("a\\u0001b"),
+              std::string::npos);
 }
 
 TEST(PushReplies, BindingOutcomes)

@@ -37,8 +37,11 @@ protected:
     // No TESSARO_HOME: the installed program chooses its own data folder.
     std::map<std::string, std::string> environment() const
     {
-        return {{"TESSARO_HOME", ""}, {"TESSARO_SETTINGS", ""}, {"HOME", home.string()},
-                {"XDG_DATA_HOME", (home / "xdg").string()}, {"TESSARO_PROBE", ""}};
+        return {{"TESSARO_HOME", ""},
+                {"TESSARO_SETTINGS", ""},
+                {"HOME", home.string()},
+                {"XDG_DATA_HOME", (home / "xdg").string()},
+                {"TESSARO_PROBE", ""}};
     }
 
     fs::path home;
@@ -48,7 +51,8 @@ protected:
 // A man page as man reads it: gzip-compressed, its encoding declared.
 std::string manPage(const std::string& name)
 {
-    const ChildResult unpacked = runChild("/bin/gzip", {"-dc", (Prefix / "share/man/man1" / (name + ".1.gz")).string()});
+    const ChildResult unpacked =
+        runChild("/bin/gzip", {"-dc", (Prefix / "share/man/man1" / (name + ".1.gz")).string()});
     EXPECT_EQ(unpacked.exitCode, 0) << name << ": " << unpacked.err;
     EXPECT_EQ(unpacked.out.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u) << name;
     return unpacked.out;
@@ -62,13 +66,13 @@ TEST_F(InstalledProgramTest, FilesLieWhereTheDesktopLooksForThem)
           "share/doc/tessaro/changelog.gz", "lib/systemd/system/tessaro-service.service"})
         EXPECT_TRUE(fs::exists(Prefix / path)) << path;
     if (DesktopBuilt) {
-        for (const char* path : {"bin/tessaro", "libexec/tessaro/tessaro-probe", "share/man/man1/tessaro.1.gz",
-                                 "share/applications/org.tessaro.Tessaro.desktop",
-                                 "share/metainfo/org.tessaro.Tessaro.metainfo.xml",
-                                 "share/icons/hicolor/scalable/apps/org.tessaro.Tessaro.svg",
-                                 "share/icons/hicolor/48x48/apps/org.tessaro.Tessaro.png",
-                                 "share/icons/hicolor/128x128/apps/org.tessaro.Tessaro.png",
-                                 "share/icons/hicolor/256x256/apps/org.tessaro.Tessaro.png"})
+        for (const char* path :
+             {"bin/tessaro", "libexec/tessaro/tessaro-probe", "share/man/man1/tessaro.1.gz",
+              "share/applications/org.tessaro.Tessaro.desktop", "share/metainfo/org.tessaro.Tessaro.metainfo.xml",
+              "share/icons/hicolor/scalable/apps/org.tessaro.Tessaro.svg",
+              "share/icons/hicolor/48x48/apps/org.tessaro.Tessaro.png",
+              "share/icons/hicolor/128x128/apps/org.tessaro.Tessaro.png",
+              "share/icons/hicolor/256x256/apps/org.tessaro.Tessaro.png"})
             EXPECT_TRUE(fs::exists(Prefix / path)) << path;
         // A helper users never start has no place among their commands.
         EXPECT_FALSE(fs::exists(Prefix / "bin/tessaro-probe"));

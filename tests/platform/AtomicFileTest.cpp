@@ -112,8 +112,8 @@ TEST(AtomicFile, PrivateNewFilesAndStaleTemporariesRemoved)
     fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
     removeStaleTemporaries(target);
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(fresh));  // a save running now in another process
-    EXPECT_TRUE(fs::exists(other));  // another file's
+    EXPECT_TRUE(fs::exists(fresh)); // a save running now in another process
+    EXPECT_TRUE(fs::exists(other)); // another file's
     EXPECT_EQ(readBytes(target), "keys");
 }
 

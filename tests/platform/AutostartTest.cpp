@@ -14,8 +14,8 @@
 #include <sstream>
 
 using namespace tessaro;
-using platform::AutostartPlaces;
 using controls::MessageBoxAnswer;
+using platform::AutostartPlaces;
 
 namespace autostart_test {
 namespace {
@@ -139,7 +139,8 @@ TEST(Autostart, WrittenEntriesPassTheValidator)
     for (const char* program : {"/usr/bin/tessaro", "/opt/a\"b`c$d\\e 100%/tessaro"}) {
         ASSERT_TRUE(platform::installAutostartEntry(program, home.places));
         const test::ChildResult result =
-            test::runChild(validator.string(), {(home.places.userFolder / platform::autostartEntryName(program)).string()});
+            test::runChild(validator.string(),
+                           {(home.places.userFolder / platform::autostartEntryName(program)).string()});
         EXPECT_EQ(result.exitCode, 0) << program << "\n" << result.out << result.err;
     }
 }
@@ -176,11 +177,13 @@ TEST(Autostart, YesWritesTheUserEntryAndYesAgainReplacesIt)
 {
     TestHome home;
     const std::filesystem::path entry = home.places.userFolder / "tessaro.desktop";
-    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places), std::vector<std::string>{"设置成功"});
+    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places),
+              std::vector<std::string>{"设置成功"});
     EXPECT_EQ(readFile(entry), platform::autostartEntryText(Program));
 
     std::ofstream(entry) << "stale";
-    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places), std::vector<std::string>{"设置成功"});
+    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places),
+              std::vector<std::string>{"设置成功"});
     EXPECT_EQ(readFile(entry), platform::autostartEntryText(Program));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.places.userFolder), {}), 1);
     EXPECT_FALSE(std::filesystem::exists(home.places.systemFolder / "tessaro.desktop"));
@@ -190,14 +193,16 @@ TEST(Autostart, FallsBackToTheMachineWideFolderThenFails)
 {
     TestHome home;
     home.blockUserFolder();
-    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places), std::vector<std::string>{"设置成功"});
+    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places),
+              std::vector<std::string>{"设置成功"});
     EXPECT_EQ(readFile(home.places.systemFolder / "tessaro.desktop"), platform::autostartEntryText(Program));
 
     // The machine-wide folder cannot be made either: its parent is a file.
     std::filesystem::remove_all(home.places.systemFolder);
     std::ofstream(home.places.systemFolder) << "not a folder";
     home.places.systemFolder /= "autostart";
-    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places), std::vector<std::string>{"设置失败"});
+    EXPECT_EQ(answerQuestion(controls::MessageBoxAnswer::Yes, Program, home.places),
+              std::vector<std::string>{"设置失败"});
 }
 
 TEST(Autostart, NoRemovesEntriesFromBothFolders)

@@ -17,10 +17,10 @@ namespace {
 // One block device of the fake tree.
 struct Device {
     std::string name;
-    bool hardware = true;     // has a device entry
-    std::string serialFile;   // device/serial, for hardware; none when empty
-    std::string number;       // the dev file, MAJOR:MINOR
-    std::string udevLines;    // the udev data file of that number
+    bool hardware = true;   // has a device entry
+    std::string serialFile; // device/serial, for hardware; none when empty
+    std::string number;     // the dev file, MAJOR:MINOR
+    std::string udevLines;  // the udev data file of that number
 };
 
 void write(const std::filesystem::path& file, const std::string& text)
@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, FirstDiskSerial,
     ::testing::Values(
         DiskCase{"VirtualDevicesSkippedBlanksTrimmed",
-                 {{"loop0", true, "LOOPSERIAL"}, {"dm-0", true, "DM"}, {"zram0", true, "Z"}, {"ram0", true, "R"},
+                 {{"loop0", true, "LOOPSERIAL"},
+                  {"dm-0", true, "DM"},
+                  {"zram0", true, "Z"},
+                  {"ram0", true, "R"},
                   {"sda", true, "  S3Z1NB0K  \n"}},
                  "S3Z1NB0K"},
         DiskCase{"FirstInNameOrder", {{"sdb", true, "SECOND"}, {"nvme0n1", true, "FIRST"}}, "FIRST"},

@@ -56,7 +56,7 @@ public:
 std::string metaRefreshTo(const std::string& target, const std::string& delay = "0")
 {
     return "<html><head><meta http-equiv=\"refresh\" content=\"" + delay + ";url=" + target
-        + "\"></head><body>moving on</body></html>";
+         + "\"></head><body>moving on</body></html>";
 }
 
 std::string scriptTo(const std::string& target)
@@ -102,7 +102,8 @@ private:
     std::unique_ptr<probe::LinkProbe> makeProbe(std::chrono::milliseconds limit = 10s, QWidget* host = nullptr)
     {
         return std::make_unique<probe::LinkProbe>(
-            ui_, probe::LinkProbe::Options{.shopStems = {"unrelated.c", shopStem()}, .timeLimit = limit, .host = host});
+            ui_,
+            probe::LinkProbe::Options{.shopStems = {"unrelated.c", shopStem()}, .timeLimit = limit, .host = host});
     }
 
 private Q_SLOTS:
@@ -115,8 +116,7 @@ private Q_SLOTS:
         QVERIFY(untrusted_->running());
         untrusted_->reply("/page", 200, "<html><body>unseen</body></html>");
         endless_ = std::make_unique<test::RawServer>(
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<html><body>loading",
-            true);
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<html><body>loading", true);
         QVERIFY(endless_->running());
         {
             test::LoopbackServer closed;
@@ -168,10 +168,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shopPath");
-        QTest::newRow("script then meta refresh") << "/go/script" << "/shop/item.htm?id=7";
-        QTest::newRow("script") << "/go/second" << "/shop/item.htm?id=8";
-        QTest::newRow("http redirect") << "/go/http" << "/shop/item.htm?id=7";
-        QTest::newRow("after dialogs, which nobody sees") << "/alert" << "/shop/item.htm?id=10";
+        QTest::newRow("script then meta refresh")
+            << "/go/script"
+            << "/shop/item.htm?id=7";
+        QTest::newRow("script") << "/go/second"
+                                << "/shop/item.htm?id=8";
+        QTest::newRow("http redirect") << "/go/http"
+                                       << "/shop/item.htm?id=7";
+        QTest::newRow("after dialogs, which nobody sees")
+            << "/alert"
+            << "/shop/item.htm?id=10";
     }
     void reachesAShop()
     {
@@ -203,10 +209,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("last");
         QTest::addColumn<int>("limit");
-        QTest::newRow("two steps, then nowhere") << "/nowhere/1" << "/nowhere/end" << 5000;
-        QTest::newRow("a page that goes nowhere") << "/still" << "/still" << 2000;
-        QTest::newRow("a window that never opens") << "/opener" << "/opener" << 2000;
-        QTest::newRow("no page at all") << "about:blank" << "about:blank" << 2000;
+        QTest::newRow("two steps, then nowhere")
+            << "/nowhere/1"
+            << "/nowhere/end" << 5000;
+        QTest::newRow("a page that goes nowhere")
+            << "/still"
+            << "/still" << 2000;
+        QTest::newRow("a window that never opens")
+            << "/opener"
+            << "/opener" << 2000;
+        QTest::newRow("no page at all") << "about:blank"
+                                        << "about:blank" << 2000;
     }
     void chainWithoutAShopGivesItsLastAddress()
     {
@@ -250,7 +263,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         const QString refused = QStringLiteral("http://127.0.0.1:%1/gone").arg(closedPort_);
         QTest::newRow("refused") << refused << refused;
-        QTest::newRow("no such name") << "http://tessaro-probe.invalid/x" << "http://tessaro-probe.invalid/x";
+        QTest::newRow("no such name") << "http://tessaro-probe.invalid/x"
+                                      << "http://tessaro-probe.invalid/x";
         QTest::newRow("untrusted certificate") << q(untrusted_->url("/page")) << q(untrusted_->url("/page"));
         QTest::newRow("redirected to a refusing port") << q(url("/go/refused")) << refused;
     }

@@ -37,21 +37,19 @@ protected:
 
     void setTimeLimit(std::chrono::milliseconds limit)
     {
-        std::ofstream(home_ / "Settings.ini") << "[Settings]\nShopDomainStems=unrelated.c,127.0.0.1:"
-                                              << server_.port() << "/shop\nProbeTimeLimit=" << limit.count()
-                                              << "\n";
+        std::ofstream(home_ / "Settings.ini")
+            << "[Settings]\nShopDomainStems=unrelated.c,127.0.0.1:" << server_.port()
+            << "/shop\nProbeTimeLimit=" << limit.count() << "\n";
     }
 
     // The program finds its own way without a display: no platform, no
     // display and no sandbox switch are handed to it.
     test::ChildResult run(const std::vector<std::string>& args)
     {
-        const std::map<std::string, std::string> env{{"TESSARO_HOME", home_.string()},
-                                                     {"TESSARO_SETTINGS", ""},
-                                                     {"QT_QPA_PLATFORM", ""},
-                                                     {"DISPLAY", ""},
-                                                     {"WAYLAND_DISPLAY", ""},
-                                                     {"QTWEBENGINE_DISABLE_SANDBOX", ""}};
+        const std::map<std::string, std::string>
+            env{{"TESSARO_HOME", home_.string()}, {"TESSARO_SETTINGS", ""},
+                {"QT_QPA_PLATFORM", ""},          {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""},          {"QTWEBENGINE_DISABLE_SANDBOX", ""}};
         test::ChildProcess child(test::ProbeProgram, args, env);
         return child.wait(std::chrono::seconds(60));
     }

@@ -15,10 +15,11 @@ namespace {
 
 TEST(CharacterReferenceCuttingTest, ListSiteEntry)
 {
-    const std::string page = "--右边列表start--瀑布流样式start--"
-                             "<a href=\"/p/1.html?a=1&amp;b=2\" title=\"NB90片 &amp; 湿巾\"><img src=\"/pic/1.jpg\"></a>"
-                             "<span class=\"fc-red price layui-elip\">&yen;89.9</span>"
-                             "<a class=\"hover-underline\">京东&nbsp;</a>--右边内容end";
+    const std::string page =
+        "--右边列表start--瀑布流样式start--"
+        "<a href=\"/p/1.html?a=1&amp;b=2\" title=\"NB90片 &amp; 湿巾\"><img src=\"/pic/1.jpg\"></a>"
+        "<span class=\"fc-red price layui-elip\">&yen;89.9</span>"
+        "<a class=\"hover-underline\">京东&nbsp;</a>--右边内容end";
     const std::vector<ListEntry> entries = BaicaioScraper().cutResultPage(page, "https://b.example");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].deal.title, "NB90片 & 湿巾");
@@ -29,10 +30,10 @@ TEST(CharacterReferenceCuttingTest, ListSiteEntry)
 
 TEST(CharacterReferenceCuttingTest, SingleCallSiteEntry)
 {
-    const JuchaozhiEntry entry = cutJuchaozhiEntry(
-        "<a href=\"//j.example/deal/1.html?from=s&amp;i=1\"><img src=\"//j.example/pic/1.jpg\"></a>"
-        "<span class=\"txt\">飞鹤 &#x661F;飞帆</span><span class=\"red\">&#165;189</span>"
-        "<body>满199&#20943;20</body><a class=\"fc-blue\" href=\"#\">京东</a>");
+    const JuchaozhiEntry entry =
+        cutJuchaozhiEntry("<a href=\"//j.example/deal/1.html?from=s&amp;i=1\"><img src=\"//j.example/pic/1.jpg\"></a>"
+                          "<span class=\"txt\">飞鹤 &#x661F;飞帆</span><span class=\"red\">&#165;189</span>"
+                          "<body>满199&#20943;20</body><a class=\"fc-blue\" href=\"#\">京东</a>");
     EXPECT_EQ(entry.deal.title, "飞鹤 星飞帆");
     EXPECT_EQ(entry.deal.dealLink, "https://j.example/deal/1.html?from=s&i=1");
     EXPECT_EQ(entry.deal.priceText, "¥189");
@@ -42,11 +43,11 @@ TEST(CharacterReferenceCuttingTest, SingleCallSiteEntry)
 TEST(CharacterReferenceCuttingTest, ResultPageEntryAndDealPage)
 {
     util::RegexMatcher matcher;
-    const std::optional<ShenmezhidemaiEntry> entry = cutShenmezhidemaiPiece(
-        "<a href=\"https://s.example/p/1/?s=x&amp;t=y\" title=\"好奇 &quot;金装&quot;\">"
-        "<img src=\"//s.example/pic/1.jpg\"></a><div class=\"z-highlight\">159元</div>"
-        "<span class=\"feed-block-extras\">11:32 <span>京东</span>",
-        matcher);
+    const std::optional<ShenmezhidemaiEntry> entry =
+        cutShenmezhidemaiPiece("<a href=\"https://s.example/p/1/?s=x&amp;t=y\" title=\"好奇 &quot;金装&quot;\">"
+                               "<img src=\"//s.example/pic/1.jpg\"></a><div class=\"z-highlight\">159元</div>"
+                               "<span class=\"feed-block-extras\">11:32 <span>京东</span>",
+                               matcher);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->title, "好奇 \"金装\"");
     EXPECT_EQ(entry->dealLink, "https://s.example/p/1/?s=x&t=y");

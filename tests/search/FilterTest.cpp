@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PriceFilter,
     testing::Values(
         PriceCase{"EqualToUpperBound", "¥99.9包邮", "0", "99.9", true},
-        PriceCase{"AboveUpperBound", "¥99.9包邮", "0", "99", false},
-        PriceCase{"NoBounds", "¥99.9包邮", "", "", true},
+        PriceCase{"AboveUpperBound", "¥99.9包邮", "0", "99", false}, PriceCase{"NoBounds", "¥99.9包邮", "", "", true},
         PriceCase{"BelowLowerBound", "¥99.9包邮", "100", "", false},
         PriceCase{"EqualToLowerBound", "¥99.9包邮", "99.9", "", true},
         PriceCase{"NoDigitPassesAnyBounds", "券后价", "100", "1", true},
@@ -56,18 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         PriceCase{"BoundWithTrailingTextAbove", "12.5元", "12.6abc", "", false},
         PriceCase{"BoundNotANumberIsZero", "5", "abc", "4", false},
         PriceCase{"BoundNotANumberIsZeroLower", "5", "abc", "", true},
-        PriceCase{"BoundLeadingBlank", "4", " 5", "", false},
-        PriceCase{"BoundLeadingDot", "0.5", ".6", "", false},
-        PriceCase{"BoundNegative", "0", "-1", "", true},
-        PriceCase{"BoundExponentIgnored", "2", "", "1e3", false},
+        PriceCase{"BoundLeadingBlank", "4", " 5", "", false}, PriceCase{"BoundLeadingDot", "0.5", ".6", "", false},
+        PriceCase{"BoundNegative", "0", "-1", "", true}, PriceCase{"BoundExponentIgnored", "2", "", "1e3", false},
         PriceCase{"HugePriceAboveAnyBound", std::string(400, '9'), "", "1e300", false}),
     [](const testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.name); });
 
 // The price scan must find exactly what the price pattern finds.
 TEST(FirstPriceNumber, MatchesThePricePattern)
 {
-    const std::array<std::string, 14> pieces{"0", "7", "9", ".", ",", "¥", "元", "a", " ", "-",
-                                             "\u0661", "９", "..", "\n"};
+    const std::array<std::string, 14> pieces{"0", "7", "9", ".",      ",",  "¥",  "元",
+                                             "a", " ", "-", "\u0661", "９", "..", "\n"};
     std::mt19937 random(20230814);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 12);
@@ -153,10 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PlatformFilter,
     testing::Values(
         PlatformCase{"TaobaoTicked", "淘宝 没得比", {controls::TaobaoBox}, true},
-        PlatformCase{"TaobaoNotTicked", "淘宝 没得比", {controls::JdBox, controls::TmallSupermarketBox, controls::OtherPlatformBox}, false},
+        PlatformCase{"TaobaoNotTicked",
+                     "淘宝 没得比",
+                     {controls::JdBox, controls::TmallSupermarketBox, controls::OtherPlatformBox},
+                     false},
         PlatformCase{"TmallSupermarketByTaobao", "天猫超市 什么值得买 ", {controls::TaobaoBox}, true},
         PlatformCase{"TmallSupermarketByItsOwnBox", "天猫超市 什么值得买 ", {controls::TmallSupermarketBox}, true},
-        PlatformCase{"TmallSupermarketByNeither", "天猫超市 什么值得买 ", {controls::JdBox, controls::OtherPlatformBox}, false},
+        PlatformCase{"TmallSupermarketByNeither",
+                     "天猫超市 什么值得买 ",
+                     {controls::JdBox, controls::OtherPlatformBox},
+                     false},
         PlatformCase{"TmallByTaobao", "天猫 慢慢买", {controls::TaobaoBox}, true},
         PlatformCase{"TmallNeverByTmallSupermarket", "天猫 慢慢买", {controls::TmallSupermarketBox}, false},
         PlatformCase{"TmallNeverByOther", "天猫 慢慢买", {controls::OtherPlatformBox}, false},
@@ -166,8 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"JdTicked", "京东 什么值得买 ", {controls::JdBox}, true},
         PlatformCase{"JdNotByOther", "京东 什么值得买 ", {controls::OtherPlatformBox}, false},
         PlatformCase{"PinduoduoTicked", "拼多多 聚超值", {controls::PinduoduoBox}, true},
-        PlatformCase{"PinduoduoNotTicked", "拼多多 聚超值",
-                     {controls::TaobaoBox, controls::JdBox, controls::TmallSupermarketBox, controls::OtherPlatformBox}, false},
+        PlatformCase{"PinduoduoNotTicked",
+                     "拼多多 聚超值",
+                     {controls::TaobaoBox, controls::JdBox, controls::TmallSupermarketBox, controls::OtherPlatformBox},
+                     false},
         PlatformCase{"KaolaByOther", "考拉海购 值值值", {controls::OtherPlatformBox}, true},
         PlatformCase{"KaolaNotByTheOthers", "考拉海购 值值值", AllButOther, false},
         PlatformCase{"TaobaoRowWinsOverJd", "淘宝京东 没得比", {controls::JdBox}, false}),

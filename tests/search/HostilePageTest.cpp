@@ -102,8 +102,9 @@ TEST_P(HostilePage, BareEntryMarkersAreNoDeals)
     EXPECT_EQ(GetParam().cut(mixed), firstTitles(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sites, HostilePage, testing::ValuesIn(siteCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sites, HostilePage, testing::ValuesIn(siteCases()), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 TEST(DealEntry, NeedsATitleOrALink)
 {

@@ -57,7 +57,8 @@ TEST_F(JuchaozhiScraperTest, CutsTheFieldsOfEveryEntry)
         std::int64_t updateTime;
     };
     const Expected expected[] = {
-        {"3001", "飞鹤 星飞帆 幼儿奶粉 3段 700g", "¥189包邮", "京东自营，叠加满199减20后到手189元。", "京东 聚超值", 1683858600},
+        {"3001", "飞鹤 星飞帆 幼儿奶粉 3段 700g", "¥189包邮", "京东自营，叠加满199减20后到手189元。", "京东 聚超值",
+         1683858600},
         // The shop name follows markup inside its link; a full-width blank goes too.
         {"3002", "美赞臣 蓝臻 奶粉 400g", "¥49.9", "猫超会员价，两件再打9折。", "天猫超市 聚超值", 1683807300},
         {"3003", "爱他美 卓萃 奶粉 整箱", "¥1299", "整箱6罐，折合216元/罐。", "京东 聚超值", 1683712800},
@@ -106,7 +107,8 @@ TEST_F(JuchaozhiScraperTest, SearchesOverHttpsWithTheKeywordInUtf8Bytes)
 TEST_F(JuchaozhiScraperTest, FiltersByPriceBeforePlatform)
 {
     kit::applyCriteria(
-        controls, Criteria{.ticked = kit::allBut(controls::PinduoduoBox), .filterPrice = true, .lower = "", .upper = "1000"});
+        controls,
+        Criteria{.ticked = kit::allBut(controls::PinduoduoBox), .filterPrice = true, .lower = "", .upper = "1000"});
     controls.clearLog();
     runScraper();
 
@@ -114,14 +116,16 @@ TEST_F(JuchaozhiScraperTest, FiltersByPriceBeforePlatform)
     std::vector<std::string> expected = {controls::KeywordBox};
     const auto add = [&](std::vector<std::string> part) { expected.insert(expected.end(), part.begin(), part.end()); };
     const std::string lowerSetToZero = std::string(controls::LowerPriceBox) + "=0";
-    add({controls::PriceSwitch, controls::LowerPriceBox, lowerSetToZero, controls::UpperPriceBox, controls::JdBox}); // 3001 kept
-    add(price), add({controls::TaobaoBox});       // 3002 kept: 天猫 with 淘宝 ticked
-    add(price);                              // 3003 dropped by price
-    add(price), add({controls::PinduoduoBox});    // 3004 dropped by platform
+    add({controls::PriceSwitch, controls::LowerPriceBox, lowerSetToZero, controls::UpperPriceBox,
+         controls::JdBox});                        // 3001 kept
+    add(price), add({controls::TaobaoBox});        // 3002 kept: 天猫 with 淘宝 ticked
+    add(price);                                    // 3003 dropped by price
+    add(price), add({controls::PinduoduoBox});     // 3004 dropped by platform
     add(price), add({controls::OtherPlatformBox}); // 3005 kept
     EXPECT_EQ(controls.log(), expected);
     EXPECT_EQ(controls.quiet().text(controls::LowerPriceBox), "0");
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"飞鹤 星飞帆 幼儿奶粉 3段 700g", "美赞臣 蓝臻 奶粉 400g", "奶粉罐 密封 收纳"}));
+    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"飞鹤 星飞帆 幼儿奶粉 3段 700g", "美赞臣 蓝臻 奶粉 400g",
+                                                       "奶粉罐 密封 收纳"}));
     EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/pic/j3001.jpg", "/pic/j3002.jpg", "/pic/j3005.jpg"}));
 }
 

@@ -97,8 +97,8 @@ std::vector<SiteCase> siteCases()
                 // the direct link is relative to the site's root.
                 {"https://{{HOST}}/p/1001.html", "好奇 金装 纸尿裤 L72片*2包", "https://{{HOST}}/pic/b1.jpg",
                  "券后¥89.9", "", " 京东  白菜哦", "https://{{HOST}}/goto/1001", "05-12 10:30"},
-                {"https://{{HOST}}/p/1002.html", "帮宝适 黑金帮 拉拉裤 XL", "https://{{HOST}}/pic/b2.jpg", "¥129",
-                 "", "淘宝 白菜哦", "https://{{HOST}}/goto/1002", "3小时前"},
+                {"https://{{HOST}}/p/1002.html", "帮宝适 黑金帮 拉拉裤 XL", "https://{{HOST}}/pic/b2.jpg", "¥129", "",
+                 "淘宝 白菜哦", "https://{{HOST}}/goto/1002", "3小时前"},
                 {"https://{{HOST}}/p/1003.html", "大王 天使 纸尿裤 M", "https://{{HOST}}/pic/b3.jpg", "19.9元", "",
                  "拼多多 白菜哦", "https://{{HOST}}/goto/1003", "昨天 21:05"},
                 {"https://{{HOST}}/p/1004.html", "花王 妙而舒 纸尿裤 S82", "https://{{HOST}}/pic/b4.jpg", "59元包邮",
@@ -119,8 +119,7 @@ std::vector<SiteCase> siteCases()
             "5000",
             {
                 {"https://{{HOST}}/youhui/2001.html", "Apple iPhone 14 128GB 午夜色", "https://{{HOST}}/pic/m1.jpg",
-                 "¥4599", "京东自营，以旧换新再减300元", "京东-数码 没得比", "https://{{HOST}}/out/2001",
-                 "11小时前"},
+                 "¥4599", "京东自营，以旧换新再减300元", "京东-数码 没得比", "https://{{HOST}}/out/2001", "11小时前"},
                 // An empty tag link: the shop alone.
                 {"https://{{HOST}}/youhui/2002.html", "iPhone 14 Pro 256GB 暗紫色", "https://{{HOST}}/pic/m2.jpg",
                  "¥7999", "淘宝百亿补贴", "淘宝 没得比", "https://{{HOST}}/out/2002", "2天前"},
@@ -149,8 +148,8 @@ std::vector<SiteCase> siteCases()
                  "新品特价，叠券更低", "京东 值值值", "https://{{HOST}}/go/3001", "05-12 10:30"},
                 {"https://{{HOST}}/3002.html", "帮宝适 一级帮 拉拉裤 XXL", "https://{{HOST}}/pic/z2.jpg", "129元",
                  "旗舰店满减", "淘宝 值值值", "https://{{HOST}}/go/3002", "3小时前"},
-                {"https://{{HOST}}/3003.html", "尿不湿 试用装 10片", "https://{{HOST}}/pic/z3.jpg", "19.9",
-                 "百亿补贴", "拼多多 值值值", "https://{{HOST}}/go/3003", "昨天 21:05"},
+                {"https://{{HOST}}/3003.html", "尿不湿 试用装 10片", "https://{{HOST}}/pic/z3.jpg", "19.9", "百亿补贴",
+                 "拼多多 值值值", "https://{{HOST}}/go/3003", "昨天 21:05"},
                 // An excerpt that opens with markup keeps nothing.
                 {"https://{{HOST}}/3004.html", "花王 拉拉裤 XL 38片", "https://{{HOST}}/pic/z4.jpg", "¥59", "",
                  "天猫 值值值", "https://{{HOST}}/go/3004", "12:40"},
@@ -216,8 +215,8 @@ TEST_P(ListSiteTest, HandsOverTheCutFieldsWithPictureAndTime)
         const bool pictureServed = expected.deal.pictureUrl.find("/pic/") != std::string::npos;
         EXPECT_EQ(actual.pictureBytes, pictureServed ? "tls:" + expected.deal.pictureUrl.substr(slash + 1) : "");
         // Relative times are read against the clock; allow for it ticking.
-        EXPECT_NEAR(static_cast<double>(actual.updateTime),
-                    static_cast<double>(parseUpdateTime(expected.timeText)), 5.0);
+        EXPECT_NEAR(static_cast<double>(actual.updateTime), static_cast<double>(parseUpdateTime(expected.timeText)),
+                    5.0);
     }
     // The result page goes out with the client's defaults only.
     const auto requests = served.servers().tls().requests();

@@ -62,10 +62,10 @@ TEST_F(ManmanbuyScraperTest, CutsTheFieldsOfEveryEntryButTheLastPiece)
     const std::string plain = "http://" + site.servers().httpHost();
     const Expected expected[] = {
         // Six arguments; an earlier one-argument call in the entry does not count; the price keeps its blank.
-        {"喆喆 婴儿配方奶粉 3段 800g", "¥ 99.00", "京东 慢慢买", "101", tls + "/pic/m101.jpg", "tls:m101.jpg", 1683858600},
+        {"喆喆 婴儿配方奶粉 3段 800g", "¥ 99.00", "京东 慢慢买", "101", tls + "/pic/m101.jpg", "tls:m101.jpg",
+         1683858600},
         // Two arguments: no shop, no price; a picture address with "http" stays as it is.
-        {"羊奶粉 成人 高钙 400g", "", "", "102", plain + "/pic/m102.jpg", "plain:m102.jpg",
-         1683763200},
+        {"羊奶粉 成人 高钙 400g", "", "", "102", plain + "/pic/m102.jpg", "plain:m102.jpg", 1683763200},
         {"有机奶粉 旗舰店 900g", "59.00", "淘宝 慢慢买", "103", tls + "/pic/m103.jpg", "tls:m103.jpg", 1683726300},
         {"进口奶粉 整箱 6罐", "1999.00", "京东 慢慢买", "104", tls + "/pic/m104.jpg", "tls:m104.jpg", 1683587100},
         // One argument: not even a title.
@@ -116,7 +116,8 @@ TEST_F(ManmanbuyScraperTest, SearchesOverHttpWithTheKeywordInGbkBytes)
 TEST_F(ManmanbuyScraperTest, FiltersByPlatformBeforePrice)
 {
     kit::applyCriteria(
-        controls, Criteria{.ticked = kit::allBut(controls::TaobaoBox), .filterPrice = true, .lower = "", .upper = "100"});
+        controls,
+        Criteria{.ticked = kit::allBut(controls::TaobaoBox), .filterPrice = true, .lower = "", .upper = "100"});
     controls.clearLog();
     runScraper();
 
@@ -124,7 +125,8 @@ TEST_F(ManmanbuyScraperTest, FiltersByPlatformBeforePrice)
     std::vector<std::string> expected = {controls::KeywordBox};
     const auto add = [&](std::vector<std::string> part) { expected.insert(expected.end(), part.begin(), part.end()); };
     const std::string lowerSetToZero = std::string(controls::LowerPriceBox) + "=0";
-    add({controls::JdBox, controls::PriceSwitch, controls::LowerPriceBox, lowerSetToZero, controls::UpperPriceBox}); // 101 kept
+    add({controls::JdBox, controls::PriceSwitch, controls::LowerPriceBox, lowerSetToZero,
+         controls::UpperPriceBox});                // 101 kept
     add({controls::OtherPlatformBox}), add(price); // 102 kept: no price
     add({controls::TaobaoBox});                    // 103 dropped by platform
     add({controls::JdBox}), add(price);            // 104 dropped by price
@@ -132,9 +134,10 @@ TEST_F(ManmanbuyScraperTest, FiltersByPlatformBeforePrice)
     add({controls::PinduoduoBox}), add(price);     // 106 kept
     EXPECT_EQ(controls.log(), expected);
     EXPECT_EQ(controls.quiet().text(controls::LowerPriceBox), "0");
-    EXPECT_EQ(sink.titles(), (std::vector<std::string>{"喆喆 婴儿配方奶粉 3段 800g", "羊奶粉 成人 高钙 400g", "", "奶粉 百亿补贴"}));
-    EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"/pic/m101.jpg", "/pic/m102.jpg", "/pic/m105.jpg",
-                                                           "/pic/m106.jpg"}));
+    EXPECT_EQ(sink.titles(),
+              (std::vector<std::string>{"喆喆 婴儿配方奶粉 3段 800g", "羊奶粉 成人 高钙 400g", "", "奶粉 百亿补贴"}));
+    EXPECT_EQ(pictureRequests(),
+              (std::vector<std::string>{"/pic/m101.jpg", "/pic/m102.jpg", "/pic/m105.jpg", "/pic/m106.jpg"}));
 }
 
 } // namespace

@@ -63,10 +63,26 @@ TEST(InsertDealRow, FillsEveryColumnFromTheDeal)
 
     ResultTable table;
     ASSERT_EQ(insertDealRow(table, deal, table.currentGeneration()), 0);
-    const ResultRow expected{"1", "标题", "说明", "¥9.9", "-5", "京东 什么值得买 ",
-                             "https://deal.example/p/1", "https://deal.example/go/1",
-                             "u1", "u2", "u3", "u4", "t1", "t2", "t3", "t4",
-                             "https://img.example/1.jpg", "", "", ""};
+    const ResultRow expected{"1",
+                             "标题",
+                             "说明",
+                             "¥9.9",
+                             "-5",
+                             "京东 什么值得买 ",
+                             "https://deal.example/p/1",
+                             "https://deal.example/go/1",
+                             "u1",
+                             "u2",
+                             "u3",
+                             "u4",
+                             "t1",
+                             "t2",
+                             "t3",
+                             "t4",
+                             "https://img.example/1.jpg",
+                             "",
+                             "",
+                             ""};
     EXPECT_EQ(table.row(0), expected);
 }
 
@@ -139,7 +155,7 @@ TEST(ResultTable, KnowsWhichDirectLinksItHolds)
     ASSERT_TRUE(table.appendRow(cells, generation));
     ASSERT_EQ(table.insertByTime(ResultRow{}, 0, generation), 2);
     EXPECT_TRUE(table.holdsDirectLink("https://shop.example/a"));
-    EXPECT_FALSE(table.holdsDirectLink(""));  // rows without one never match
+    EXPECT_FALSE(table.holdsDirectLink("")); // rows without one never match
     EXPECT_FALSE(table.holdsDirectLink("https://shop.example/b"));
 
     // Rewriting one of two rows keeps the link known; rewriting both drops it.

@@ -69,8 +69,8 @@ constexpr const char* Standard = "PriceAndPlatform";
 
 struct SiteCase {
     SiteId site;
-    std::string regionStart; // removed, the page has no result region
-    std::string entryMarker; // what begins each entry in the region
+    std::string regionStart;    // removed, the page has no result region
+    std::string entryMarker;    // what begins each entry in the region
     std::size_t pinduoduoEntry; // the entry sold on 拼多多, counted in entry markers
     std::string upper;          // the site's upper price bound
     bool descriptionOnCardOnly;
@@ -527,8 +527,8 @@ TEST_P(ScraperContract, FindsTheDealsAfterFiveMegabytesOfNoise)
     const std::vector<DealItem> withoutNoise = sink.deals();
     sink.clear();
     served.clearLog();
-    const std::string filler =
-        served.encode("<div class=\"ad-slot\"><a href=\"/ad\" title=\"推广\"><img src=\"/ad.gif\"></a> 推广内容 </div>\n");
+    const std::string filler = served.encode(
+        "<div class=\"ad-slot\"><a href=\"/ad\" title=\"推广\"><img src=\"/ad.gif\"></a> 推广内容 </div>\n");
     std::string noise;
     noise.reserve(5 * 1024 * 1024 + filler.size());
     while (noise.size() < 5 * 1024 * 1024)

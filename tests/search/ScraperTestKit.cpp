@@ -13,8 +13,7 @@
 
 namespace tessaro::search::kit {
 
-RecordingControls::RecordingControls()
-    : ForwardingControlState(state_)
+RecordingControls::RecordingControls() : ForwardingControlState(state_)
 {
 }
 
@@ -136,7 +135,7 @@ void RecordingSink::clear()
 namespace {
 
 struct SiteServing {
-    std::string resultPath; // the result page's route
+    std::string resultPath;            // the result page's route
     std::vector<std::string> fixtures; // one per result page
 };
 
@@ -144,8 +143,9 @@ SiteServing servingOf(SiteId site)
 {
     switch (site) {
     case SiteId::Shenmezhidemai:
-        return {"/", {"shenmezhidemai/results-1.html", "shenmezhidemai/results-2.html",
-                      "shenmezhidemai/results-none.html"}};
+        return {"/",
+                {"shenmezhidemai/results-1.html", "shenmezhidemai/results-2.html",
+                 "shenmezhidemai/results-none.html"}};
     case SiteId::Baicaio:
         return {"/search-index", {"baicaio/search.html"}};
     case SiteId::Meidebi:
@@ -177,8 +177,7 @@ std::string contentType(SiteId site)
 
 } // namespace
 
-ServedSite::ServedSite(SiteId site)
-    : site_(site), servers_(util::setExtraCaFile)
+ServedSite::ServedSite(SiteId site) : site_(site), servers_(util::setExtraCaFile)
 {
     const SiteServing serving = servingOf(site);
     for (std::size_t i = 0; i < serving.fixtures.size(); ++i)
@@ -229,7 +228,7 @@ int ServedSite::resultPages() const
 void ServedSite::pointAt(int port)
 {
     settings_ = settings::Settings::parse("[Settings]\n" + std::string(siteInfo(site_).enumName)
-                                     + "Host=127.0.0.1:" + std::to_string(port) + "\n");
+                                          + "Host=127.0.0.1:" + std::to_string(port) + "\n");
 }
 
 std::string ServedSite::encode(std::string_view utf8) const

@@ -93,8 +93,8 @@ ScrapeBody handsOver(int count, int search, std::atomic<int>* ended = nullptr,
 {
     return [=](ScrapeContext& context) {
         for (int i = 0; count < 0 || i < count; ++i) {
-            const std::string title = std::string(siteInfo(context.site).enumName) + "#"
-                + std::to_string(search) + "#" + std::to_string(i);
+            const std::string title =
+                std::string(siteInfo(context.site).enumName) + "#" + std::to_string(search) + "#" + std::to_string(i);
             if (!context.sink.handOver({deal(title, timeOf ? timeOf(i) : 1000 - i)}))
                 break;
         }
@@ -200,15 +200,15 @@ protected:
         bodies_ = std::move(bodies);
         controls::UiDispatcher& ui = dispatcher ? *dispatcher : headless_;
         handover_ = std::make_unique<HandoverSlot>(table_, ui);
-        controller_ = std::make_unique<SearchController>(
-            controls_, settings_, ui, table_, *handover_, [this](SiteId site) -> std::unique_ptr<SiteScraper> {
-                std::lock_guard lock(mutex_);
-                created_.push_back(site);
-                const auto body = bodies_.find(site);
-                if (body == bodies_.end())
-                    return nullptr;
-                return std::make_unique<FakeScraper>(site, body->second);
-            });
+        controller_ = std::make_unique<SearchController>(controls_, settings_, ui, table_, *handover_,
+                                                         [this](SiteId site) -> std::unique_ptr<SiteScraper> {
+                                                             std::lock_guard lock(mutex_);
+                                                             created_.push_back(site);
+                                                             const auto body = bodies_.find(site);
+                                                             if (body == bodies_.end())
+                                                                 return nullptr;
+                                                             return std::make_unique<FakeScraper>(site, body->second);
+                                                         });
     }
 
     void tick(std::initializer_list<SiteId> sites)
@@ -257,18 +257,19 @@ protected:
     settings::Settings settings_;
     ResultTable table_;
     std::ostringstream out_;
-    controls::HeadlessUiDispatcher headless_{
-        out_, {controls::MessageBoxAnswer::Ok,
-               [this](const controls::DealCard& card) {
-                   // The card list of the front end without a window.
-                   std::lock_guard lock(mutex_);
-                   const auto at = static_cast<std::size_t>(std::max(card.rowIndex, 0));
-                   cards_.insert(cards_.begin() + static_cast<std::ptrdiff_t>(std::min(at, cards_.size())), card);
-               },
-               [this] {
-                   std::lock_guard lock(mutex_);
-                   cards_.clear();
-               }}};
+    controls::HeadlessUiDispatcher
+        headless_{out_,
+                  {controls::MessageBoxAnswer::Ok,
+                   [this](const controls::DealCard& card) {
+                       // The card list of the front end without a window.
+                       std::lock_guard lock(mutex_);
+                       const auto at = static_cast<std::size_t>(std::max(card.rowIndex, 0));
+                       cards_.insert(cards_.begin() + static_cast<std::ptrdiff_t>(std::min(at, cards_.size())), card);
+                   },
+                   [this] {
+                       std::lock_guard lock(mutex_);
+                       cards_.clear();
+                   }}};
     QueuedUiDispatcher queued_{table_};
     std::unique_ptr<HandoverSlot> handover_;
     std::unique_ptr<SearchController> controller_;
@@ -490,8 +491,7 @@ TEST_F(SearchControllerTest, CardJobOfAnEndedSearchIsAcknowledgedAndDropped)
 {
     QueuedUiDispatcher& ui = queued_;
     std::atomic<int>& search = search_;
-    makeController({{SiteId::Shenmezhidemai, [&](ScrapeContext& context) { handsOver(1, search)(context); }}},
-                   &ui);
+    makeController({{SiteId::Shenmezhidemai, [&](ScrapeContext& context) { handsOver(1, search)(context); }}}, &ui);
     tick({SiteId::Shenmezhidemai});
 
     controller_->pressSearchButton();

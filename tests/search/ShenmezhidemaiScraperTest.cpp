@@ -23,8 +23,8 @@
 namespace tessaro::search::shenmezhidemai_scraper_test {
 namespace {
 
-using test::RecordedRequest;
 using test::fillPlaceholders;
+using test::RecordedRequest;
 
 constexpr const char* BrowserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -87,7 +87,10 @@ protected:
 
     std::string url(const std::string& path) { return "https://" + site.servers().host() + path; }
 
-    static std::string page(int n) { return "/?c=home&s=%E5%B0%BF%E4%B8%8D%E6%B9%BF&v=b&mx_v=a&p=" + std::to_string(n); }
+    static std::string page(int n)
+    {
+        return "/?c=home&s=%E5%B0%BF%E4%B8%8D%E6%B9%BF&v=b&mx_v=a&p=" + std::to_string(n);
+    }
 
     kit::RecordingControls controls;
     kit::RecordingSink sink;
@@ -110,8 +113,8 @@ TEST(ShenmezhidemaiResultPage, CutsTheFieldsOfEveryDealEntry)
         {"大王 天使 纸尿裤 L54片", "https://h.test/p/2006/", "https://h.test/pic/2006.jpg", "45.5元",
          "拼多多 什么值得买 ", "09:30", "https://h.test/go/2006/"},
         // Blanks (full-width too) leave price and mall; the title keeps its entity.
-        {"尤妮佳 moony 纸尿裤 NB90片 & 湿巾", "https://h.test/p/1008/", "https://h.test/pic/1008.jpg",
-         "99.9元包邮", "天猫 什么值得买 ", "05-12 11:32", "https://h.test/go/1008/"},
+        {"尤妮佳 moony 纸尿裤 NB90片 & 湿巾", "https://h.test/p/1008/", "https://h.test/pic/1008.jpg", "99.9元包邮",
+         "天猫 什么值得买 ", "05-12 11:32", "https://h.test/go/1008/"},
         // No number pair in "3小时前": the time text stays as it is; no link button.
         {"花王 Merries 纸尿裤 日本版", "https://h.test/p/1009/", "https://h.test/pic/1009.jpg", "券后价",
          "考拉海购 什么值得买 ", "\n" + blanks + "3小时前\n" + blanks, ""},
@@ -172,7 +175,8 @@ TEST(ShenmezhidemaiResultPage, ReadsMallAndTimeFromTheExtras)
     util::RegexMatcher matcher;
     for (const Case& c : cases) {
         const std::string piece = R"(="1"><a href="https://h.test/p/1/" title="纸尿裤">x</a>)"
-                                  R"(<span class="feed-block-extras">)" + c.extras + "</span>";
+                                  R"(<span class="feed-block-extras">)"
+                                + c.extras + "</span>";
         const std::optional<ShenmezhidemaiEntry> entry = cutShenmezhidemaiPiece(piece, matcher);
         ASSERT_TRUE(entry) << c.extras;
         EXPECT_EQ(entry->platformText, c.platformText) << c.extras;
@@ -194,13 +198,15 @@ TEST(ShenmezhidemaiDealPage, TakesCouponLinksAndDescriptionFromTheDescriptionBlo
     const Case cases[] = {
         // "爆料原文：" wins over the block's tag; the second anchor's text is a
         // picture, so only its target is kept.
-        {"ReportedText", reported,
+        {"ReportedText",
+         reported,
          {"https://h.test/go/c1/", "https://h.test/go/c2/", "", ""},
          {"领券满300减50", "", "", ""},
          " 领券满300减50 ，叠加   后到手159元。 \n 日常价229元， 折合 1.3元/片。 \n"},
         // CR LF removed, cut before the comment and the last "</div>"; four of
         // five anchors; an upper-case "</A>" gives no text.
-        {"BlockWithCrLfAndComment", test::loadFixture("shenmezhidemai/deal-1008.html", hosts),
+        {"BlockWithCrLfAndComment",
+         test::loadFixture("shenmezhidemai/deal-1008.html", hosts),
          {"https://h.test/go/d1/", "https://h.test/go/d2/", "https://h.test/go/d3/", "https://h.test/go/d4/"},
          {"满199减100", "PLUS 会员", "", "四"},
          "  天猫旗舰店 满199减100    PLUS会员 、 券 、 四 、 五  "},
@@ -209,7 +215,10 @@ TEST(ShenmezhidemaiDealPage, TakesCouponLinksAndDescriptionFromTheDescriptionBlo
         {"NoClosingDiv", "爆料原文：<a href=\"https://h.test/go/x/\">x</a><!--编辑器输出内容end-->", {}, {}, ""},
         {"FailedPage", "", {}, {}, ""},
         // A tag broken over a line stays; a "<" without ">" stays.
-        {"LineBreakInsideATag", "爆料原文：<b>a</b> 1 < 2 <i\nx>y</div><!--编辑器输出内容end-->", {}, {},
+        {"LineBreakInsideATag",
+         "爆料原文：<b>a</b> 1 < 2 <i\nx>y</div><!--编辑器输出内容end-->",
+         {},
+         {},
          " a 1<2<i\nx>y"},
     };
     util::RegexMatcher linkMatcher;
@@ -260,9 +269,9 @@ TEST_F(ShenmezhidemaiScraperTest, HandsOverEveryKeptDealCompleteAndInPageOrder)
 
     // Pieces dropped by a filter cause no request; each kept deal has its own
     // page and then its picture fetched, before the next piece is looked at.
-    EXPECT_EQ(targets(), (std::vector<std::string>{page(1), "/p/1001/", "/pic/1001.jpg", "/p/1008/",
-                                                   "/pic/1008.jpg", "/p/1009/", "/pic/1009.jpg", page(2),
-                                                   "/p/3001/", "/pic/3001.jpg", page(3)}));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{page(1), "/p/1001/", "/pic/1001.jpg", "/p/1008/", "/pic/1008.jpg", "/p/1009/",
+                                        "/pic/1009.jpg", page(2), "/p/3001/", "/pic/3001.jpg", page(3)}));
     for (const RecordedRequest& request : site.servers().tls().requests()) {
         if (request.target.starts_with("/p/")) {
             EXPECT_EQ(request.header("User-Agent"), BrowserAgent) << request.target;

@@ -122,16 +122,18 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
 
     const auto upload = [&](std::string_view machine) {
         util::DataOptions options{.methodCode = util::Post};
-        options.bodyText = "id=" + std::string(machine) + "&jknr="
-            + util::urlEncode("纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
-                              "<>息知|XZ_EMBEDDED\r\n",
-                              true, true);
+        options.bodyText =
+            "id=" + std::string(machine) + "&jknr="
+            + util::urlEncode(
+                "纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
+                "<>息知|XZ_EMBEDDED\r\n",
+                true, true);
         return util::fetchData(owner->root() + "/corvella/scjk.php", options).statusCode;
     };
     ASSERT_EQ(upload("123451234512345"), 200);
     ASSERT_EQ(upload(client::LocalRulesId), 200);
-    const auto feed = monitor::DealFeed::fromReply(
-        util::utf8ToText(util::fetchData(owner->root() + "/corvella/hqxsj.php").body));
+    const auto feed =
+        monitor::DealFeed::fromReply(util::utf8ToText(util::fetchData(owner->root() + "/corvella/hqxsj.php").body));
     ASSERT_TRUE(feed);
     std::size_t matching = 0;
     for (std::size_t i = 0; i < feed->size(); ++i)

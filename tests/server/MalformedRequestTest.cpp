@@ -26,7 +26,8 @@ std::string rules(int count, std::size_t wordBytes = 1)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += std::string(wordBytes, 'w') + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E5%8D%B3%E6%97%B6%E8%BE%BE%7Ck%0D%0A";
+        text += std::string(wordBytes, 'w')
+              + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E5%8D%B3%E6%97%B6%E8%BE%BE%7Ck%0D%0A";
     return text;
 }
 
@@ -54,8 +55,8 @@ TEST_P(MalformedRequest, IsRefusedAndChangesNothing)
     httplib::Client client("127.0.0.1", service.port());
     const BadRequest& c = GetParam();
     const httplib::Result reply = std::string_view(c.method) == "POST"
-        ? client.Post(c.target, c.body, "application/x-www-form-urlencoded")
-        : client.Get(c.target);
+                                    ? client.Post(c.target, c.body, "application/x-www-form-urlencoded")
+                                    : client.Get(c.target);
     ASSERT_TRUE(reply) << httplib::to_string(reply.error());
     EXPECT_EQ(reply->status, c.status);
     EXPECT_FALSE(reply->body.empty()) << "a refusal says why";

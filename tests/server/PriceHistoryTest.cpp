@@ -23,8 +23,7 @@ constexpr StoreTime Day = 24LL * 60 * 60 * 1000;
 
 StoreTime nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -58,7 +57,7 @@ protected:
 TEST_F(PriceHistoryTest, AnswersAnItemsPricesOfTheYearAcrossSites)
 {
     const StoreTime now = nowMs();
-    add(seen("a", "https://item.jd.com/1.html", "70", "什么值得买"), now - 400 * Day);  // past the year
+    add(seen("a", "https://item.jd.com/1.html", "70", "什么值得买"), now - 400 * Day); // past the year
     add(seen("b", "https://item.jd.com/1.html?x=1", "80", "慢慢买"), now - 100 * Day); // past 90 days
     add(seen("c", "https://item.m.jd.com/product/1.html", "99", "什么值得买"), now - 10 * Day);
     add(seen("d", "https://item.jd.com/1.html", "95.5", "白菜哦"), now - Day);
@@ -121,8 +120,8 @@ TEST_F(PriceHistoryTest, RefusesAMissingOrOversizeLinkAndCountsTheRequests)
     // The client refuses an oversize link itself; a service that is not
     // there gives nothing.
     EXPECT_EQ(history(std::string(E::MaxHistoryLinkBytes + 1, 'a')), std::nullopt);
-    client::ServiceClient closed(settings::Settings::parse(
-        "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"));
+    client::ServiceClient closed(
+        settings::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"));
     EXPECT_EQ(client::fetchPriceHistory(closed, "https://item.jd.com/1.html"), std::nullopt);
 }
 

@@ -79,7 +79,7 @@ TEST_F(ProtocolTest, DiscoveryNamesTheServiceItself)
     client.discoverService(client::FallbackSet::BackupHost);
     const std::string root = service.root();
     EXPECT_EQ(client.addresses(), (client::ServiceAddresses{root + "/corvella/hqxsj.php", root + "/corvella/zlj.php",
-                                                             root + "/corvella/scjk.php"}));
+                                                            root + "/corvella/scjk.php"}));
 
     RunningService published({.publicAddress = "https://deals.example.org"});
     client::ServiceClient other(published.clientSettings());
@@ -177,7 +177,8 @@ TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
 TEST_F(ProtocolTest, DesktopRulesAndUnreadableLinesOfAnUpload)
 {
     util::DataOptions post{.methodCode = util::Post};
-    post.bodyText = "id=m9&jknr=" + util::urlEncode("a<><><><><><>电脑端提醒\r\nno rule\r\nb<><><><><><>息知|k\r\n", true, true);
+    post.bodyText =
+        "id=m9&jknr=" + util::urlEncode("a<><><><><><>电脑端提醒\r\nno rule\r\nb<><><><><><>息知|k\r\n", true, true);
     const util::DataReply reply = util::fetchData(service.root() + "/tjxx", post);
     EXPECT_EQ(reply.statusCode, 200);
     EXPECT_EQ(monitor::uploadReplyTitle(util::utf8ToText(reply.body)), "上传成功：2 条监控，1 行无法识别，已跳过");
@@ -217,11 +218,12 @@ TEST_F(ProtocolTest, TheUpdateCheckReadsTheReleaseManifest)
     controls.setText(controls::MachineIdBox, "m1");
     controls::HeadlessUiDispatcher ui(out, {.answer = controls::MessageBoxAnswer::Cancel});
     client::UpdateCheck check(controls, ui, service.clientSettings(),
-                               {.appVersion = "1.0", .downloadDirectory = service.dataDirectory()});
+                              {.appVersion = "1.0", .downloadDirectory = service.dataDirectory()});
     check.checkForUpdate(client::UpdateCheckMode::Menu);
-    EXPECT_EQ(ui.messageBoxes(), (std::vector<Box>{{"维护通知", "您有新的消息", MessageBoxButtons::Ok},
-                                                   {"修复\r\n新功能", "发现新版本，是否下载？",
-                                                    MessageBoxButtons::OkCancel, controls::MessageBoxAnswer::Cancel}}));
+    EXPECT_EQ(ui.messageBoxes(),
+              (std::vector<Box>{{"维护通知", "您有新的消息", MessageBoxButtons::Ok},
+                                {"修复\r\n新功能", "发现新版本，是否下载？", MessageBoxButtons::OkCancel,
+                                 controls::MessageBoxAnswer::Cancel}}));
 
     // Without a manifest there is nothing newer.
     std::filesystem::remove(service.dataDirectory() / "release.ini");
@@ -242,8 +244,8 @@ TEST_F(ProtocolTest, APublishedReleaseIsDownloadedAndVerified)
     crypto_sign_keypair(publicKey.data(), secretKey.data());
     const std::string name = "tessaro-1.2.AppImage";
     const std::string program = "#!/bin/sh\necho 1.2\n";
-    const std::string description
-        = client::updateDescriptionText({.version = "1.2", .fileName = name, .sha256 = client::sha256Hex(program)});
+    const std::string description =
+        client::updateDescriptionText({.version = "1.2", .fileName = name, .sha256 = client::sha256Hex(program)});
     std::string signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(description.data()), description.size(),
@@ -259,19 +261,20 @@ TEST_F(ProtocolTest, APublishedReleaseIsDownloadedAndVerified)
     std::string key(sodium_base64_encoded_len(publicKey.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(key.data(), key.size(), publicKey.data(), publicKey.size(), sodium_base64_VARIANT_ORIGINAL);
     key.pop_back();
-    const settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.root()
-                                                        + "\nUpdatePublicKey=" + key + "\n");
+    const settings::Settings settings =
+        settings::Settings::parse("[Settings]\nServiceHost=" + service.root() + "\nUpdatePublicKey=" + key + "\n");
     const std::filesystem::path downloads = tessaro::test::makeTempDir("tessaro-downloads");
     controls::HeadlessControlState controls;
     controls::HeadlessUiDispatcher ui(out, {.answer = controls::MessageBoxAnswer::Ok});
     std::vector<std::filesystem::path> started;
     client::UpdateCheck(controls, ui, settings,
-                         {.appVersion = "1.0",
-                          .downloadDirectory = downloads,
-                          .startProgram = [&](const std::filesystem::path& p) {
-                              started.push_back(p);
-                              return true;
-                          }})
+                        {.appVersion = "1.0",
+                         .downloadDirectory = downloads,
+                         .startProgram =
+                             [&](const std::filesystem::path& p) {
+                                 started.push_back(p);
+                                 return true;
+                             }})
         .checkForUpdate(client::UpdateCheckMode::Menu);
     EXPECT_EQ(ui.messageBoxes().back(), (Box{"下载完成！", "", MessageBoxButtons::Ok}));
     EXPECT_EQ(started, std::vector<std::filesystem::path>{downloads / name});

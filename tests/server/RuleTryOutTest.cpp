@@ -25,8 +25,7 @@ monitor::FeedDeal pastDeal(std::string title, std::string price, std::string sho
 
 StoreTime nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -38,13 +37,12 @@ protected:
         constexpr StoreTime Day = 24LL * 60 * 60 * 1000;
         ASSERT_TRUE(service.store().addDeals({pastDeal("苹果 15 旧款", "3999", "京东自营", "什么值得买", "old")},
                                              nowMs() - 10 * Day));
-        ASSERT_TRUE(service.store().addDeals(
-            {pastDeal("苹果 15 手机", "4999", "京东自营", "什么值得买", "1"),
-             pastDeal("苹果 15 手机壳", "19.9", "天猫旗舰店", "什么值得买", "2"),
-             pastDeal("苹果 15 二手", "3000", "拼多多", "慢慢买", "3"),
-             pastDeal("苹果 15 翻新", "2500", "京东自营", "慢慢买", "4"),
-             pastDeal("华为 Mate 60", "5999", "京东自营", "什么值得买", "5")},
-            nowMs() - Day));
+        ASSERT_TRUE(service.store().addDeals({pastDeal("苹果 15 手机", "4999", "京东自营", "什么值得买", "1"),
+                                              pastDeal("苹果 15 手机壳", "19.9", "天猫旗舰店", "什么值得买", "2"),
+                                              pastDeal("苹果 15 二手", "3000", "拼多多", "慢慢买", "3"),
+                                              pastDeal("苹果 15 翻新", "2500", "京东自营", "慢慢买", "4"),
+                                              pastDeal("华为 Mate 60", "5999", "京东自营", "什么值得买", "5")},
+                                             nowMs() - Day));
     }
 
     monitor::RuleTryOut tryOut(std::vector<std::string> cells, int days = 7, int ticked = 1)
@@ -109,8 +107,7 @@ TEST_F(RuleTryOutTest, ShowsTheDealsARuleTakesAndTheFirstTestEachOtherFailed)
 
 TEST_F(RuleTryOutTest, AnUntickedRuleIsTriedAsIfTickedAndDaysReachFurtherBack)
 {
-    const monitor::RuleTryOut tried =
-        tryOut({"旧款", "", "", "", "什么值得买", "京东", "电脑端提醒"}, 30, 0);
+    const monitor::RuleTryOut tried = tryOut({"旧款", "", "", "", "什么值得买", "京东", "电脑端提醒"}, 30, 0);
     ASSERT_TRUE(tried.fetched);
     EXPECT_EQ(tried.dealsTried, 6);
     EXPECT_EQ(titles(tried.taken), std::vector<std::string>{"苹果 15 旧款"});
@@ -128,10 +125,9 @@ TEST_F(RuleTryOutTest, BadDaysAreRefusedAndAServiceWithoutPastDealsSaysSo)
               "http://127.0.0.1:8780/v1/deals?days=3");
     EXPECT_EQ(monitor::pastDealsAddress("not an address", 3), "");
 
-    client::ServiceClient nowhere(settings::Settings::parse(
-        "[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"));
-    const monitor::RuleTryOut tried =
-        monitor::tryRuleOnPastDeals(nowhere, controls::ReportRow{1, {"1", "苹果"}}, 7);
+    client::ServiceClient nowhere(
+        settings::Settings::parse("[Settings]\nServiceHost=http://127.0.0.1:1\nBackupHost=http://127.0.0.1:1\n"));
+    const monitor::RuleTryOut tried = monitor::tryRuleOnPastDeals(nowhere, controls::ReportRow{1, {"1", "苹果"}}, 7);
     EXPECT_FALSE(tried.fetched);
     EXPECT_FALSE(tried.problem.empty());
 }

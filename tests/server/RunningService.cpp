@@ -49,8 +49,8 @@ std::string RunningService::root() const
 
 settings::Settings RunningService::clientSettings() const
 {
-    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
-                                + "\nFeedbackHost=" + root() + "\nBackupUploadPort=" + std::to_string(port_) + "\n");
+    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root() + "\nFeedbackHost="
+                                     + root() + "\nBackupUploadPort=" + std::to_string(port_) + "\n");
 }
 
 } // namespace tessaro::server::test

@@ -69,8 +69,7 @@ std::vector<RecordedRequest> requestsTo(const tessaro::test::LoopbackServer& ser
 
 // Waits until every keyword the store knows has been scraped, at `since` or
 // later (by the scheduler's clock).
-bool waitUntilScraped(ServiceStore& store, std::size_t keywords, StoreTime since = 1,
-                      std::chrono::seconds limit = 30s)
+bool waitUntilScraped(ServiceStore& store, std::size_t keywords, StoreTime since = 1, std::chrono::seconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -118,8 +117,8 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
 
     // No waiting here: the feed request itself waits for the word's scrape.
-    const auto feed = monitor::DealFeed::fromReply(
-        util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body));
+    const auto feed =
+        monitor::DealFeed::fromReply(util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body));
     ASSERT_TRUE(feed);
     std::set<std::string> siteNames;
     for (std::size_t i = 0; i < feed->size(); ++i) {
@@ -168,8 +167,9 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
     ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
     std::string feedBody;
-    std::jthread feedRequest(
-        [&] { feedBody = util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body); });
+    std::jthread feedRequest([&] {
+        feedBody = util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body);
+    });
     // 什么值得买 is held at a deal page; the five other sites are done.
     ASSERT_TRUE(dealPageGate.waitUntilHeld());
     const auto storedSites = [&] {
@@ -289,7 +289,8 @@ TEST_F(ScrapeSchedulerTest, RequestsToOneSiteAreSpacedAcrossPagesAndKeywords)
     // keyword. The server's receipt times lag the client's send times by up to
     // a connection set-up, which on a busy machine takes a good part of the
     // spacing, so the check leaves half of it for that.
-    for (const auto& requests : {requestsTo(sites.tls(), {"/?c=home", "/p/"}), requestsTo(sites.tls(), {"/search-index"})}) {
+    for (const auto& requests :
+         {requestsTo(sites.tls(), {"/?c=home", "/p/"}), requestsTo(sites.tls(), {"/search-index"})}) {
         ASSERT_GE(requests.size(), 2u);
         for (std::size_t i = 1; i < requests.size(); ++i)
             EXPECT_GE(requests[i].received - requests[i - 1].received, 250ms) << requests[i].target;
@@ -352,8 +353,8 @@ TEST_F(ScrapeSchedulerTest, AFailingOrRefusingSiteIsBackedOffAndItsHealthKept)
 
 TEST_F(ScrapeSchedulerTest, BackoffDoublesUpToAnHour)
 {
-    const std::vector<std::pair<int, std::chrono::minutes>> cases{
-        {1, 1min}, {2, 2min}, {3, 4min}, {6, 32min}, {7, 60min}, {40, 60min}};
+    const std::vector<std::pair<int, std::chrono::minutes>> cases{{1, 1min},  {2, 2min},  {3, 4min},
+                                                                  {6, 32min}, {7, 60min}, {40, 60min}};
     for (const auto& [streak, pause] : cases)
         EXPECT_EQ(backoffAfter(streak), pause) << streak;
 
@@ -448,8 +449,8 @@ TEST_F(ScrapeSchedulerTest, AStopEndsAtAPageBoundaryAndHandsTheKeywordBack)
 
 TEST(ScrapeConfigTest, ReadsKeywordsSpacingAndInterval)
 {
-    const ScrapeConfig config =
-        ScrapeConfig::parse("[Settings]\nFeedKeywords= 纸尿裤 | 奶粉，显卡  4090,,奶粉\nSiteSpacing=0.5\nKeywordInterval=2\n");
+    const ScrapeConfig config = ScrapeConfig::parse(
+        "[Settings]\nFeedKeywords= 纸尿裤 | 奶粉，显卡  4090,,奶粉\nSiteSpacing=0.5\nKeywordInterval=2\n");
     EXPECT_EQ(config.feedKeywords, (std::vector<std::string>{"纸尿裤", "奶粉", "显卡 4090"}));
     EXPECT_EQ(config.siteSpacing, 500ms);
     EXPECT_EQ(config.keywordInterval, 2min);

@@ -39,7 +39,8 @@ monitor::FeedDeal deal(std::string title, std::string shop, std::string directLi
 StoredRule rule(std::string words, std::string excludeWords, std::string pushTarget, bool pushable = true)
 {
     StoredRule r;
-    r.cells = {std::move(words), std::move(excludeWords), "", "30", "什么值得买", "京东 淘宝 其它", std::move(pushTarget)};
+    r.cells = {std::move(words), std::move(excludeWords), "", "30", "什么值得买",
+               "京东 淘宝 其它", std::move(pushTarget)};
     r.pushable = pushable;
     return r;
 }
@@ -181,10 +182,9 @@ TYPED_TEST_SUITE(ServerMonitorTest, Backends, BackendNames);
 TYPED_TEST(ServerMonitorTest, PushesEachMatchingDealOncePerRuleAndNeverAfterARestart)
 {
     ServiceStore& store = *this->store;
-    ASSERT_TRUE(store.replaceRules("machine-1", {rule("牙膏", "", "息知|XZ_KEY_ONE"),
-                                                 rule("牙膏", "旧", "即时达|JSD_KEY_ONE"),
-                                                 rule("牙膏", "", "电脑端提醒", false),
-                                                 rule("", "", "息知|XZ_KEY_ALL")}));
+    ASSERT_TRUE(store.replaceRules("machine-1",
+                                   {rule("牙膏", "", "息知|XZ_KEY_ONE"), rule("牙膏", "旧", "即时达|JSD_KEY_ONE"),
+                                    rule("牙膏", "", "电脑端提醒", false), rule("", "", "息知|XZ_KEY_ALL")}));
     ASSERT_TRUE(store.replaceRules("machine-2", {rule("洗衣液 大瓶", "", "WxPusher|UID_TWO")}));
     // A program's own monitor list: that program pushes for it itself.
     ASSERT_TRUE(store.replaceRules(client::LocalRulesId, {rule("牙膏", "", "息知|XZ_KEY_LOCAL")}));
@@ -279,7 +279,8 @@ TYPED_TEST(ServerMonitorTest, QuietHoursHoldPushesForOneDigestThatOutlivesAResta
     // 23:30 and 07:30 in the tests' time zone (UTC+8).
     tessaro::test::ManualClock lateEvening(1797262200LL * 1000);
     ServerMonitor::Options options = this->options();
-    options.settings = settings::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
+    options.settings =
+        settings::Settings::parse("[Settings]\nQuietHours=23:00-07:00\n" + this->pushes.settingsLines());
     options.heldPushesFile = tessaro::test::makeTempDir("server-quiet") / "held.json";
 
     {
@@ -382,10 +383,12 @@ TYPED_TEST(ServerMonitorTest, AStartedMonitorLooksAgainOnceItsIntervalHasPassed)
 TEST(RuleIndexTest, TakesWhatTheRulesTake)
 {
     std::vector<StoredRule> rules = {
-        rule("牙膏", "", "息知|a"),          rule("白药 牙膏", "", "息知|b"),  rule("膏", "", "息知|c"),
-        rule(" 牙膏", "", "息知|d"),         rule("", "旧", "息知|e"),         rule("牙膏", "", "电脑端提醒", false),
-        rule("牙膏", "", "电脑端提醒"),      rule("a", "", "息知|f"),          rule("ab", "", "息知|g"),
-        rule("牙膏 云南白药", "药", "息知|h"), rule("牙膏 牙膏", "", "息知|i"),      rule("白药  牙膏 ", "", "息知|j"),
+        rule("牙膏", "", "息知|a"),      rule("白药 牙膏", "", "息知|b"),
+        rule("膏", "", "息知|c"),        rule(" 牙膏", "", "息知|d"),
+        rule("", "旧", "息知|e"),        rule("牙膏", "", "电脑端提醒", false),
+        rule("牙膏", "", "电脑端提醒"),  rule("a", "", "息知|f"),
+        rule("ab", "", "息知|g"),        rule("牙膏 云南白药", "药", "息知|h"),
+        rule("牙膏 牙膏", "", "息知|i"), rule("白药  牙膏 ", "", "息知|j"),
         rule("牙 膏 云", "", "息知|k"),
     };
     const RuleIndex index(rules);

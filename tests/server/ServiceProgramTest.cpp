@@ -139,8 +139,11 @@ TEST(ServiceProgram, AnswersItsCommandLine)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--listen HOST:PORT"), std::string::npos);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--listen", "localhost"}, {"--listen", "127.0.0.1:70000"}, {"--frobnicate"}, {"--database"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--listen", "localhost"},
+                                               {"--listen", "127.0.0.1:70000"},
+                                               {"--frobnicate"},
+                                               {"--database"}}) {
         const ChildResult refused = runChild(Program, bad);
         EXPECT_EQ(refused.exitCode, 2) << bad.front();
         EXPECT_NE(refused.err.find("Usage:"), std::string::npos);
@@ -200,8 +203,9 @@ TEST(ServiceProgram, PushesTheDealsItScrapesForUploadedRules)
     std::ofstream(data / "Settings.ini") << "[Settings]\n" << pushes.settingsLines();
     Service service({"--data-dir", data.string()});
     ASSERT_GT(service.port(), 0) << service.child().output();
-    const std::string line = "纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
-                             "<>息知|XZ_SCRAPED\r\n";
+    const std::string line =
+        "纸尿裤<><><><>什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值<>淘宝 京东 拼多多 天猫超市 其它"
+        "<>息知|XZ_SCRAPED\r\n";
     EXPECT_EQ(service.upload("id=m1&jknr=" + util::urlEncode(line, true, true)), 200);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -365,7 +369,8 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
     ASSERT_GT(second.port(), 0) << second.child().output();
     // "牙膏<><><><>什么值得买<>京东<>息知|KEY" lines; the second line of m2
     // alerts on the desktop only.
-    const std::string toothpaste = "%E7%89%99%E8%86%8F%3C%3E%3C%3E%3C%3E%3C%3E%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0%3C%3E%E4%BA%AC%E4%B8%9C%3C%3E";
+    const std::string toothpaste =
+        "%E7%89%99%E8%86%8F%3C%3E%3C%3E%3C%3E%3C%3E%E4%BB%80%E4%B9%88%E5%80%BC%E5%BE%97%E4%B9%B0%3C%3E%E4%BA%AC%E4%B8%9C%3C%3E";
     const std::string xizhi = "%E6%81%AF%E7%9F%A5%7C";
     const std::string desktop = "%E7%94%B5%E8%84%91%E7%AB%AF%E6%8F%90%E9%86%92";
     EXPECT_EQ(first.upload("id=m1&jknr=" + toothpaste + xizhi + "XZ_ONE%0D%0A"), 200);
@@ -384,9 +389,9 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
         deals.push_back(deal);
     }
     deals[2].title = "毛巾";
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     ASSERT_TRUE(opened.value()->addDeals(deals, now));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -406,8 +411,8 @@ TEST(ServiceProgram, TwoServicesOnOnePostgresPushEachDealOncePerRule)
         EXPECT_EQ(push.title, "牙膏 有新的优惠信息");
         ++counts[push.key + " " + push.text.substr(0, push.text.find('\r'))];
     }
-    const std::map<std::string, int> expected = {
-        {"XZ_ONE 牙膏 1", 1}, {"XZ_ONE 牙膏 2", 1}, {"XZ_TWO 牙膏 1", 1}, {"XZ_TWO 牙膏 2", 1}};
+    const std::map<std::string, int> expected =
+        {{"XZ_ONE 牙膏 1", 1}, {"XZ_ONE 牙膏 2", 1}, {"XZ_TWO 牙膏 1", 1}, {"XZ_TWO 牙膏 2", 1}};
     EXPECT_EQ(counts, expected);
     for (Service* service : {&first, &second}) {
         service->child().sendSignal(SIGTERM);

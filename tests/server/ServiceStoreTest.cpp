@@ -211,7 +211,8 @@ TYPED_TEST(ServiceStoreTest, AFailedWriteKeepsNothingAndTheStoreGoesOn)
     EXPECT_EQ(store.counts()->deals, 1);
     ASSERT_TRUE(store.replaceRules("m1", {rule("奶粉", "即时达|k1")}));
     ASSERT_TRUE(store.addDeals({priced("https://d/priceless", "", "", "慢慢买")}, 3));
-    EXPECT_EQ(keys(*store.newestDeals(5)), (std::vector<std::string>{"https://d/priceless", "https://item.jd.com/1.html"}));
+    EXPECT_EQ(keys(*store.newestDeals(5)),
+              (std::vector<std::string>{"https://d/priceless", "https://item.jd.com/1.html"}));
 }
 
 TYPED_TEST(ServiceStoreTest, AnUploadReplacesOnlyThatMachinesRules)
@@ -293,7 +294,8 @@ TYPED_TEST(ServiceStoreTest, KeepsFeedbackAndSiteHealth)
     auto sites = store.siteHealth();
     ASSERT_TRUE(sites) << sites.error();
     ASSERT_EQ(sites->size(), 2u);
-    const auto found = std::find_if(sites->begin(), sites->end(), [](const SiteHealth& s) { return s.site == "白菜哦"; });
+    const auto found =
+        std::find_if(sites->begin(), sites->end(), [](const SiteHealth& s) { return s.site == "白菜哦"; });
     ASSERT_NE(found, sites->end());
     EXPECT_EQ(*found, failing);
 }

@@ -95,10 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EditBoxRoundTrip,
     ::testing::Values(
         EditBoxCase{"TwoLines", "a\r\nb", "a#主换行符#b", "a\r\nb"},
-        EditBoxCase{"BlanksTrimmed", " \u3000尿不湿 \u3000 ", "尿不湿", "尿不湿"},
-        EditBoxCase{"Empty", "", "", ""},
-        EditBoxCase{"OutsideGbk", "奶粉\U0001F600\U00020000", "奶粉\U0001F600\U00020000",
-                    "奶粉\U0001F600\U00020000"},
+        EditBoxCase{"BlanksTrimmed", " \u3000尿不湿 \u3000 ", "尿不湿", "尿不湿"}, EditBoxCase{"Empty", "", "", ""},
+        EditBoxCase{"OutsideGbk", "奶粉\U0001F600\U00020000", "奶粉\U0001F600\U00020000", "奶粉\U0001F600\U00020000"},
         // A reader drops one pair of enclosing quotes, so such a text is
         // written inside one more pair.
         EditBoxCase{"EnclosingQuotes", "\"a b\"", "\"\"a b\"\"", "\"a b\""},
@@ -138,11 +136,11 @@ TEST_F(ConfigStoreTest, StoresEveryKindOnlyForNamedControls)
     ASSERT_TRUE(save(state));
     const std::string text = util::fromGb18030(readBytes(path));
 
-    for (const char* key : {controls::LinkBox, controls::MachineIdBox, controls::UpdateNoticeCountBox, controls::StartMonitoringBox,
-                            controls::ShenmezhidemaiBox, controls::MonitorReportList})
+    for (const char* key : {controls::LinkBox, controls::MachineIdBox, controls::UpdateNoticeCountBox,
+                            controls::StartMonitoringBox, controls::ShenmezhidemaiBox, controls::MonitorReportList})
         EXPECT_TRUE(contains(text, std::string("\r\n") + key + "=")) << key;
-    for (const char* key :
-         {controls::ResultReportList, controls::SuggestionListBox, controls::SiteRowLabel, controls::SearchButton, controls::MainStatusBar})
+    for (const char* key : {controls::ResultReportList, controls::SuggestionListBox, controls::SiteRowLabel,
+                            controls::SearchButton, controls::MainStatusBar})
         EXPECT_FALSE(contains(text, std::string("\r\n") + key + "=")) << key;
     // Kind by kind: edit boxes, then check boxes, then report lists.
     EXPECT_LT(text.find("编辑框链接="), text.find("选择框聚超值="));
@@ -170,8 +168,7 @@ TEST_P(CheckBoxLoad, OnlyTheTwoWordsChangeTheBox)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckBoxLoad,
-    ::testing::Values(CheckBoxCase{"TrueTicks", "真", false, true},
-                      CheckBoxCase{"FalseUnticks", "假", true, false},
+    ::testing::Values(CheckBoxCase{"TrueTicks", "真", false, true}, CheckBoxCase{"FalseUnticks", "假", true, false},
                       CheckBoxCase{"HandEditedOneLeavesTicked", "1", true, true},
                       CheckBoxCase{"HandEditedOneLeavesUnticked", "1", false, false},
                       CheckBoxCase{"MissingKeyLeaves", std::nullopt, true, true},
@@ -250,8 +247,10 @@ TEST_F(ConfigStoreTest, ValuesBeyondTenKilobytesRoundTrip)
 {
     controls::HeadlessControlState before;
     for (int i = 0; i < 300; ++i)
-        before.appendRow(controls::MonitorReportList, controls::ReportRow{i % 2, {"监控词" + std::to_string(i), "过滤词", "0", "99999",
-                                                           "什么值得买,白菜哦", "淘宝,京东", "key-" + std::to_string(i)}});
+        before.appendRow(controls::MonitorReportList,
+                         controls::ReportRow{i % 2,
+                                             {"监控词" + std::to_string(i), "过滤词", "0", "99999",
+                                              "什么值得买,白菜哦", "淘宝,京东", "key-" + std::to_string(i)}});
     const std::string longText(20000, 'k');
     before.setText(controls::PushKeyBox, longText);
     ASSERT_TRUE(save(before));
@@ -295,12 +294,14 @@ TEST_F(ConfigStoreTest, MissingFileLoadsNothing)
 
 TEST_F(ConfigStoreTest, MissingKeysEmptyEditBoxesAndSelectFirstItem)
 {
-    const std::vector<controls::DesignedControl> controls{
-        {.name = "编辑框甲", .kind = controls::ControlKind::EditBox, .text = "designed"},
-        {.name = "编辑框乙", .kind = controls::ControlKind::EditBox, .text = "designed"},
-        {"组合框甲", controls::ControlKind::ComboBox},           {"组合框乙", controls::ControlKind::ComboBox},
-        {"选择框甲", controls::ControlKind::CheckBox},           {"单选框甲", controls::ControlKind::RadioButton},
-        {"超级列表框甲", controls::ControlKind::ReportList}};
+    const std::vector<controls::DesignedControl>
+        controls{{.name = "编辑框甲", .kind = controls::ControlKind::EditBox, .text = "designed"},
+                 {.name = "编辑框乙", .kind = controls::ControlKind::EditBox, .text = "designed"},
+                 {"组合框甲", controls::ControlKind::ComboBox},
+                 {"组合框乙", controls::ControlKind::ComboBox},
+                 {"选择框甲", controls::ControlKind::CheckBox},
+                 {"单选框甲", controls::ControlKind::RadioButton},
+                 {"超级列表框甲", controls::ControlKind::ReportList}};
     writeConfig(path, "[Set]\n编辑框乙=stored\n组合框乙=3\n单选框甲=真\n");
     controls::HeadlessControlState state(controls);
     state.setSelection("组合框甲", 5);
@@ -321,8 +322,8 @@ TEST_F(ConfigStoreTest, KindIsTheFirstKindWordInTheName)
 {
     // "编辑框" is tested before "超级列表框", "组合框" before "选择框".
     const std::vector<controls::DesignedControl> controls{{"超级列表框编辑框", controls::ControlKind::ReportList},
-                                                {"选择框组合框", controls::ControlKind::CheckBox},
-                                                {"单选框乙", controls::ControlKind::RadioButton}};
+                                                          {"选择框组合框", controls::ControlKind::CheckBox},
+                                                          {"单选框乙", controls::ControlKind::RadioButton}};
     controls::HeadlessControlState state(controls);
     state.setText("超级列表框编辑框", "as text");
     state.setSelection("选择框组合框", 2);
@@ -338,15 +339,18 @@ TEST_F(ConfigStoreTest, SaveKeepsEverythingThatIsNoControl)
 {
     // Comments, other sections, unknown keys and even bytes that are no
     // valid GB18030 stay as they were; only the controls' keys change.
-    const std::string before = util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
+    const std::string before =
+        util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
         + "raw=\xff\xfe\x80\r\n" + util::toGb18030("编辑框搜索词=旧\r\n[尾]\r\nz=1\r\n");
     writeBytes(path, before);
-    const std::vector<controls::DesignedControl> controls{{.name = controls::KeywordBox, .kind = controls::ControlKind::EditBox, .text = "新"},
-                                                {"选择框甲", controls::ControlKind::CheckBox}};
+    const std::vector<controls::DesignedControl>
+        controls{{.name = controls::KeywordBox, .kind = controls::ControlKind::EditBox, .text = "新"},
+                 {"选择框甲", controls::ControlKind::CheckBox}};
     controls::HeadlessControlState state(controls);
     ASSERT_TRUE(save(state));
 
-    const std::string expected = util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
+    const std::string expected =
+        util::toGb18030("; 注释\r\n[其它]\r\n编辑框搜索词=别的节\r\n\r\n[Set]\r\n未知键=保留\r\n")
         + "raw=\xff\xfe\x80\r\n" + util::toGb18030("编辑框搜索词=新\r\n选择框甲=假\r\n[尾]\r\nz=1\r\n");
     EXPECT_EQ(readBytes(path), expected);
 }

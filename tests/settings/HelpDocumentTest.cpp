@@ -14,16 +14,14 @@ TEST(HelpDocument, OpensOnlyWebAddresses)
         std::string setting;
         bool opened;
     } cases[] = {
-        {"https://help.example.com/doc", true},
-        {"HTTP://help.example.com/", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"/usr/bin/xterm", false},
+        {"https://help.example.com/doc", true}, {"HTTP://help.example.com/", true}, {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},         {"/usr/bin/xterm", false},
     };
     for (const auto& c : cases) {
         std::ostringstream out;
         controls::HeadlessUiDispatcher ui(out, {});
-        settings::openHelpDocument(ui, settings::Settings::parse("[Settings]\nHelpDocumentAddress=" + c.setting + "\n"));
+        settings::openHelpDocument(ui,
+                                   settings::Settings::parse("[Settings]\nHelpDocumentAddress=" + c.setting + "\n"));
         EXPECT_EQ(ui.openedAddresses(), c.opened ? std::vector<std::string>{c.setting} : std::vector<std::string>{})
             << c.setting;
         EXPECT_TRUE(ui.messageBoxes().empty());

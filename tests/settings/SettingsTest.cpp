@@ -125,7 +125,12 @@ TEST(Settings, UnsetServiceHostFollowsTheEmbeddedService)
 TEST(Settings, ProbeTimeLimitIsAPositiveNumberOfMilliseconds)
 {
     const std::pair<const char*, int> cases[] = {
-        {"500", 500}, {" 1200 ", 1200}, {"0", 30000}, {"-5", 30000}, {"12s", 30000}, {"", 30000},
+        {"500", 500},
+        {" 1200 ", 1200},
+        {"0", 30000},
+        {"-5", 30000},
+        {"12s", 30000},
+        {"", 30000},
         {"99999999999999999999", 3'600'000},
     };
     for (const auto& [text, expected] : cases)

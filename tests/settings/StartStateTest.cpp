@@ -98,12 +98,13 @@ TEST_P(ReadableConfig, LoadsTheStoredStatesWithoutANotice)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ReadableConfig,
-    testing::Values(StoredFileCase{"AsWritten", util::toGb18030(withLineEnds(StoredLines, "\r\n"))},
-                    StoredFileCase{"ByteOrderMark", "\xEF\xBB\xBF" + util::toGb18030(withLineEnds(StoredLines, "\r\n"))},
-                    StoredFileCase{"CarriageReturnsOnly", util::toGb18030(withLineEnds(StoredLines, "\r"))},
-                    StoredFileCase{"LineFeedsOnly", util::toGb18030(withLineEnds(StoredLines, "\n"))},
-                    StoredFileCase{"Utf8", withLineEnds(StoredLines, "\r\n")},
-                    StoredFileCase{"Utf8WithMarkAndCarriageReturns", "\xEF\xBB\xBF" + withLineEnds(StoredLines, "\r")}),
+    testing::Values(
+        StoredFileCase{"AsWritten", util::toGb18030(withLineEnds(StoredLines, "\r\n"))},
+        StoredFileCase{"ByteOrderMark", "\xEF\xBB\xBF" + util::toGb18030(withLineEnds(StoredLines, "\r\n"))},
+        StoredFileCase{"CarriageReturnsOnly", util::toGb18030(withLineEnds(StoredLines, "\r"))},
+        StoredFileCase{"LineFeedsOnly", util::toGb18030(withLineEnds(StoredLines, "\n"))},
+        StoredFileCase{"Utf8", withLineEnds(StoredLines, "\r\n")},
+        StoredFileCase{"Utf8WithMarkAndCarriageReturns", "\xEF\xBB\xBF" + withLineEnds(StoredLines, "\r")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class UnreadableConfig : public StartStateTest, public testing::WithParamInterface<StoredFileCase> {};
@@ -131,7 +132,8 @@ TEST_P(UnreadableConfig, IsAFirstStartAndTheFileIsKeptAside)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, UnreadableConfig,
-    testing::Values(StoredFileCase{"Empty", ""}, StoredFileCase{"Garbage", std::string("\x00\xff\x13garbage\x80\x81", 11)},
+    testing::Values(StoredFileCase{"Empty", ""},
+                    StoredFileCase{"Garbage", std::string("\x00\xff\x13garbage\x80\x81", 11)},
                     StoredFileCase{"NoSection", util::toGb18030("编辑框搜索词=奶粉\r\n选择框京东=真\r\n")},
                     StoredFileCase{"OtherSection", util::toGb18030("[Other]\r\n选择框京东=真\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -186,7 +188,8 @@ TEST_F(StartStateTest, AUtf8FileIsSavedBackWholeInGb18030)
     EXPECT_TRUE(saved.starts_with("; 注释\r\n[Set]\r\n编辑框搜索词=纸尿裤\r\n")) << saved;
     // One line per key: the UTF-8 lines were taken over, not kept beside new ones.
     std::size_t keywordLines = 0;
-    for (std::size_t at = saved.find("编辑框搜索词="); at != std::string::npos; at = saved.find("编辑框搜索词=", at + 1))
+    for (std::size_t at = saved.find("编辑框搜索词="); at != std::string::npos;
+         at = saved.find("编辑框搜索词=", at + 1))
         ++keywordLines;
     EXPECT_EQ(keywordLines, 1u);
 }

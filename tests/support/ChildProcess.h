@@ -17,7 +17,7 @@
 namespace tessaro::test {
 
 struct ChildResult {
-    int exitCode = -1;  // -1 when the child did not end normally
+    int exitCode = -1; // -1 when the child did not end normally
     std::string out;
     std::string err;
 };
@@ -30,8 +30,8 @@ public:
     // server whose own children would hold the pipes open writes there.
     // With `inputFile`, standard input reads that file.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& env = {},
-                 const std::filesystem::path& outputFile = {}, const std::filesystem::path& inputFile = {});
+                 const std::map<std::string, std::string>& env = {}, const std::filesystem::path& outputFile = {},
+                 const std::filesystem::path& inputFile = {});
     // Kills a child that is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -70,7 +70,6 @@ private:
 
 // Runs the program to its end, standard input from `inputFile` when given.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env = {},
-                     const std::filesystem::path& inputFile = {});
+                     const std::map<std::string, std::string>& env = {}, const std::filesystem::path& inputFile = {});
 
 } // namespace tessaro::test

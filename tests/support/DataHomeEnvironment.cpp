@@ -21,8 +21,7 @@ public:
     }
 };
 
-[[maybe_unused]] const auto* const registered =
-    ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment);
+[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment);
 
 } // namespace
 } // namespace data_home_environment

@@ -13,8 +13,7 @@ const TestAuthority& DealSiteServer::sharedAuthority()
     return authority;
 }
 
-DealSiteServer::DealSiteServer(const TrustAuthority& trust)
-    : tls_(sharedAuthority().serverFiles())
+DealSiteServer::DealSiteServer(const TrustAuthority& trust) : tls_(sharedAuthority().serverFiles())
 {
     static std::once_flag trusted;
     std::call_once(trusted, [&] {
@@ -43,15 +42,15 @@ std::string DealSiteServer::fixture(const std::string& relativePath) const
     return loadFixture(relativePath, substitutions());
 }
 
-void DealSiteServer::serveFixture(LoopbackServer& server, const std::string& pattern,
-                                  const std::string& relativePath, const std::string& contentType)
+void DealSiteServer::serveFixture(LoopbackServer& server, const std::string& pattern, const std::string& relativePath,
+                                  const std::string& contentType)
 {
     server.reply(pattern, 200, fixture(relativePath), contentType);
 }
 
 std::string DealSiteServer::settingsText(const std::set<std::string>& plainKeys) const
 {
-    static constexpr std::array keys{"ShenmezhidemaiHost", "BaicaioHost", "MeidebiHost",
+    static constexpr std::array keys{"ShenmezhidemaiHost", "BaicaioHost",   "MeidebiHost",
                                      "ManmanbuyHost",      "ZhizhizhiHost", "JuchaozhiHost"};
     std::string text = "[Settings]\n";
     for (const char* key : keys)

@@ -45,8 +45,8 @@ public:
     const LoopbackServer& tls() const { return tls_; }
     const LoopbackServer& plain() const { return plain_; }
 
-    std::string host() const;      // "127.0.0.1:PORT" of the TLS server
-    std::string httpHost() const;  // "127.0.0.1:PORT" of the plain server
+    std::string host() const;     // "127.0.0.1:PORT" of the TLS server
+    std::string httpHost() const; // "127.0.0.1:PORT" of the plain server
     // HOST and HTTP_HOST, for loadFixture.
     std::map<std::string, std::string> substitutions() const;
 

@@ -26,8 +26,7 @@ std::string fillPlaceholders(std::string text, const std::map<std::string, std::
     return text;
 }
 
-std::string loadFixture(const std::string& relativePath,
-                        const std::map<std::string, std::string>& substitutions)
+std::string loadFixture(const std::string& relativePath, const std::map<std::string, std::string>& substitutions)
 {
     std::ifstream in(fixtureDir() + "/" + relativePath, std::ios::binary);
     if (!in) {

@@ -16,7 +16,6 @@ std::string fillPlaceholders(std::string text, const std::map<std::string, std::
 // loopback server it is served from ("{{HOST}}" → "127.0.0.1:40211").
 // Fails the calling test (ADD_FAILURE) and returns empty text when the file
 // cannot be read.
-std::string loadFixture(const std::string& relativePath,
-                        const std::map<std::string, std::string>& substitutions = {});
+std::string loadFixture(const std::string& relativePath, const std::map<std::string, std::string>& substitutions = {});
 
 } // namespace tessaro::test

@@ -170,8 +170,13 @@ std::vector<std::string> unusableHostValues(const std::string& host)
 {
     const std::string name = host.substr(0, host.find(':'));
     return {
-        "http://" + name + ":99999", "http://" + name + ":0", "javascript:alert(1)", "file:///etc",
-        "ftp://" + host,             "user@" + host,          "http://" + host + "/search",
+        "http://" + name + ":99999",
+        "http://" + name + ":0",
+        "javascript:alert(1)",
+        "file:///etc",
+        "ftp://" + host,
+        "user@" + host,
+        "http://" + host + "/search",
     };
 }
 

@@ -30,8 +30,7 @@ bool RecordedRequest::hasHeader(const std::string& name) const
     return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return sameName(h.first, name); });
 }
 
-LoopbackServer::LoopbackServer()
-    : server_(std::make_unique<httplib::Server>())
+LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
 {
     start(false);
 }

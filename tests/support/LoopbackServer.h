@@ -18,11 +18,11 @@ namespace tessaro::test {
 // order; use RawServer where the exact order matters.
 struct RecordedRequest {
     std::string method;
-    std::string target;  // path and query as sent
-    std::string path;    // decoded path
+    std::string target; // path and query as sent
+    std::string path;   // decoded path
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    int remotePort = -1;  // the client's port: equal ports mean one kept connection
+    int remotePort = -1; // the client's port: equal ports mean one kept connection
     std::chrono::steady_clock::time_point received;
 
     // The value of the first header of that name (any case), or empty text.
@@ -43,7 +43,7 @@ struct RecordedRequest {
 class LoopbackServer {
 public:
     struct TlsFiles {
-        std::filesystem::path certificateChain;  // PEM: server certificate first
+        std::filesystem::path certificateChain; // PEM: server certificate first
         std::filesystem::path privateKey;
     };
 
@@ -77,12 +77,11 @@ public:
     std::size_t connectionCount() const;
 
     // A fixed reply for every method on a path pattern.
-    void reply(const std::string& pattern, int status, std::string body,
-               std::string contentType = "text/html",
+    void reply(const std::string& pattern, int status, std::string body, std::string contentType = "text/html",
                std::vector<std::pair<std::string, std::string>> headers = {});
 
     std::vector<RecordedRequest> requests() const;
-    RecordedRequest lastRequest() const;  // an empty record when none came
+    RecordedRequest lastRequest() const; // an empty record when none came
     std::size_t requestCount() const;
     void clearRequests();
 
@@ -98,7 +97,7 @@ private:
     bool tls_ = false;
     std::chrono::milliseconds roundTrip_{0};
     mutable std::mutex lock_;
-    std::vector<int> seenPorts_;  // every client port that sent a request
+    std::vector<int> seenPorts_; // every client port that sent a request
     std::vector<RecordedRequest> requests_;
 };
 

@@ -15,8 +15,9 @@ struct ManualClock::ThreadEnd {
     void add(const std::shared_ptr<Shared>& shared)
     {
         std::erase_if(clocks, [](const std::weak_ptr<Shared>& clock) { return clock.expired(); });
-        const bool known = std::any_of(clocks.begin(), clocks.end(),
-                                       [&](const std::weak_ptr<Shared>& clock) { return clock.lock() == shared; });
+        const bool known = std::any_of(clocks.begin(), clocks.end(), [&](const std::weak_ptr<Shared>& clock) {
+            return clock.lock() == shared;
+        });
         if (!known)
             clocks.push_back(shared);
     }
@@ -149,8 +150,9 @@ void ManualClock::moveOn(std::chrono::milliseconds step)
 
 std::size_t ManualClock::blockedCount() const
 {
-    return static_cast<std::size_t>(
-        std::count_if(waiters_.begin(), waiters_.end(), [](const Waiter* waiter) { return waiter->blocked; }));
+    return static_cast<std::size_t>(std::count_if(waiters_.begin(), waiters_.end(), [](const Waiter* waiter) {
+        return waiter->blocked;
+    }));
 }
 
 bool ManualClock::awaitWaiters(std::size_t count, std::chrono::milliseconds limit) const

@@ -66,7 +66,7 @@ private:
     // What a thread that waited on the clock tells it when it ends, which
     // may be after the clock itself has gone.
     struct Shared {
-        std::mutex lock; // guards the clock's state below and in ManualClock
+        std::mutex lock;                 // guards the clock's state below and in ManualClock
         std::condition_variable changed; // a waiter blocked, left or ended
         std::set<std::thread::id> ended; // threads that ended since the last move
     };

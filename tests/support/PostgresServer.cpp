@@ -77,8 +77,9 @@ PostgresServer::~PostgresServer()
 
 bool PostgresServer::initCluster(const std::filesystem::path& data)
 {
-    std::vector<std::string> initdb = asOwner(binDir_ / "initdb", {"-D", data.string(), "-A", "trust", "-U", User, "-E",
-                                                                   "UTF8", "--locale=C.UTF-8", "--no-sync"});
+    std::vector<std::string> initdb =
+        asOwner(binDir_ / "initdb",
+                {"-D", data.string(), "-A", "trust", "-U", User, "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"});
     const std::string program = initdb.front();
     initdb.erase(initdb.begin());
     const ChildResult made = runChild(program, initdb);
@@ -93,7 +94,8 @@ bool PostgresServer::makeCluster(const std::filesystem::path& data)
 {
     std::error_code ec;
     const std::string owner = owner_.empty() ? std::to_string(::geteuid()) : owner_;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec)
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path(ec)
         / ("tessaro-postgres-template-" + binDir_.parent_path().filename().string() + "-" + owner);
     const std::filesystem::path ready = base / "ready";
     {
@@ -146,13 +148,13 @@ bool PostgresServer::start()
 {
     port_ = freeLoopbackPort();
     std::vector<std::string> line =
-        asOwner(binDir_ / "postgres", {"-D", (dir_ / "data").string(), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k",
-                             dir_.string(), "-F", "-c", "fsync=off", "-c", "full_page_writes=off", "-c",
-                             "max_connections=200"});
+        asOwner(binDir_ / "postgres",
+                {"-D", (dir_ / "data").string(), "-h", "127.0.0.1", "-p", std::to_string(port_), "-k", dir_.string(),
+                 "-F", "-c", "fsync=off", "-c", "full_page_writes=off", "-c", "max_connections=200"});
     const std::string program = line.front();
     line.erase(line.begin());
-    auto server = std::make_unique<ChildProcess>(program, line, std::map<std::string, std::string>{},
-                                                 dir_ / "server.log");
+    auto server =
+        std::make_unique<ChildProcess>(program, line, std::map<std::string, std::string>{}, dir_ / "server.log");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (server->hasEnded()) {
@@ -184,8 +186,8 @@ std::string PostgresServer::freshDatabase()
         return {};
     }
     const std::string name = "test_" + std::to_string(::getpid()) + "_" + std::to_string(++databases_);
-    const ChildResult made = runChild((binDir_ / "createdb").string(),
-                                      {"-h", "127.0.0.1", "-p", std::to_string(port_), "-U", User, name});
+    const ChildResult made =
+        runChild((binDir_ / "createdb").string(), {"-h", "127.0.0.1", "-p", std::to_string(port_), "-U", User, name});
     if (made.exitCode != 0) {
         ADD_FAILURE() << "createdb failed: " << made.err;
         return {};

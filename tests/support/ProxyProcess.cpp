@@ -49,8 +49,7 @@ bool accepts(int port)
 
 } // namespace
 
-ProxyProcess::ProxyProcess(Kind kind, const Options& options)
-    : dir_(makeTempDir("tessaro-proxy"))
+ProxyProcess::ProxyProcess(Kind kind, const Options& options) : dir_(makeTempDir("tessaro-proxy"))
 {
     const std::string program = kind == Kind::Http ? "tinyproxy" : "microsocks";
     const std::string path = findProgram(program);
@@ -90,8 +89,8 @@ ProxyProcess::ProxyProcess(Kind kind, const Options& options)
     }
     // The proxy's output goes to a file: tinyproxy's own children would hold
     // a pipe open after it ends.
-    process_ = std::make_unique<ChildProcess>(path, arguments, std::map<std::string, std::string>{},
-                                              dir_ / "output.log");
+    process_ =
+        std::make_unique<ChildProcess>(path, arguments, std::map<std::string, std::string>{}, dir_ / "output.log");
     if (!process_->started()) {
         process_.reset();
         reason_ = "could not start " + program;
@@ -110,7 +109,7 @@ bool ProxyProcess::waitUntilAccepting()
         if (accepts(port_))
             return true;
         if (process_->hasEnded())
-            return false;  // its log says why
+            return false; // its log says why
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

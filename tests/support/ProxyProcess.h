@@ -43,7 +43,7 @@ private:
     bool waitUntilAccepting();
 
     std::filesystem::path dir_;
-    std::unique_ptr<ChildProcess> process_;  // null when not running
+    std::unique_ptr<ChildProcess> process_; // null when not running
     int port_ = -1;
     std::string reason_;
     bool installed_ = false;

@@ -11,8 +11,11 @@ PushServices::PushServices()
         response.set_content("{\"code\":200,\"msg\":\"推送成功\"}", "application/json");
     });
     jishida_.route("/send", [this](const httplib::Request& request, httplib::Response& response) {
-        record({"即时达", request.get_param_value("key"), request.get_param_value("head"),
-                request.get_param_value("body"), {}});
+        record({"即时达",
+                request.get_param_value("key"),
+                request.get_param_value("head"),
+                request.get_param_value("body"),
+                {}});
         response.set_content("{\"success\":true}", "application/json");
     });
     // The body is read here: the server's pre-routing hook sees none.
@@ -32,7 +35,7 @@ PushServices::PushServices()
 std::string PushServices::settingsLines() const
 {
     return "XizhiBaseAddress=" + xizhi_.baseUrl() + "\nJishidaBaseAddress=" + jishida_.baseUrl()
-        + "\nWxPusherBaseAddress=" + wxPusher_.baseUrl() + "\nWxPusherAppToken=AT_monitor_test\n";
+         + "\nWxPusherBaseAddress=" + wxPusher_.baseUrl() + "\nWxPusherAppToken=AT_monitor_test\n";
 }
 
 std::vector<ReceivedPush> PushServices::received() const

@@ -83,8 +83,7 @@ RawServer::RawServer(std::string bytes, bool holdOpen)
 {
 }
 
-RawServer::RawServer(Script script)
-    : script_(std::move(script))
+RawServer::RawServer(Script script) : script_(std::move(script))
 {
     int wake[2];
     if (pipe2(wake, O_CLOEXEC) != 0)

@@ -41,7 +41,7 @@ public:
     std::string url(const std::string& path) const { return baseUrl() + path; }
 
     std::vector<std::string> requests() const;
-    std::string lastRequest() const;  // empty when none came
+    std::string lastRequest() const; // empty when none came
     // For each request, the connection it came on, numbered from 1 in the
     // order they were accepted.
     std::vector<int> requestConnections() const;
@@ -57,7 +57,7 @@ private:
 
     Script script_;
     int listener_ = -1;
-    int wakeRead_ = -1, wakeWrite_ = -1;  // closing the write end stops every loop
+    int wakeRead_ = -1, wakeWrite_ = -1; // closing the write end stops every loop
     int port_ = -1;
     std::thread acceptor_;
     mutable std::mutex lock_;

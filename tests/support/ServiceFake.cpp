@@ -59,26 +59,22 @@ std::string dealFeedReply(const std::vector<FeedEntry>& deals)
 ServiceFake::ServiceFake(Paths paths)
 {
     discoveryReply_ = "<diz>" + url(paths.feed) + "</diz><zlj>" + url(paths.conversion) + "</zlj><scjk>"
-        + url(paths.upload) + "</scjk>";
+                    + url(paths.upload) + "</scjk>";
 
-    server_.route(exactly("/corvella/xip.php"),
-                  [this](const httplib::Request&, httplib::Response& response) {
-                      std::lock_guard lock(mutex_);
-                      ++discoveries_;
-                      response.set_content(discoveryReply_, "text/plain; charset=utf-8");
-                  });
+    server_.route(exactly("/corvella/xip.php"), [this](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard lock(mutex_);
+        ++discoveries_;
+        response.set_content(discoveryReply_, "text/plain; charset=utf-8");
+    });
     // The past deals of a rule's try-out are the feed's deals here.
-    routeEach(server_,
-              {paths.feed, "/corvella/hqxsj.php", "/hqxsj", "/v1/deals"},
+    routeEach(server_, {paths.feed, "/corvella/hqxsj.php", "/hqxsj", "/v1/deals"},
               [this](const httplib::Request&, httplib::Response& response) {
                   std::lock_guard lock(mutex_);
                   ++feedRequests_;
                   response.status = feedStatus_;
                   response.set_content(feedBody_, "text/html; charset=utf-8");
               });
-    routeEach(server_,
-              {paths.conversion, "/corvella/zlj.php",
-               "/zlj"},
+    routeEach(server_, {paths.conversion, "/corvella/zlj.php", "/zlj"},
               [this](const httplib::Request& request, httplib::Response& response) {
                   std::map<std::string, std::string> values;
                   for (const char* key : {"url", "url2", "pt"})
@@ -93,9 +89,7 @@ ServiceFake::ServiceFake(Paths paths)
                                        "text/plain; charset=utf-8");
               });
     // The body is read here: the server's pre-routing hook sees none.
-    routeEach(server_,
-              {paths.upload, "/corvella/scjk.php",
-               "/tjxx"},
+    routeEach(server_, {paths.upload, "/corvella/scjk.php", "/tjxx"},
               [this](const httplib::Request& request, httplib::Response& response) {
                   std::function<void(const std::string&)> watch;
                   {

@@ -29,8 +29,7 @@ std::string toGb18030(const std::string& text)
 
 } // namespace
 
-SixDealSites::SixDealSites(DealSiteServer& sites, Pictures pictures, DealPageHook onDealPage)
-    : sites_(sites)
+SixDealSites::SixDealSites(DealSiteServer& sites, Pictures pictures, DealPageHook onDealPage) : sites_(sites)
 {
     // 什么值得买 and 值值值 both search on "/", told apart by their query.
     sites.tls().route("/", [&sites](const httplib::Request& request, httplib::Response& response) {
@@ -44,7 +43,7 @@ SixDealSites::SixDealSites(DealSiteServer& sites, Pictures pictures, DealPageHoo
         response.set_content(sites.fixture(page), "text/html; charset=utf-8");
     });
     sites.tls().route(R"(/p/(\d+)/)", [&sites, onDealPage = std::move(onDealPage)](const httplib::Request& request,
-                                                                                  httplib::Response& response) {
+                                                                                   httplib::Response& response) {
         const std::string id = request.matches[1];
         if (onDealPage)
             onDealPage(id);

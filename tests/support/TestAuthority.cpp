@@ -62,22 +62,22 @@ Cert makeCertificate(const std::string& commonName, EVP_PKEY* subjectKey, X509* 
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 365L * 24 * 3600);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
 
     bool added = true;
     if (authority) {
         added = addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE")
-            && addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign")
-            && addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
+             && addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign")
+             && addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
     } else {
         added = addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE")
-            && addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment")
-            && addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth")
-            && addExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")
-            && addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
+             && addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment")
+             && addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth")
+             && addExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost")
+             && addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
     }
     if (!added || X509_sign(cert.get(), issuerKey, EVP_sha256()) <= 0)
         return {};
@@ -98,8 +98,7 @@ bool writeKey(const std::filesystem::path& path, EVP_PKEY* key)
 
 } // namespace
 
-TestAuthority::TestAuthority(const std::string& commonName)
-    : dir_(makeTempDir("tessaro-authority"))
+TestAuthority::TestAuthority(const std::string& commonName) : dir_(makeTempDir("tessaro-authority"))
 {
     if (dir_.empty())
         return;
@@ -113,7 +112,7 @@ TestAuthority::TestAuthority(const std::string& commonName)
         return;
     Cert server = makeCertificate("127.0.0.1", serverKey.get(), ca.get(), caKey.get(), nextSerial++, false);
     ok_ = server && writeCertificate(caCertificate(), ca.get()) && writeCertificate(serverCertificate(), server.get())
-        && writeKey(this->serverKey(), serverKey.get());
+       && writeKey(this->serverKey(), serverKey.get());
 }
 
 } // namespace tessaro::test

@@ -42,7 +42,7 @@ using namespace tessaro;
 std::string feedReply(std::size_t deals)
 {
     static constexpr const char* EmptyMembers[] = {"jiage", "dspt", "xspt", "zhidalianjie", "lj1",
-                                                   "lj2", "lj3", "lj4", "neirong", "gxshijian"};
+                                                   "lj2",   "lj3",  "lj4",  "neirong",      "gxshijian"};
     std::string titles = "\"biaoti\":[";
     std::string links = "\"yuanlianjie\":[";
     std::string empties = "\"\"";
@@ -115,8 +115,15 @@ struct PassSetting {
         });
         service.reply("/corvella/xip.php", 200, "<diz>" + service.url("/feed") + "</diz>", "text/plain");
         // One rule, for one deal.
-        const monitor::MonitorEntry rule{"1", "000001", "", "", "", "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
-                                         "淘宝 京东 拼多多 天猫超市 其它", "电脑端提醒", true};
+        const monitor::MonitorEntry rule{"1",
+                                         "000001",
+                                         "",
+                                         "",
+                                         "",
+                                         "什么值得买 白菜哦 没得比 慢慢买 值值值 聚超值",
+                                         "淘宝 京东 拼多多 天猫超市 其它",
+                                         "电脑端提醒",
+                                         true};
         controls.appendRow(controls::MonitorReportList, rule.toRow());
     }
 
@@ -128,7 +135,7 @@ struct PassSetting {
 
     test::LoopbackServer service;
     settings::Settings settings = settings::Settings::parse("[Settings]\nServiceHost=" + service.baseUrl()
-                                                  + "\nBackupHost=http://127.0.0.1:1\n");
+                                                            + "\nBackupHost=http://127.0.0.1:1\n");
     controls::HeadlessControlState controls;
     test::QuietUiDispatcher ui;
     search::ResultTable table;

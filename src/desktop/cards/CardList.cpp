@@ -124,7 +124,8 @@ bool CardList::创建_列表载体(QWidget* carrier)
     carrier_ = carrier;
     viewportHeight_ = carrier->height();
     contentHeight_ = viewportHeight_;
-    wheelHook_ = std::make_unique<EventHook>([this](QObject* watched, QEvent* event) { return onWheel(watched, event); });
+    wheelHook_ =
+        std::make_unique<EventHook>([this](QObject* watched, QEvent* event) { return onWheel(watched, event); });
     carrier->installEventFilter(wheelHook_.get());
     return true;
 }
@@ -295,7 +296,7 @@ void CardList::makeViewportFrame()
 }
 
 void CardList::创建_表项(int perRow, std::optional<int> horizontalGap, QScrollBar* scrollBar, QLabel* serialLabel,
-                       std::string_view serialPrefix, std::string_view serialSuffix)
+                         std::string_view serialPrefix, std::string_view serialSuffix)
 {
     if (!checkCarrier(OpFinishTemplate))
         return;

@@ -57,7 +57,7 @@ public:
     /// defaults to the left margin), the scroll bar and the label showing
     /// the card number with its prefix and suffix.
     void 创建_表项(int perRow, std::optional<int> horizontalGap, QScrollBar* scrollBar, QLabel* serialLabel,
-                 std::string_view serialPrefix, std::string_view serialSuffix);
+                   std::string_view serialPrefix, std::string_view serialSuffix);
 
     /// Inserts `count` cards after the first `position` cards (appends when
     /// the position is missing or beyond the count). Lets pending UI events

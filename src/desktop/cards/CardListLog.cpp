@@ -16,7 +16,8 @@ void CardListLog::report(std::string_view message, std::string_view operation, c
 {
     CardListLogEntry entry{std::string(message), std::string(operation),
                            control ? control->objectName().toStdString() : std::string()};
-    qCDebug(cardListCategory).noquote() << QString::fromStdString(entry.message) << QString::fromStdString(entry.operation)
+    qCDebug(cardListCategory).noquote() << QString::fromStdString(entry.message)
+                                        << QString::fromStdString(entry.operation)
                                         << QString::fromStdString(entry.control);
     if (entries_.size() == Capacity)
         entries_.pop_front();

@@ -29,12 +29,11 @@ void PictureBox::paintEvent(QPaintEvent* event)
     if (area.isEmpty())
         return;
     const QSize fitted = pixmap_.size().boundedTo(area.size()) == pixmap_.size()
-                             ? pixmap_.size()
-                             : pixmap_.size().scaled(area.size(), Qt::KeepAspectRatio);
+                           ? pixmap_.size()
+                           : pixmap_.size().scaled(area.size(), Qt::KeepAspectRatio);
     if (scaled_.size() != fitted)
-        scaled_ = fitted == pixmap_.size()
-                      ? pixmap_
-                      : pixmap_.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled_ =
+            fitted == pixmap_.size() ? pixmap_ : pixmap_.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(this);
     const QPoint origin(area.left() + (area.width() - scaled_.width()) / 2,
                         area.top() + (area.height() - scaled_.height()) / 2);

@@ -31,8 +31,9 @@ ResultPresenter::ResultPresenter(const ResultPresenterControls& controls, search
         return;
     setUpCardList();
 
-    cardAreaHook_ = std::make_unique<EventHook>(
-        [this](QObject* watched, QEvent* event) { return onCardAreaEvent(watched, event); });
+    cardAreaHook_ = std::make_unique<EventHook>([this](QObject* watched, QEvent* event) {
+        return onCardAreaEvent(watched, event);
+    });
     controls_.carrier->installEventFilter(cardAreaHook_.get());
     if (controls_.scrollBar) {
         QObject::connect(controls_.scrollBar, &QScrollBar::valueChanged, cardAreaHook_.get(),

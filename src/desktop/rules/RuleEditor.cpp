@@ -141,8 +141,8 @@ bool RuleEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == wordsBox_ && event->type() == QEvent::FocusIn) {
         monitor::showMonitorWordsHint(controls_);
-    } else if (watched == list_ && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    } else if (watched == list_ && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         monitor::deleteMonitorEntry(controls_);
         tellListChanged();
         return true;

@@ -36,8 +36,8 @@ class RuleEditor final : public QObject {
 
 public:
     /// Everything passed must outlive the editor.
-    RuleEditor(QWidget& window, controls::ControlState& controls, controls::UiDispatcher& ui, const settings::Settings& settings,
-               client::ServiceClient& service);
+    RuleEditor(QWidget& window, controls::ControlState& controls, controls::UiDispatcher& ui,
+               const settings::Settings& settings, client::ServiceClient& service);
     ~RuleEditor() override;
 
     /// Opens `menu`, which must outlive the editor, where the monitor list

@@ -57,7 +57,8 @@ RuleIndex::RuleIndex(std::vector<StoredRule> rules)
         views_.push_back(viewOf(rules_[i]));
         const std::vector<std::string_view> pieces = distinctPieces(views_.back().words);
         // A rule line is bounded far below this many pieces.
-        pieceCounts_.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(pieces.size(), std::numeric_limits<std::uint16_t>::max())));
+        pieceCounts_.push_back(static_cast<std::uint16_t>(
+            std::min<std::size_t>(pieces.size(), std::numeric_limits<std::uint16_t>::max())));
         if (pieces.empty())
             pieceless_.push_back(i);
         for (const std::string_view piece : pieces) {

@@ -44,8 +44,8 @@ private:
     static constexpr std::size_t KeyBytes = 3;
 
     struct Piece {
-        std::string_view text;             // a non-empty piece of some rules' words
-        std::vector<std::uint32_t> rules;  // the rules whose words hold it
+        std::string_view text;            // a non-empty piece of some rules' words
+        std::vector<std::uint32_t> rules; // the rules whose words hold it
     };
 
     std::vector<StoredRule> rules_;
@@ -55,7 +55,7 @@ private:
     std::vector<Piece> pieces_;
     // A piece's first min(size, KeyBytes) bytes → the pieces starting so.
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> byKey_;
-    bool keyLengths_[KeyBytes + 1] = {};     // which key lengths the table holds
+    bool keyLengths_[KeyBytes + 1] = {}; // which key lengths the table holds
 };
 
 } // namespace tessaro::server

@@ -13,8 +13,12 @@ namespace tessaro::server {
 
 ServerMonitor::ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, ServiceClock& clock,
                              Options options)
-    : store_(store), log_(log), metrics_(metrics), clock_(clock), options_(std::move(options)),
-      hold_(monitor::PushLimits::fromSettings(options_.settings), options_.heldPushesFile,
+    : store_(store)
+    , log_(log)
+    , metrics_(metrics)
+    , clock_(clock)
+    , options_(std::move(options))
+    , hold_(monitor::PushLimits::fromSettings(options_.settings), options_.heldPushesFile,
             [this] { return now() / 1000; })
 {
 }
@@ -183,8 +187,8 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, L
             ++look.failed;
             metrics_.countPush(channel, "failed");
             log_.warning("monitoring: a push over " + std::string(channel) + " got no reply (deal "
-                         + std::to_string(stored.id) + ", rule " + std::to_string(rule.position + 1)
-                         + " of machine " + rule.machineId + ")");
+                         + std::to_string(stored.id) + ", rule " + std::to_string(rule.position + 1) + " of machine "
+                         + rule.machineId + ")");
         }
     }
     return true;

@@ -77,8 +77,7 @@ public:
 
     /// `store`, `log`, `metrics` and `clock` must outlive the monitor; the
     /// times it records and its waits between looks are the clock's.
-    ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, ServiceClock& clock,
-                  Options options);
+    ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, ServiceClock& clock, Options options);
     /// Stops the loop.
     ~ServerMonitor();
     ServerMonitor(const ServerMonitor&) = delete;
@@ -113,8 +112,8 @@ private:
     // Deals at or below this id are never looked at (those before the first
     // look's); unknown until the first look.
     std::optional<std::int64_t> floorId_;
-    std::int64_t highestId_ = 0;          // the highest deal id looked at
-    std::set<std::int64_t> lookedAt_;     // ids looked at within the window
+    std::int64_t highestId_ = 0;      // the highest deal id looked at
+    std::set<std::int64_t> lookedAt_; // ids looked at within the window
 
     std::mutex mutex_; // guards woken_ and the wake-up wait
     std::condition_variable_any wakeUp_;

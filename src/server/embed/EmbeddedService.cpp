@@ -44,8 +44,8 @@ std::variant<std::unique_ptr<EmbeddedService>, std::string> EmbeddedService::sta
 
     const auto deadline = std::chrono::steady_clock::now() + options.ownerWait;
     for (;;) {
-        if (std::optional<platform::DataDirectoryLock> lock =
-                platform::DataDirectoryLock::tryTake(options.dataDirectory, platform::DataDirectoryLock::ServiceRole)) {
+        if (std::optional<platform::DataDirectoryLock> lock = platform::DataDirectoryLock::tryTake(
+                options.dataDirectory, platform::DataDirectoryLock::ServiceRole)) {
             service->lock_ = std::move(lock);
             if (std::optional<std::string> failure = service->serve(options))
                 return *failure;
@@ -93,8 +93,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     serverOptions.hooks = scheduler_->hooks();
     serverOptions.config = ServiceConfig::loadFile(options.settingsFile);
     serverOptions.config.threads = std::min(serverOptions.config.threads, EmbeddedThreads);
-    serverOptions.config.keepAliveSeconds =
-        std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
+    serverOptions.config.keepAliveSeconds = std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
     serverOptions.dataDirectory = dataDirectory_;
     server_ = std::make_unique<ServiceServer>(*store_, *log_, *clock_, std::move(serverOptions));
     port_ = server_->bind(LoopbackHost, 0);

@@ -22,7 +22,7 @@ bool writePortFile(const std::filesystem::path& dataDirectory, int port)
         return false;
     const std::string text = std::to_string(port) + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
-                         && ::fsync(fd) == 0;
+                      && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());

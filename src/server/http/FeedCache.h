@@ -44,8 +44,8 @@ private:
     std::chrono::milliseconds recheck_;
     std::atomic<bool> changed_{true};
     std::atomic<ServiceClock::Instant::rep> lastCheck_{0}; // monotonic, of the last look at the store
-    mutable std::mutex snapshotLock_; // guards feed_ (copying the pointer only)
-    std::mutex refreshLock_;          // one rebuild at a time
+    mutable std::mutex snapshotLock_;                      // guards feed_ (copying the pointer only)
+    std::mutex refreshLock_;                               // one rebuild at a time
     std::shared_ptr<const EncodedFeed> feed_;
 };
 

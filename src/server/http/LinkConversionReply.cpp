@@ -41,8 +41,8 @@ std::string linkConversionReply(const ServiceConfig& config, std::string_view li
     const int platform = ServiceConfig::platformIndex(platformCode);
     const std::string& pattern = platform < 0 ? std::string() : config.conversionTemplates[platform];
     const std::string& password = platform < 0 ? std::string() : config.conversionPasswords[platform];
-    std::string reply = "<url>" + withoutMarkers(pattern.empty() ? std::string(link) : filled(pattern, link))
-        + "</url>";
+    std::string reply =
+        "<url>" + withoutMarkers(pattern.empty() ? std::string(link) : filled(pattern, link)) + "</url>";
     if (!password.empty())
         reply += "<tkl>" + withoutMarkers(filled(password, link)) + "</tkl>";
     return reply;

@@ -52,12 +52,24 @@ client::UpdateReply loadReleaseManifest(const std::filesystem::path& path)
 std::string updateCheckReply(const client::UpdateReply& release)
 {
     return "<html><head><meta charset=\"utf-8\"></head><body>"
-           "<版本>" + release.version + "</版本>"
-           "<更新说明>" + release.releaseNotes + "</更新说明>"
-           "<地址>" + release.downloadAddress + "</地址>"
-           "<名字>" + release.fileName + "</名字>"
-           "<首页网址>" + release.startPage + "</首页网址>"
-           "<弹出内容>" + release.message + "</弹出内容>"
+           "<版本>"
+         + release.version
+         + "</版本>"
+           "<更新说明>"
+         + release.releaseNotes
+         + "</更新说明>"
+           "<地址>"
+         + release.downloadAddress
+         + "</地址>"
+           "<名字>"
+         + release.fileName
+         + "</名字>"
+           "<首页网址>"
+         + release.startPage
+         + "</首页网址>"
+           "<弹出内容>"
+         + release.message
+         + "</弹出内容>"
            "</body></html>";
 }
 

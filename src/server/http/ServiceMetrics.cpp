@@ -82,8 +82,8 @@ std::string ServiceMetrics::exposition(const Gauges& gauges) const
     std::string out;
     {
         std::lock_guard lock(mutex_);
-        writeCounter(out, "tessaro_requests_total", "Requests answered, by endpoint and status.", "endpoint",
-                     "status", requests_);
+        writeCounter(out, "tessaro_requests_total", "Requests answered, by endpoint and status.", "endpoint", "status",
+                     requests_);
         writeCounter(out, "tessaro_scrapes_total", "Deal site requests, by site and outcome.", "site", "outcome",
                      scrapes_);
         writeCounter(out, "tessaro_pushes_total", "Alerts pushed, by channel and outcome.", "channel", "outcome",

@@ -64,7 +64,7 @@ bool usableHost(std::string_view host)
         return false;
     for (const char c : host) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '-' || c == ':' || c == '[' || c == ']';
+                        || c == '-' || c == ':' || c == '[' || c == ']';
         if (!plain)
             return false;
     }
@@ -87,8 +87,8 @@ std::optional<std::string> boundedValue(const httplib::Request& request, std::st
         return std::nullopt;
     }
     if (value->size() > bound) {
-        refuse(response, 400, "query value " + std::string(key) + " is longer than " + std::to_string(bound)
-                                  + " bytes");
+        refuse(response, 400,
+               "query value " + std::string(key) + " is longer than " + std::to_string(bound) + " bytes");
         return std::nullopt;
     }
     return value;
@@ -97,8 +97,13 @@ std::optional<std::string> boundedValue(const httplib::Request& request, std::st
 } // namespace
 
 ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock& clock, Options options)
-    : store_(store), log_(log), clock_(clock), options_(std::move(options)), feed_(store, clock),
-      rate_(options_.config.requestsPerMinute), http_(std::make_unique<httplib::Server>())
+    : store_(store)
+    , log_(log)
+    , clock_(clock)
+    , options_(std::move(options))
+    , feed_(store, clock)
+    , rate_(options_.config.requestsPerMinute)
+    , http_(std::make_unique<httplib::Server>())
 {
     const int threads = options_.config.threads;
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
@@ -236,47 +241,47 @@ void ServiceServer::installRoutes()
     for (std::string_view path : {E::linkConversionFallback, E::backupLinkConversion})
         http.Get(std::string(path), convert);
 
-    const auto upload = [this](const httplib::Request& request, httplib::Response& response,
-                               const httplib::ContentReader& reader) {
-        const std::size_t bound = options_.config.maxBodyBytes;
-        std::string body;
-        bool tooLarge = false;
-        const bool received = reader([&](const char* data, std::size_t length) {
-            if (body.size() + length > bound) {
-                tooLarge = true;
-                return false;
+    const auto upload =
+        [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+            const std::size_t bound = options_.config.maxBodyBytes;
+            std::string body;
+            bool tooLarge = false;
+            const bool received = reader([&](const char* data, std::size_t length) {
+                if (body.size() + length > bound) {
+                    tooLarge = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            // The library refuses a declared length over the bound itself (413)
+            // before any byte is read; a chunked body is counted here.
+            if (tooLarge || (!received && response.status == 413)) {
+                refuse(response, 413, "the body is larger than " + std::to_string(bound) + " bytes");
+                return;
             }
-            body.append(data, length);
-            return true;
-        });
-        // The library refuses a declared length over the bound itself (413)
-        // before any byte is read; a chunked body is counted here.
-        if (tooLarge || (!received && response.status == 413)) {
-            refuse(response, 413, "the body is larger than " + std::to_string(bound) + " bytes");
-            return;
-        }
-        if (!received) {
-            refuse(response, 400, "the body could not be read");
-            return;
-        }
-        auto read = readRuleUpload(body, options_.config);
-        if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
-            log_.warning("rule upload from " + request.remote_addr + " refused: " + refusal->reason);
-            refuse(response, 400, refusal->reason);
-            return;
-        }
-        const RuleUpload& rules = std::get<RuleUpload>(read);
-        if (const StoreResult<Done> saved = store_.replaceRules(rules.machineId, rules.rules); !saved) {
-            log_.error("rule upload not stored: " + saved.error());
-            refuse(response, 503, "the store does not answer");
-            return;
-        }
-        log_.info("machine " + rules.machineId + " uploaded " + std::to_string(rules.rules.size()) + " rules ("
-                  + std::to_string(rules.skippedLines) + " lines skipped)");
-        if (options_.hooks.rulesReplaced)
-            options_.hooks.rulesReplaced(rules.machineId, rules.rules);
-        response.set_content(ruleUploadReply(rules), PageType);
-    };
+            if (!received) {
+                refuse(response, 400, "the body could not be read");
+                return;
+            }
+            auto read = readRuleUpload(body, options_.config);
+            if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
+                log_.warning("rule upload from " + request.remote_addr + " refused: " + refusal->reason);
+                refuse(response, 400, refusal->reason);
+                return;
+            }
+            const RuleUpload& rules = std::get<RuleUpload>(read);
+            if (const StoreResult<Done> saved = store_.replaceRules(rules.machineId, rules.rules); !saved) {
+                log_.error("rule upload not stored: " + saved.error());
+                refuse(response, 503, "the store does not answer");
+                return;
+            }
+            log_.info("machine " + rules.machineId + " uploaded " + std::to_string(rules.rules.size()) + " rules ("
+                      + std::to_string(rules.skippedLines) + " lines skipped)");
+            if (options_.hooks.rulesReplaced)
+                options_.hooks.rulesReplaced(rules.machineId, rules.rules);
+            response.set_content(ruleUploadReply(rules), PageType);
+        };
     const auto uploadByGet = [](const httplib::Request&, httplib::Response& response) {
         response.set_header("Allow", "POST");
         refuse(response, 405, "rules are uploaded with POST");
@@ -322,7 +327,8 @@ void ServiceServer::installRoutes()
         int days = E::DefaultPastDealDays;
         if (const std::optional<std::string> given = queryValue(queryOf(request.target), "days")) {
             const auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), days);
-            if (error != std::errc() || end != given->data() + given->size() || days < 1 || days > E::MaxPastDealDays) {
+            if (error != std::errc() || end != given->data() + given->size() || days < 1
+                || days > E::MaxPastDealDays) {
                 refuse(response, 400, "days is a whole number from 1 to " + std::to_string(E::MaxPastDealDays));
                 return;
             }

@@ -48,11 +48,7 @@ std::vector<std::string> ruleKeywords(const std::vector<StoredRule>& rules)
 // scheduler stops, which ends the scraper.
 class Collector final : public search::DealSink {
 public:
-    Collector(search::SiteId site, std::stop_token stop)
-        : site_(site)
-        , stop_(std::move(stop))
-    {
-    }
+    Collector(search::SiteId site, std::stop_token stop) : site_(site), stop_(std::move(stop)) {}
 
     bool handOver(search::DealHandOver&& handOver) override
     {
@@ -326,7 +322,8 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
     if (!finished)
         log_.error("cannot hand back \"" + keyword + "\": " + finished.error());
     else if (!finished.value())
-        log_.warning("\"" + keyword + "\" was no longer held when its scrape ended (its lease ran out, or no rule uses it)");
+        log_.warning("\"" + keyword
+                     + "\" was no longer held when its scrape ended (its lease ran out, or no rule uses it)");
     log_.info("scraped \"" + keyword + "\": " + std::to_string(found) + " deals, " + std::to_string(fresh) + " new"
               + (stopped ? " (stopped)" : ""));
     {
@@ -354,7 +351,7 @@ int ScrapeScheduler::keepDeals(const std::string& keyword, std::vector<monitor::
 }
 
 std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, const std::string& keyword,
-                                                          std::stop_token stop)
+                                                           std::stop_token stop)
 {
     const std::size_t index = static_cast<std::size_t>(site);
     const std::string name(search::siteInfo(site).enumName);
@@ -376,8 +373,8 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
     // the site's domain (pictures on image hosts) is not made, since the feed
     // carries links only.
     const std::string siteRoot = options_.settings.address(name + "Host").root();
-    util::RequestGate previous = util::setThreadRequestGate(
-        [this, site, stop, &siteRoot](const std::string& url, std::stop_token) {
+    util::RequestGate previous =
+        util::setThreadRequestGate([this, site, stop, &siteRoot](const std::string& url, std::stop_token) {
             if (stop.stop_requested() || !isSiteAddress(url, siteRoot))
                 return false;
             return pacer_.waitTurn(site, stop);

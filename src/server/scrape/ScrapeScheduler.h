@@ -95,8 +95,7 @@ private:
 
     void run(std::stop_token stop);
     void scrapeKeyword(const std::string& keyword, std::stop_token stop);
-    std::vector<monitor::FeedDeal> scrapeSite(search::SiteId site, const std::string& keyword,
-                                              std::stop_token stop);
+    std::vector<monitor::FeedDeal> scrapeSite(search::SiteId site, const std::string& keyword, std::stop_token stop);
     // Stores the deals one site found; the number that were new.
     int keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals);
     void dropUnusedWords();

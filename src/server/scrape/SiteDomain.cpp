@@ -34,7 +34,7 @@ std::string hostOf(std::string_view url)
 bool isNumeric(std::string_view host)
 {
     return host.find(':') != std::string_view::npos
-           || std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+        || std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
 } // namespace
@@ -52,8 +52,8 @@ bool isSiteAddress(std::string_view url, std::string_view siteRoot)
     std::string_view domain = site;
     if (std::count(site.begin(), site.end(), '.') >= 2)
         domain.remove_prefix(site.find('.') + 1);
-    return host == domain || (host.size() > domain.size() && host.ends_with(domain)
-                              && host[host.size() - domain.size() - 1] == '.');
+    return host == domain
+        || (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
 }
 
 } // namespace tessaro::server

@@ -147,7 +147,8 @@ std::string PgStatement::text(int column) const
 {
     if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || column >= PQnfields(result_))
         return {};
-    return std::string(PQgetvalue(result_, row_, column), static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+    return std::string(PQgetvalue(result_, row_, column),
+                       static_cast<std::size_t>(PQgetlength(result_, row_, column)));
 }
 
 std::int64_t PgStatement::number(int column) const

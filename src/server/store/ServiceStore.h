@@ -64,8 +64,8 @@ public:
     /// Records that the deal `dealKey` was pushed for the rule `ruleKey`
     /// (StoredRule::pushKey) over `channel`, unless that pair is recorded
     /// already. True for the one caller that recorded it: that caller sends.
-    virtual StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey,
-                                         std::string_view channel, StoreTime now) = 0;
+    virtual StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
+                                         StoreTime now) = 0;
 
     // Feedback.
     virtual StoreResult<Done> addFeedback(const FeedbackRecord& feedback) = 0;

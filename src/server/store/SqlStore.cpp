@@ -156,9 +156,8 @@ std::string SqlStore::eachRow(SqlConnection& db, std::string_view statement,
 }
 
 template <typename T>
-StoreResult<std::vector<T>> SqlStore::readRows(std::string_view statement,
-                                               std::initializer_list<SqlValue> parameters, std::string_view what,
-                                               T (*take)(const SqlStatement&))
+StoreResult<std::vector<T>> SqlStore::readRows(std::string_view statement, std::initializer_list<SqlValue> parameters,
+                                               std::string_view what, T (*take)(const SqlStatement&))
 {
     std::vector<T> rows;
     const std::string why = read([&](SqlConnection& db) {
@@ -167,8 +166,8 @@ StoreResult<std::vector<T>> SqlStore::readRows(std::string_view statement,
     return outcome(why, std::move(rows));
 }
 
-StoreResult<std::int64_t> SqlStore::changeRows(std::string_view statement,
-                                               std::initializer_list<SqlValue> parameters, std::string_view what)
+StoreResult<std::int64_t> SqlStore::changeRows(std::string_view statement, std::initializer_list<SqlValue> parameters,
+                                               std::string_view what)
 {
     std::int64_t changed = 0;
     const std::string why = writeOne([&](SqlConnection& db) -> std::string {
@@ -205,7 +204,7 @@ std::string SqlStore::upgradeSchema()
         }
         if (version > CurrentSchemaVersion)
             return "schema version " + std::to_string(version) + " is newer than this service's "
-                + std::to_string(CurrentSchemaVersion);
+                 + std::to_string(CurrentSchemaVersion);
         const std::vector<std::string> steps = schemaUpgrades(dialect_);
         for (; version < CurrentSchemaVersion; ++version) {
             if (std::string why = db.run(steps[static_cast<std::size_t>(version)]); !why.empty())
@@ -285,16 +284,17 @@ StoreResult<std::vector<StoredDeal>> SqlStore::newestDeals(int limit)
 
 StoreResult<std::vector<StoredDeal>> SqlStore::dealsAfter(std::int64_t afterId, int limit)
 {
-    return readRows("SELECT " + sql::dealColumns() + std::string(sql::DealsAfterTail), {afterId, limit},
-                    "read deals", &readDeal);
+    return readRows("SELECT " + sql::dealColumns() + std::string(sql::DealsAfterTail), {afterId, limit}, "read deals",
+                    &readDeal);
 }
 
 StoreResult<DealsVersion> SqlStore::dealsVersion()
 {
     std::optional<DealsVersion> version;
     const std::string why = read([&](SqlConnection& db) {
-        return eachRow(db, sql::DealsVersion, {}, "deals version",
-                       [&](const SqlStatement& row) { version = DealsVersion{row.number(0), row.number(1)}; });
+        return eachRow(db, sql::DealsVersion, {}, "deals version", [&](const SqlStatement& row) {
+            version = DealsVersion{row.number(0), row.number(1)};
+        });
     });
     return outcome(why, version.value_or(DealsVersion{}));
 }
@@ -305,7 +305,7 @@ StoreResult<std::vector<PricePoint>> SqlStore::priceHistory(std::string_view ite
 }
 
 StoreResult<std::vector<std::optional<PriceLow>>> SqlStore::lowestPrices(const std::vector<std::string>& items,
-                                                                          StoreTime since)
+                                                                         StoreTime since)
 {
     std::vector<std::optional<PriceLow>> lows;
     const std::string why = read([&](SqlConnection& db) -> std::string {
@@ -366,8 +366,9 @@ StoreResult<bool> SqlStore::recordPush(std::string_view ruleKey, std::string_vie
 {
     // One statement: the unique key decides between callers, in this
     // process or another, that record the same pair at the same moment.
-    const auto inserted = changeRows(
-        sql::InsertPush, {storableText(ruleKey), storableText(dealKey), storableText(channel), now}, "record push");
+    const auto inserted =
+        changeRows(sql::InsertPush, {storableText(ruleKey), storableText(dealKey), storableText(channel), now},
+                   "record push");
     if (!inserted)
         return StoreResult<bool>::failure(inserted.error());
     return *inserted == 1;
@@ -389,11 +390,11 @@ StoreResult<std::vector<FeedbackRecord>> SqlStore::latestFeedback(int limit)
 
 StoreResult<Done> SqlStore::saveSiteHealth(const SiteHealth& health)
 {
-    const auto saved = changeRows(sql::SaveSiteHealth,
-                                  {storableText(health.site), health.lastSuccess, health.lastFailure,
-                                   storableText(health.lastFailureReason), health.backedOffUntil,
-                                   health.failureStreak},
-                                  "save site health");
+    const auto saved =
+        changeRows(sql::SaveSiteHealth,
+                   {storableText(health.site), health.lastSuccess, health.lastFailure,
+                    storableText(health.lastFailureReason), health.backedOffUntil, health.failureStreak},
+                   "save site health");
     return outcome(saved.ok() ? std::string() : saved.error(), Done{});
 }
 
@@ -419,8 +420,8 @@ StoreResult<std::optional<std::string>> SqlStore::claimKeyword(std::string_view 
                                                                std::int64_t leaseMs)
 {
     std::optional<std::string> claimed;
-    const std::string claim = std::string(sql::ClaimKeywordHead) + std::string(dialect_.skipLockedRows)
-        + std::string(sql::ClaimKeywordTail);
+    const std::string claim =
+        std::string(sql::ClaimKeywordHead) + std::string(dialect_.skipLockedRows) + std::string(sql::ClaimKeywordTail);
     // The choice and the lease are one statement, in a transaction where
     // the dialect asks for one: no other caller comes between them.
     const std::string why = writeOne([&](SqlConnection& db) {
@@ -433,8 +434,8 @@ StoreResult<std::optional<std::string>> SqlStore::claimKeyword(std::string_view 
 StoreResult<bool> SqlStore::finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
                                           StoreTime nextDue)
 {
-    const auto finished = changeRows(sql::FinishKeyword, {now, nextDue, storableText(keyword), storableText(owner)},
-                                     "finish keyword");
+    const auto finished =
+        changeRows(sql::FinishKeyword, {now, nextDue, storableText(keyword), storableText(owner)}, "finish keyword");
     if (!finished)
         return StoreResult<bool>::failure(finished.error());
     return *finished == 1;

@@ -11,13 +11,12 @@ bool isPostgresUrl(std::string_view database)
     return database.starts_with("postgresql://") || database.starts_with("postgres://");
 }
 
-StoreResult<std::unique_ptr<ServiceStore>> openServiceStore(std::string_view database,
-                                                            const std::filesystem::path& dataDirectory,
-                                                            const PostgresOpener& postgres)
+StoreResult<std::unique_ptr<ServiceStore>> openServiceStore(
+    std::string_view database, const std::filesystem::path& dataDirectory, const PostgresOpener& postgres)
 {
     if (isPostgresUrl(database) && !postgres)
-        return StoreResult<std::unique_ptr<ServiceStore>>::failure(
-            describeDatabase(database, dataDirectory) + ": this program opens SQLite databases only");
+        return StoreResult<std::unique_ptr<ServiceStore>>::failure(describeDatabase(database, dataDirectory)
+                                                                   + ": this program opens SQLite databases only");
     if (isPostgresUrl(database))
         return postgres(std::string(database));
     if (database.empty())

@@ -25,9 +25,8 @@ using PostgresOpener = std::function<StoreResult<std::unique_ptr<ServiceStore>>(
 /// `postgres`, else the path of a SQLite file; empty for service.db in
 /// `dataDirectory`. Without `postgres` a URL is refused: the program opens
 /// SQLite stores only (the service embedded in the program).
-StoreResult<std::unique_ptr<ServiceStore>> openServiceStore(std::string_view database,
-                                                            const std::filesystem::path& dataDirectory,
-                                                            const PostgresOpener& postgres = {});
+StoreResult<std::unique_ptr<ServiceStore>> openServiceStore(
+    std::string_view database, const std::filesystem::path& dataDirectory, const PostgresOpener& postgres = {});
 
 /// A database setting as it may be shown: a URL's password is replaced by
 /// "***".

@@ -110,9 +110,9 @@ struct SiteHealth {
 /// A keyword the scheduler scrapes, and who holds it now.
 struct KeywordState {
     std::string keyword;
-    StoreTime nextDue = 0;      ///< when it is next to be scraped
-    StoreTime lastScraped = 0;  ///< 0 until its first scrape finished
-    std::string leaseOwner;     ///< empty when nobody holds it
+    StoreTime nextDue = 0;     ///< when it is next to be scraped
+    StoreTime lastScraped = 0; ///< 0 until its first scrape finished
+    std::string leaseOwner;    ///< empty when nobody holds it
     StoreTime leaseUntil = 0;
 };
 

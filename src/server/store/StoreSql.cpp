@@ -43,8 +43,8 @@ const std::string& dealColumns()
 
 const std::string& insertDeal()
 {
-    static const std::string statement = "INSERT INTO deals (deal_key, first_seen" + dealMemberColumns()
-        + ") VALUES (" + parameters(2 + DealMembers.size()) + ") ON CONFLICT (deal_key) DO NOTHING";
+    static const std::string statement = "INSERT INTO deals (deal_key, first_seen" + dealMemberColumns() + ") VALUES ("
+                                       + parameters(2 + DealMembers.size()) + ") ON CONFLICT (deal_key) DO NOTHING";
     return statement;
 }
 
@@ -56,8 +56,8 @@ const std::string& ruleColumns()
 
 const std::string& insertRule()
 {
-    static const std::string statement = "INSERT INTO rules (" + ruleColumns() + ") VALUES ("
-        + parameters(3 + RuleCellColumns.size()) + ")";
+    static const std::string statement =
+        "INSERT INTO rules (" + ruleColumns() + ") VALUES (" + parameters(3 + RuleCellColumns.size()) + ")";
     return statement;
 }
 

@@ -65,8 +65,8 @@ inline constexpr std::string_view PriceHistory =
 inline constexpr std::string_view LowestPrice = "SELECT MIN(price), COUNT(*) FROM prices WHERE item = ? AND seen >= ?";
 
 /// The columns of a rule's seven cells, in the order of StoredRule::cells.
-inline constexpr std::array<std::string_view, 7> RuleCellColumns{
-    "words", "exclude_words", "min_price", "max_price", "sites", "shops", "push_target"};
+inline constexpr std::array<std::string_view, 7> RuleCellColumns{"words", "exclude_words", "min_price",  "max_price",
+                                                                 "sites", "shops",         "push_target"};
 /// The columns of a rule, in the order readers take them: machine_id,
 /// position, the cells, pushable.
 const std::string& ruleColumns();

@@ -82,8 +82,9 @@ std::string mergeCookies(std::string& cookies, std::string_view replyCookies)
     std::vector<std::string_view> items(replyItems.begin(), replyItems.end());
     for (auto item : callerItems) {
         const auto name = cookieName(item);
-        const bool known = std::any_of(items.begin(), items.end(),
-                                       [name](std::string_view other) { return cookieName(other) == name; });
+        const bool known = std::any_of(items.begin(), items.end(), [name](std::string_view other) {
+            return cookieName(other) == name;
+        });
         if (!known)
             items.push_back(item);
     }

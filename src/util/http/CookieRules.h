@@ -24,7 +24,7 @@ std::string mergeCookies(std::string& cookies, std::string_view replyCookies);
 inline constexpr std::size_t BasicHeaderBlockLimit = 5000;
 
 struct CookieOutcome {
-    std::string cookies;       // the caller's variable afterwards
+    std::string cookies; // the caller's variable afterwards
     std::string replyCookies;
 };
 
@@ -33,13 +33,13 @@ CookieOutcome pageReplyCookies(std::string_view headerBlock, std::string_view ca
 
 /// Reply cookies of fetchData: merged when `merge` and the caller passed cookies
 /// (pass the cookie text as composeDataHeaders left it, "Cookie:" removed).
-CookieOutcome dataReplyCookies(std::string_view headerBlock,
-                               const std::optional<std::string>& callerCookies, bool merge);
+CookieOutcome dataReplyCookies(std::string_view headerBlock, const std::optional<std::string>& callerCookies,
+                               bool merge);
 
 /// Reply cookies of fetchBasic: none from a header block longer than
 /// BasicHeaderBlockLimit; the last two characters of the collected text
 /// dropped; merged when `merge` and the caller passed cookies.
-CookieOutcome basicReplyCookies(std::string_view headerBlock,
-                                const std::optional<std::string>& callerCookies, bool merge);
+CookieOutcome basicReplyCookies(std::string_view headerBlock, const std::optional<std::string>& callerCookies,
+                                bool merge);
 
 } // namespace tessaro::util

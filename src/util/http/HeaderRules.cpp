@@ -169,7 +169,8 @@ std::string composePageHeaders(std::string_view extraHeaders, int methodCode, bo
             bool postOnly;
         };
         static constexpr std::array<Row, 6> rows{{
-            {"User-Agent: ", "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)", false},
+            {"User-Agent: ", "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+             false},
             {"Accept: ", "Accept: text/html, application/xhtml+xml, */*", false},
             {"Accept-Encoding: ", "Accept-Encoding: identity", false},
             {"Accept-Language: ", "Accept-Language: zh-cn", false},
@@ -202,8 +203,7 @@ std::string composePageHeaders(std::string_view extraHeaders, int methodCode, bo
 }
 
 DataHeaders composeDataHeaders(std::string_view extraHeaders, std::string_view url, int methodCode,
-                               bool completeHeaders, bool normalizeNames,
-                               const std::optional<std::string>& cookies)
+                               bool completeHeaders, bool normalizeNames, const std::optional<std::string>& cookies)
 {
     std::string text(extraHeaders);
 
@@ -250,8 +250,7 @@ DataHeaders composeDataHeaders(std::string_view extraHeaders, std::string_view u
 }
 
 BasicHeaders composeBasicHeaders(std::string_view extraHeaders, std::string_view url, int methodCode,
-                                 bool completeHeaders, bool normalizeNames,
-                                 const std::optional<std::string>& cookies)
+                                 bool completeHeaders, bool normalizeNames, const std::optional<std::string>& cookies)
 {
     BasicHeaders headers;
     std::string& text = headers.headerText;
@@ -292,8 +291,8 @@ BasicHeaders composeBasicHeaders(std::string_view extraHeaders, std::string_view
 
 std::string_view methodName(int methodCode)
 {
-    static constexpr std::array<std::string_view, 8> names{
-        "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+    static constexpr std::array<std::string_view, 8> names{"GET",     "POST",   "HEAD",  "PUT",
+                                                           "OPTIONS", "DELETE", "TRACE", "CONNECT"};
     if (methodCode < 0 || methodCode >= static_cast<int>(names.size()))
         return names[0];
     return names[static_cast<std::size_t>(methodCode)];

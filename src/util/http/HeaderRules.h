@@ -31,8 +31,8 @@ std::string composePageHeaders(std::string_view extraHeaders, int methodCode, bo
                                bool normalizeNames, std::string_view cookies);
 
 struct DataHeaders {
-    std::vector<HeaderLine> lines;       // in sending order
-    std::optional<std::string> cookies;  // the caller's cookie text with "Cookie:" removed
+    std::vector<HeaderLine> lines;      // in sending order
+    std::optional<std::string> cookies; // the caller's cookie text with "Cookie:" removed
 };
 
 /// fetchData's header lines: extraHeaders, the missing default lines (each
@@ -42,20 +42,18 @@ struct DataHeaders {
 /// without a "Connection: keep-alive" line (case matters). Each line sets its
 /// header: a name already set (any case) takes the later value in its place.
 DataHeaders composeDataHeaders(std::string_view extraHeaders, std::string_view url, int methodCode,
-                               bool completeHeaders, bool normalizeNames,
-                               const std::optional<std::string>& cookies);
+                               bool completeHeaders, bool normalizeNames, const std::optional<std::string>& cookies);
 
 struct BasicHeaders {
-    std::string userAgent;   // the session's User-Agent
-    std::string headerText;  // the block sent with the request
+    std::string userAgent;  // the session's User-Agent
+    std::string headerText; // the block sent with the request
 };
 
 /// fetchBasic's session User-Agent and header block (Referer names `url`). The
 /// block may begin with CR LF (a Cookie line with no other line); the
 /// transport sends its non-empty lines.
 BasicHeaders composeBasicHeaders(std::string_view extraHeaders, std::string_view url, int methodCode,
-                                 bool completeHeaders, bool normalizeNames,
-                                 const std::optional<std::string>& cookies);
+                                 bool completeHeaders, bool normalizeNames, const std::optional<std::string>& cookies);
 
 /// The request method name for a method code; codes outside 0..7 give "GET".
 std::string_view methodName(int methodCode);

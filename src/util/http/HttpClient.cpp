@@ -89,7 +89,7 @@ long pageTimeoutMs(int timeoutSeconds)
 long dataTimeoutMs(int timeoutSeconds)
 {
     if (timeoutSeconds == -1)
-        return 0;  // libcurl's own time-outs
+        return 0; // libcurl's own time-outs
     return timeoutSeconds > 0 ? timeoutSeconds * 1000L : 15000L;
 }
 
@@ -122,10 +122,12 @@ struct CallHandles {
 
 struct ReusableRequest::Handle {
     CurlEasy easy;
-    CurlMulti multi;  // holds the connection kept between calls
+    CurlMulti multi; // holds the connection kept between calls
 };
 
-ReusableRequest::ReusableRequest() : handle_(std::make_unique<Handle>()) {}
+ReusableRequest::ReusableRequest() : handle_(std::make_unique<Handle>())
+{
+}
 ReusableRequest::~ReusableRequest() = default;
 
 PageReply fetchPage(const std::string& url, const PageOptions& options, std::stop_token stop)
@@ -159,13 +161,13 @@ PageReply fetchPage(const std::string& url, const PageOptions& options, std::sto
     request.url = target;
     request.methodCode = options.methodCode;
     request.body = options.bodyBytes.empty() ? toGb18030(options.bodyText) : options.bodyBytes;
-    request.headers = splitHeaderLines(composePageHeaders(options.extraHeaders, options.methodCode,
-                                                          options.completeHeaders, options.normalizeNames,
-                                                          options.cookies));
+    request.headers =
+        splitHeaderLines(composePageHeaders(options.extraHeaders, options.methodCode, options.completeHeaders,
+                                            options.normalizeNames, options.cookies));
     request.timeoutMs = pageTimeoutMs(options.timeoutSeconds);
     request.followRedirects = !options.noRedirect;
-    request.proxy = options.proxy.empty() ? std::string()
-                                          : transportProxyFor(pageProxyEntry(options.proxy, url), target);
+    request.proxy =
+        options.proxy.empty() ? std::string() : transportProxyFor(pageProxyEntry(options.proxy, url), target);
     if (!options.serverUser.empty() && !options.serverPassword.empty()) {
         request.serverUser = wireText(options.serverUser);
         request.serverPassword = wireText(options.serverPassword);
@@ -240,8 +242,8 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
         return reply;
 
     const std::string target = wireUrl(url);
-    DataHeaders headers = composeDataHeaders(options.extraHeaders, url, options.methodCode,
-                                             options.completeHeaders, options.normalizeNames, options.cookies);
+    DataHeaders headers = composeDataHeaders(options.extraHeaders, url, options.methodCode, options.completeHeaders,
+                                             options.normalizeNames, options.cookies);
     if (headers.cookies)
         reply.cookies = *headers.cookies;
 
@@ -264,8 +266,8 @@ DataReply fetchData(const std::string& url, const DataOptions& options, std::sto
                 request.proxyPassword = wireText(options.proxyPassword);
                 // Sent to the proxy only (CONNECT or a forwarded request), never
                 // to the server; libcurl then adds no second one.
-                request.proxyHeaders.emplace_back(
-                    "Proxy-Authorization", proxyAuthorizationValue(options.proxyUser, options.proxyPassword));
+                request.proxyHeaders.emplace_back("Proxy-Authorization",
+                                                  proxyAuthorizationValue(options.proxyUser, options.proxyPassword));
             }
         }
     }
@@ -296,8 +298,8 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
 
     const BasicUrl parsed = parseBasicUrl(url);
     const std::string target = wireUrl(parsed.toString());
-    BasicHeaders headers = composeBasicHeaders(options.extraHeaders, url, options.methodCode,
-                                               options.completeHeaders, options.normalizeNames, options.cookies);
+    BasicHeaders headers = composeBasicHeaders(options.extraHeaders, url, options.methodCode, options.completeHeaders,
+                                               options.normalizeNames, options.cookies);
 
     TransferRequest request;
     request.url = target;
@@ -309,8 +311,8 @@ BasicReply fetchBasic(const std::string& url, const BasicOptions& options, std::
     request.timeoutMs = pageTimeoutMs(options.timeoutSeconds);
     request.followRedirects = !options.noRedirect;
     request.proxy = options.proxy.empty()
-        ? std::string()
-        : transportProxyFor(basicProxyEntry(options.proxy, url, options.socksProxy), target);
+                      ? std::string()
+                      : transportProxyFor(basicProxyEntry(options.proxy, url, options.socksProxy), target);
     request.cookieEngine = !options.cookies.has_value();
 
     TransferReply transfer = call.run(request, stop);

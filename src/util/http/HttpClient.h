@@ -22,32 +22,32 @@ enum MethodCode : int { Get = 0, Post = 1, Head = 2, Put = 3, Options = 4, Delet
 
 struct PageOptions {
     int methodCode = Get;
-    std::string bodyText;                // sent as GB18030 bytes
-    std::string cookies;                 // Cookie text to send; empty: none
-    std::string extraHeaders;            // header lines joined by CR LF
-    bool noRedirect = false;             // return a redirect reply itself
+    std::string bodyText;     // sent as GB18030 bytes
+    std::string cookies;      // Cookie text to send; empty: none
+    std::string extraHeaders; // header lines joined by CR LF
+    bool noRedirect = false;  // return a redirect reply itself
     std::string serverUser, serverPassword;
-    std::string proxy;                   // host:port
+    std::string proxy; // host:port
     std::string proxyUser, proxyPassword;
-    int timeoutSeconds = 0;              // per phase; 0 or less: 30 s
+    int timeoutSeconds = 0; // per phase; 0 or less: 30 s
     bool mergeReplyCookies = true;
-    bool completeHeaders = true;         // add the default lines that are missing
-    Bytes bodyBytes;                     // sent instead of bodyText when non-empty
+    bool completeHeaders = true; // add the default lines that are missing
+    Bytes bodyBytes;             // sent instead of bodyText when non-empty
     bool normalizeNames = true;
-    bool wantReplyBody = false;          // also return the raw body bytes in replyBody;
-                                         // without it a page is held once, as text
+    bool wantReplyBody = false; // also return the raw body bytes in replyBody;
+                                // without it a page is held once, as text
 };
 
 struct PageReply {
-    std::string text;            // decoded body; empty on any failure
-    std::string statusText;      // "200 OK", or a "7xx …" failure message
-    std::string readFailure;     // "713 读取数据失败!" when the body broke off or passed the
-                                 // size cap; the reply read so far is then returned as usual
-    std::string replyHeaders;    // status line and header lines, CR LF separated
-    std::string redirectTarget;  // the Location header's value
-    std::string cookies;         // the caller's cookies, rewritten by the merge
-    std::string replyCookies;    // cookies the reply set, or the merged cookies
-    Bytes replyBody;             // raw body bytes, when PageOptions::wantReplyBody
+    std::string text;           // decoded body; empty on any failure
+    std::string statusText;     // "200 OK", or a "7xx …" failure message
+    std::string readFailure;    // "713 读取数据失败!" when the body broke off or passed the
+                                // size cap; the reply read so far is then returned as usual
+    std::string replyHeaders;   // status line and header lines, CR LF separated
+    std::string redirectTarget; // the Location header's value
+    std::string cookies;        // the caller's cookies, rewritten by the merge
+    std::string replyCookies;   // cookies the reply set, or the merged cookies
+    Bytes replyBody;            // raw body bytes, when PageOptions::wantReplyBody
 };
 
 /// A request object that keeps its settings and connection between fetchData
@@ -68,33 +68,33 @@ private:
 
 struct DataOptions {
     int methodCode = Get;
-    std::string bodyText;                 // sent as UTF-8 bytes
-    std::optional<std::string> cookies;   // whether the caller passed it matters
+    std::string bodyText;               // sent as UTF-8 bytes
+    std::optional<std::string> cookies; // whether the caller passed it matters
     std::string extraHeaders;
     bool noRedirect = false;
     Bytes bodyBytes;
-    std::string proxy;                    // empty: the library's default
-    int timeoutSeconds = 0;               // -1 library default; 0 or less 15 s
+    std::string proxy;      // empty: the library's default
+    int timeoutSeconds = 0; // -1 library default; 0 or less 15 s
     std::string proxyUser, proxyPassword;
-    int proxyAuthMode = 1;                // 0 server, 1 proxy (+ Proxy-Authorization)
+    int proxyAuthMode = 1; // 0 server, 1 proxy (+ Proxy-Authorization)
     ReusableRequest* reuseRequest = nullptr;
     bool mergeReplyCookies = true;
     bool completeHeaders = true;
     bool normalizeNames = true;
-    std::size_t maxBodyBytes = 0;         // a longer body fails the call; 0: the process-wide cap
+    std::size_t maxBodyBytes = 0; // a longer body fails the call; 0: the process-wide cap
 };
 
 struct DataReply {
-    Bytes body;                   // empty when the exchange failed
-    int statusCode = 0;           // 0 when the exchange failed
-    std::string replyHeaders;     // header lines without the status line
-    std::string cookies;          // the caller's cookies after the merge
+    Bytes body;               // empty when the exchange failed
+    int statusCode = 0;       // 0 when the exchange failed
+    std::string replyHeaders; // header lines without the status line
+    std::string cookies;      // the caller's cookies after the merge
     std::string replyCookies;
 };
 
 struct BasicOptions {
     int methodCode = Get;
-    std::string bodyText;                 // sent as GB18030 bytes, never for GET
+    std::string bodyText; // sent as GB18030 bytes, never for GET
     std::optional<std::string> cookies;
     std::string extraHeaders;
     bool noRedirect = false;
@@ -104,12 +104,12 @@ struct BasicOptions {
     bool completeHeaders = true;
     bool normalizeNames = true;
     bool socksProxy = false;
-    int timeoutSeconds = 0;               // per phase, as fetchPage's; 0: 30 s
+    int timeoutSeconds = 0; // per phase, as fetchPage's; 0: 30 s
 };
 
 struct BasicReply {
     Bytes body;
-    std::string replyHeaders;     // status line and headers; empty past 5000 bytes
+    std::string replyHeaders; // status line and headers; empty past 5000 bytes
     std::string cookies;
     std::string replyCookies;
 };

@@ -86,9 +86,9 @@ std::string proxyAuthorizationValue(std::string_view user, std::string_view pass
     const Bytes raw = toGb18030(credentials);
 
     std::string encoded(4 * ((raw.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(raw.data()),
-                                       static_cast<int>(raw.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                        reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()));
     encoded.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return "Basic " + encoded;
 }

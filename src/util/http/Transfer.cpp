@@ -20,7 +20,8 @@ std::atomic<std::chrono::milliseconds::rep> ceilingBound{0};
 
 bool hasHeader(const std::vector<HeaderLine>& lines, std::string_view name)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const HeaderLine& line) { return equalNoCase(line.first, name); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const HeaderLine& line) { return equalNoCase(line.first, name); });
 }
 
 // libcurl reads "Name:" as "drop this header" and "Name;" as "send it empty".
@@ -47,9 +48,9 @@ struct Collector {
     CURL* easy = nullptr;
     bool followRedirects = true;
     std::size_t cap = DefaultReplyBodyCap;
-    bool expectsBody = true;       // false for HEAD
-    Clock::duration stallLimit{};  // zero: no watch
-    bool watching = false;         // from the first ready connection on
+    bool expectsBody = true;      // false for HEAD
+    Clock::duration stallLimit{}; // zero: no watch
+    bool watching = false;        // from the first ready connection on
     Clock::time_point lastActivity{};
     curl_off_t lastUploaded = 0, lastDownloaded = 0;
 
@@ -104,7 +105,7 @@ struct Collector {
             return;
         }
         if (!inHeaders)
-            return;  // trailers after a chunked body
+            return; // trailers after a chunked body
         if (!line.empty()) {
             headerBlock.append(line).append("\r\n");
             hasLocation = hasLocation || startsWithNoCase(line, "Location:");
@@ -186,7 +187,7 @@ void applyMethodAndBody(CURL* easy, const TransferRequest& request)
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     };
     switch (method) {
-    case 0:  // GET
+    case 0: // GET
         if (withBody) {
             attachBody();
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
@@ -194,18 +195,18 @@ void applyMethodAndBody(CURL* easy, const TransferRequest& request)
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         }
         break;
-    case 1:  // POST, its body possibly empty
+    case 1: // POST, its body possibly empty
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         attachBody();
         break;
-    case 2:  // HEAD: no body either way
+    case 2: // HEAD: no body either way
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         break;
     default: {
         if (withBody)
             attachBody();
         const std::string name(methodName(method));
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, name.c_str());  // libcurl copies strings
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, name.c_str()); // libcurl copies strings
         break;
     }
     }
@@ -238,8 +239,8 @@ bool TransferRequest::closesConnection() const
 
 std::chrono::milliseconds ceilingFor(long timeoutMs)
 {
-    std::chrono::milliseconds ceiling
-        = timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs * CeilingPerTimeout) : DefaultCeiling;
+    std::chrono::milliseconds ceiling =
+        timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs * CeilingPerTimeout) : DefaultCeiling;
     const std::chrono::milliseconds bound(ceilingBound.load());
     if (bound > std::chrono::milliseconds::zero())
         ceiling = std::min(ceiling, bound);
@@ -337,7 +338,7 @@ TransferReply runTransfer(CURL* easy, CURLM* multi, const TransferRequest& reque
         curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
     if (request.cookieEngine)
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory, gone with the handle
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // in memory, gone with the handle
 
     // The share holds connections, TLS sessions and name lookups, never
     // cookies: those stay with this call.

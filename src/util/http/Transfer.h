@@ -20,19 +20,19 @@
 namespace tessaro::util {
 
 struct TransferRequest {
-    std::string url;                      // as it goes on the wire
-    int methodCode = 0;                   // outside 0..7: GET
-    Bytes body;                           // sent when non-empty
-    std::vector<HeaderLine> headers;      // request headers, in sending order
-    std::string userAgent;                // the session's User-Agent; empty: none
-    long timeoutMs = 0;                   // per phase; 0 keeps libcurl's own time-outs
+    std::string url;                 // as it goes on the wire
+    int methodCode = 0;              // outside 0..7: GET
+    Bytes body;                      // sent when non-empty
+    std::vector<HeaderLine> headers; // request headers, in sending order
+    std::string userAgent;           // the session's User-Agent; empty: none
+    long timeoutMs = 0;              // per phase; 0 keeps libcurl's own time-outs
     bool followRedirects = true;
-    std::optional<std::string> proxy;     // proxy URL; "" direct; nullopt: libcurl's default
-    std::vector<HeaderLine> proxyHeaders; // sent to the proxy only
-    std::string serverUser, serverPassword;  // basic credentials when the user is non-empty
+    std::optional<std::string> proxy;       // proxy URL; "" direct; nullopt: libcurl's default
+    std::vector<HeaderLine> proxyHeaders;   // sent to the proxy only
+    std::string serverUser, serverPassword; // basic credentials when the user is non-empty
     std::string proxyUser, proxyPassword;
-    bool cookieEngine = false;            // carry cookies across the redirects of this call
-    std::size_t bodyCap = 0;              // a smaller cap than replyBodyCap() for this call; 0: none
+    bool cookieEngine = false; // carry cookies across the redirects of this call
+    std::size_t bodyCap = 0;   // a smaller cap than replyBodyCap() for this call; 0: none
 
     /// Whether the exchange may travel a pooled connection. One that carries
     /// credentials keeps a connection of its own, closed when it ends: a proxy
@@ -46,13 +46,13 @@ struct TransferRequest {
 
 struct TransferReply {
     CURLcode code = CURLE_OK;
-    bool stopped = false;       // abandoned on a stop request
-    bool bodyCapped = false;    // the body passed replyBodyCap()
-    bool replyBegan = false;    // the final response's header block arrived whole
-    std::string headerBlock;    // final response: status line and header lines, each ending CR LF
-    Bytes body;                 // the final response's body, as far as it was read
+    bool stopped = false;    // abandoned on a stop request
+    bool bodyCapped = false; // the body passed replyBodyCap()
+    bool replyBegan = false; // the final response's header block arrived whole
+    std::string headerBlock; // final response: status line and header lines, each ending CR LF
+    Bytes body;              // the final response's body, as far as it was read
     long statusCode = 0;
-    long proxyConnectCode = 0;  // the proxy's reply to CONNECT, when a tunnel was asked for
+    long proxyConnectCode = 0; // the proxy's reply to CONNECT, when a tunnel was asked for
 
     bool complete() const { return !stopped && code == CURLE_OK; }
 };

@@ -28,8 +28,8 @@ void appendJsNumberText(double value, std::string& out)
 
     // The shortest round-trip digits in scientific form: d[.ddd]e±x.
     std::array<char, 32> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                         std::chars_format::scientific);
+    const auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     if (ec != std::errc{}) {
         return; // cannot happen: 32 chars hold any double
     }

@@ -141,8 +141,7 @@ JsonValue* walk(JsonValue& root, const JsonPath& path, std::size_t start, std::s
             if (!current->is_object()) {
                 return nullptr;
             }
-            using Members = std::conditional_t<std::is_const_v<JsonValue>, const Json::object_t&,
-                                               Json::object_t&>;
+            using Members = std::conditional_t<std::is_const_v<JsonValue>, const Json::object_t&, Json::object_t&>;
             auto& members = current->template get_ref<Members>();
             const auto found = members.find(step.name);
             if (found == members.end()) {
@@ -347,7 +346,9 @@ struct JsonDoc::Impl {
 // Every operation below catches: the JSON library reports misuse and memory
 // exhaustion by throwing, and failures leave this class as values.
 
-JsonDoc::JsonDoc() : impl_(std::make_unique<Impl>()) {}
+JsonDoc::JsonDoc() : impl_(std::make_unique<Impl>())
+{
+}
 JsonDoc::~JsonDoc() = default;
 JsonDoc::JsonDoc(JsonDoc&&) noexcept = default;
 JsonDoc& JsonDoc::operator=(JsonDoc&&) noexcept = default;

@@ -130,7 +130,9 @@ struct ScriptEvaluator::Impl {
     }
 };
 
-ScriptEvaluator::ScriptEvaluator() : impl_(std::make_unique<Impl>()) {}
+ScriptEvaluator::ScriptEvaluator() : impl_(std::make_unique<Impl>())
+{
+}
 ScriptEvaluator::~ScriptEvaluator() = default;
 ScriptEvaluator::ScriptEvaluator(ScriptEvaluator&&) noexcept = default;
 ScriptEvaluator& ScriptEvaluator::operator=(ScriptEvaluator&&) noexcept = default;

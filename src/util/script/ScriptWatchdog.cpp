@@ -4,7 +4,9 @@
 
 namespace tessaro::util {
 
-ScriptWatchdog::ScriptWatchdog(std::function<void()> onExpiry) : onExpiry_(std::move(onExpiry)) {}
+ScriptWatchdog::ScriptWatchdog(std::function<void()> onExpiry) : onExpiry_(std::move(onExpiry))
+{
+}
 
 ScriptWatchdog::~ScriptWatchdog()
 {
@@ -52,8 +54,8 @@ void ScriptWatchdog::run(std::stop_token stop)
         // Copies: the wait reads its deadline while the lock is released.
         const std::uint64_t generation = generation_;
         const auto deadline = deadline_;
-        const bool ended = wake_.wait_until(lock, stop, deadline,
-                                            [&] { return generation_ != generation || !armed_; });
+        const bool ended =
+            wake_.wait_until(lock, stop, deadline, [&] { return generation_ != generation || !armed_; });
         if (ended || stop.stop_requested()) {
             continue;
         }

@@ -17,16 +17,14 @@ struct NamedReference {
 
 // The names deal pages use; sorted by name for the binary search below.
 constexpr std::array<NamedReference, 38> NamedReferences{{
-    {"amp", U'&'},       {"apos", U'\''},     {"bull", U'\u2022'}, {"cent", U'\u00A2'},
-    {"copy", U'\u00A9'}, {"deg", U'\u00B0'},  {"divide", U'\u00F7'}, {"emsp", U'\u2003'},
-    {"ensp", U'\u2002'}, {"euro", U'\u20AC'}, {"gt", U'>'},        {"hellip", U'\u2026'},
-    {"iexcl", U'\u00A1'}, {"laquo", U'\u00AB'}, {"larr", U'\u2190'}, {"ldquo", U'\u201C'},
-    {"lsquo", U'\u2018'}, {"lt", U'<'},        {"mdash", U'\u2014'}, {"middot", U'\u00B7'},
-    {"nbsp", U'\u00A0'}, {"ndash", U'\u2013'}, {"para", U'\u00B6'}, {"plusmn", U'\u00B1'},
-    {"pound", U'\u00A3'}, {"quot", U'"'},      {"raquo", U'\u00BB'}, {"rarr", U'\u2192'},
-    {"rdquo", U'\u201D'}, {"reg", U'\u00AE'},  {"rsquo", U'\u2019'}, {"sect", U'\u00A7'},
-    {"thinsp", U'\u2009'}, {"times", U'\u00D7'}, {"trade", U'\u2122'}, {"yen", U'\u00A5'},
-    {"zwj", U'\u200D'},  {"zwnj", U'\u200C'},
+    {"amp", U'&'},        {"apos", U'\''},       {"bull", U'\u2022'},   {"cent", U'\u00A2'},   {"copy", U'\u00A9'},
+    {"deg", U'\u00B0'},   {"divide", U'\u00F7'}, {"emsp", U'\u2003'},   {"ensp", U'\u2002'},   {"euro", U'\u20AC'},
+    {"gt", U'>'},         {"hellip", U'\u2026'}, {"iexcl", U'\u00A1'},  {"laquo", U'\u00AB'},  {"larr", U'\u2190'},
+    {"ldquo", U'\u201C'}, {"lsquo", U'\u2018'},  {"lt", U'<'},          {"mdash", U'\u2014'},  {"middot", U'\u00B7'},
+    {"nbsp", U'\u00A0'},  {"ndash", U'\u2013'},  {"para", U'\u00B6'},   {"plusmn", U'\u00B1'}, {"pound", U'\u00A3'},
+    {"quot", U'"'},       {"raquo", U'\u00BB'},  {"rarr", U'\u2192'},   {"rdquo", U'\u201D'},  {"reg", U'\u00AE'},
+    {"rsquo", U'\u2019'}, {"sect", U'\u00A7'},   {"thinsp", U'\u2009'}, {"times", U'\u00D7'},  {"trade", U'\u2122'},
+    {"yen", U'\u00A5'},   {"zwj", U'\u200D'},    {"zwnj", U'\u200C'},
 }};
 
 static_assert(std::is_sorted(NamedReferences.begin(), NamedReferences.end(),
@@ -99,7 +97,7 @@ std::string decodeCharacterReferences(std::string_view text)
         const std::string_view body = text.substr(amp + 1, semicolon - amp - 1);
         char32_t character = 0;
         const bool known = !body.empty() && body.size() <= LongestReference
-                           && (body[0] == '#' ? numericCharacter(body, character) : namedCharacter(body, character));
+                        && (body[0] == '#' ? numericCharacter(body, character) : namedCharacter(body, character));
         if (known) {
             out.append(text, copied, amp - copied);
             appendUtf8(out, character);

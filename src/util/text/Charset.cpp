@@ -64,8 +64,8 @@ char32_t decodeSequence(const unsigned char* p, std::size_t length)
     case 3:
         return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
     default:
-        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-               (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+             | (p[3] & 0x3F);
     }
 }
 
@@ -332,8 +332,7 @@ std::string utf8ToText(std::string_view bytes)
     return sanitizeUtf8(bytes);
 }
 
-Bytes convertCharset(std::string_view bytes, std::string_view from, std::string_view to,
-                     std::size_t skipOutputBytes)
+Bytes convertCharset(std::string_view bytes, std::string_view from, std::string_view to, std::size_t skipOutputBytes)
 {
     std::string text;
     const std::string fromName = iconvNameForLabel(from);

@@ -13,7 +13,7 @@
 namespace tessaro::util {
 
 /// Code pages accepted by fromUtf16.
-inline constexpr int CodePageGbk = 936;   // gives program text, see fromUtf16
+inline constexpr int CodePageGbk = 936; // gives program text, see fromUtf16
 inline constexpr int CodePageUtf8 = 65001;
 inline constexpr int CodePageGb18030 = 54936;
 
@@ -65,7 +65,7 @@ void appendUtf8(std::string& out, char32_t c);
 /// gb2312 and x-gbk read as GB18030. An empty `to` (ProgramText, the default)
 /// means program text. An unknown `from` label reads the bytes as bytesToText
 /// does; an unknown `to` label gives program text.
-Bytes convertCharset(std::string_view bytes, std::string_view from = "UTF-8",
-                     std::string_view to = ProgramText, std::size_t skipOutputBytes = 0);
+Bytes convertCharset(std::string_view bytes, std::string_view from = "UTF-8", std::string_view to = ProgramText,
+                     std::size_t skipOutputBytes = 0);
 
 } // namespace tessaro::util

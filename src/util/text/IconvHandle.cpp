@@ -71,7 +71,9 @@ void convertAll(iconv_t cd, std::string_view input, std::string& out, OnInvalid 
 
 } // namespace
 
-IconvHandle::IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+IconvHandle::IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from))
+{
+}
 
 IconvHandle::~IconvHandle()
 {
@@ -79,7 +81,9 @@ IconvHandle::~IconvHandle()
         iconv_close(cd_);
 }
 
-IconvHandle::IconvHandle(IconvHandle&& other) noexcept : cd_(std::exchange(other.cd_, invalid())) {}
+IconvHandle::IconvHandle(IconvHandle&& other) noexcept : cd_(std::exchange(other.cd_, invalid()))
+{
+}
 
 IconvHandle& IconvHandle::operator=(IconvHandle&& other) noexcept
 {

@@ -94,8 +94,8 @@ struct RegexMatcher::Compiled {
         int rc = pcre2_match(code.get(), codeUnits(subject), subject.size(), offset, options | checked, data,
                              context.get());
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code.get(), codeUnits(subject), subject.size(), offset,
-                             options | checked | PCRE2_NO_JIT, data, context.get());
+            rc = pcre2_match(code.get(), codeUnits(subject), subject.size(), offset, options | checked | PCRE2_NO_JIT,
+                             data, context.get());
         return rc;
     }
 };
@@ -112,8 +112,8 @@ void RegexMatcher::setByteMode(bool on)
     byteMode_ = on;
 }
 
-bool RegexMatcher::execute(std::string_view pattern, std::string_view subject, bool caseSensitive,
-                           bool multiLine, bool global, bool quoteMarker)
+bool RegexMatcher::execute(std::string_view pattern, std::string_view subject, bool caseSensitive, bool multiLine,
+                           bool global, bool quoteMarker)
 {
     pattern_ = std::string(pattern);
     matches_.clear();

@@ -32,8 +32,8 @@ public:
     /// match collection was produced (an empty one too), false when the pattern
     /// could not be compiled. A run that hits the match or depth limit keeps
     /// the matches found before it.
-    bool execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
-                 bool multiLine = true, bool global = true, bool quoteMarker = false);
+    bool execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false, bool multiLine = true,
+                 bool global = true, bool quoteMarker = false);
 
     /// Treat subjects (and patterns) as raw bytes instead of UTF-8 text, for
     /// searching undecoded bodies. Off by default.

@@ -30,8 +30,8 @@ std::string expandQuoteMarker(std::string_view marker)
     return out;
 }
 
-std::string textBetween(std::string_view text, std::string_view start, std::string_view end,
-                        std::size_t startPosition, bool ignoreCase)
+std::string textBetween(std::string_view text, std::string_view start, std::string_view end, std::size_t startPosition,
+                        bool ignoreCase)
 {
     std::string startMarker = expandQuoteMarker(start);
     std::string endMarker = expandQuoteMarker(end);

@@ -96,10 +96,10 @@ struct Window {
         browser->setObjectName(QString::fromUtf8(controls::ProductListWebBrowser));
         browser->setGeometry(500, 60, 200, 200);
         menu = desktop::makeCardAreaMenu(window, {}, {});
-        presenter = std::make_unique<ResultPresenter>(
-            ResultPresenterControls{&window, carrier, scrollBar, loading, browser, buildCardTemplate(*carrier),
-                                    menu.get()},
-            fixedToday);
+        presenter =
+            std::make_unique<ResultPresenter>(ResultPresenterControls{&window, carrier, scrollBar, loading, browser,
+                                                                      buildCardTemplate(*carrier), menu.get()},
+                                              fixedToday);
         window.show();
     }
 

@@ -46,8 +46,9 @@ private Q_SLOTS:
         services = std::make_unique<BindingServices>();
         QVERIFY(services->jishida.running() && services->wxPusher.running());
         const std::filesystem::path home = test::freshWindowHome("tessaro-monitor");
-        std::ofstream(home / "Settings.ini") << "[Settings]\nJishidaBaseAddress=" << services->jishida.baseUrl()
-                                             << "\nWxPusherBaseAddress=" << services->wxPusher.baseUrl() << "\n";
+        std::ofstream(home / "Settings.ini")
+            << "[Settings]\nJishidaBaseAddress=" << services->jishida.baseUrl()
+            << "\nWxPusherBaseAddress=" << services->wxPusher.baseUrl() << "\n";
         window = test::startWindow();
         list = widget<desktop::ReportList>(controls::MonitorReportList);
         QVERIFY(list);

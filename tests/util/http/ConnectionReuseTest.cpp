@@ -112,7 +112,7 @@ TEST_F(ConnectionReuse, ConnectionCloseIsNotReused)
     EXPECT_EQ(fetchPage(server.url("/")).text, "ok");
     EXPECT_EQ(server.connectionCount(), 2u);
 
-    RawServer closingServer(rawHttpReply("HTTP/1.1 200 OK", {}, "ok"));  // says "Connection: close"
+    RawServer closingServer(rawHttpReply("HTTP/1.1 200 OK", {}, "ok")); // says "Connection: close"
     EXPECT_EQ(fetchPage(closingServer.url("/")).text, "ok");
     EXPECT_EQ(fetchPage(closingServer.url("/")).text, "ok");
     EXPECT_EQ(closingServer.connectionCount(), 2u);

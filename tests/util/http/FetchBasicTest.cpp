@@ -9,8 +9,8 @@
 #include <thread>
 
 using namespace tessaro::util;
-using tessaro::test::RawServer;
 using tessaro::test::rawHttpReply;
+using tessaro::test::RawServer;
 
 namespace fetch_basic_test {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 struct WireCase {
     const char* name;
     BasicOptions options;
-    std::string expectedLines;  // after Host
+    std::string expectedLines; // after Host
     std::string expectedBody;
     const char* method;
 };
@@ -37,8 +37,8 @@ TEST_P(FetchBasicWire, SendsTheComposedRequest)
     const auto referer = lines.find("Referer: ");
     if (referer != std::string::npos)
         lines.insert(referer + 9, url);
-    std::string expected = std::string(c.method) + " /push?k=1 HTTP/1.1\r\nHost: 127.0.0.1:"
-        + std::to_string(server.port()) + "\r\n" + lines;
+    std::string expected = std::string(c.method)
+                         + " /push?k=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" + lines;
     if (!c.expectedBody.empty())
         expected += "Content-Length: " + std::to_string(c.expectedBody.size()) + "\r\n";
     expected += "\r\n" + c.expectedBody;
@@ -59,16 +59,15 @@ const std::string BlockLines = "Accept: */*\r\nReferer: \r\nAccept-Language: zh-
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FetchBasicWire,
-    ::testing::Values(
-        WireCase{"Get", {}, SessionAgent + BlockLines, "", "GET"},
-        WireCase{"GetSendsNoBody", basicOf(Get, "x=1"), SessionAgent + BlockLines, "", "GET"},
-        WireCase{"CodeNineSendsNoBody", basicOf(9, "x=1"), SessionAgent + BlockLines, "", "GET"},
-        WireCase{"PostSendsGb18030", basicOf(Post, "text=降价"),
-                 SessionAgent + BlockLines + "Content-Type: application/x-www-form-urlencoded\r\n",
-                 toGb18030("text=降价"), "POST"},
-        // The caller's User-Agent is the session's and goes out once.
-        WireCase{"CallerUserAgent", basicOf(Get, "", "user-agent: Probe/1.0"),
-                 "User-Agent: Probe/1.0\r\n" + BlockLines, "", "GET"}),
+    ::testing::Values(WireCase{"Get", {}, SessionAgent + BlockLines, "", "GET"},
+                      WireCase{"GetSendsNoBody", basicOf(Get, "x=1"), SessionAgent + BlockLines, "", "GET"},
+                      WireCase{"CodeNineSendsNoBody", basicOf(9, "x=1"), SessionAgent + BlockLines, "", "GET"},
+                      WireCase{"PostSendsGb18030", basicOf(Post, "text=降价"),
+                               SessionAgent + BlockLines + "Content-Type: application/x-www-form-urlencoded\r\n",
+                               toGb18030("text=降价"), "POST"},
+                      // The caller's User-Agent is the session's and goes out once.
+                      WireCase{"CallerUserAgent", basicOf(Get, "", "user-agent: Probe/1.0"),
+                               "User-Agent: Probe/1.0\r\n" + BlockLines, "", "GET"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FetchBasic, ReturnsBodyHeadersAndCookies)

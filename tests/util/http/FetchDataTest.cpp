@@ -12,8 +12,8 @@
 
 using namespace tessaro::util;
 using tessaro::test::LoopbackServer;
-using tessaro::test::RawServer;
 using tessaro::test::rawHttpReply;
+using tessaro::test::RawServer;
 
 namespace fetch_data_test {
 namespace {
@@ -24,9 +24,9 @@ struct WireCase {
     const char* name;
     DataOptions options;
     const char* method;
-    std::string extraLines;  // expected after the default lines
+    std::string extraLines; // expected after the default lines
     std::string expectedBody;
-    std::string firstLines = {};  // expected right after Host
+    std::string firstLines = {}; // expected right after Host
 };
 
 class FetchDataWire : public ::testing::TestWithParam<WireCase> {};
@@ -40,8 +40,8 @@ TEST_P(FetchDataWire, SendsTheComposedRequest)
     ASSERT_EQ(reply.statusCode, 200);
 
     std::string expected = std::string(c.method) + " /d?id=7 HTTP/1.1\r\nHost: 127.0.0.1:"
-        + std::to_string(server.port()) + "\r\n" + c.firstLines + "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n"
-        + DataUserAgent + c.extraLines;
+                         + std::to_string(server.port()) + "\r\n" + c.firstLines + "Accept: */*\r\nReferer: " + url
+                         + "\r\nAccept-Language: zh-cn\r\n" + DataUserAgent + c.extraLines;
     if (!c.expectedBody.empty() || c.options.methodCode == Post)
         expected += "Content-Length: " + std::to_string(c.expectedBody.size()) + "\r\n";
     expected += "\r\n" + c.expectedBody;
@@ -72,14 +72,12 @@ DataOptions cookiesOf(std::string cookies)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, FetchDataWire,
-    ::testing::Values(
-        WireCase{"Get", {}, "GET", "", ""},
-        WireCase{"CodeNineIsGet", methodOf(9), "GET", "", ""},
-        WireCase{"MinusOneIsGet", methodOf(-1), "GET", "", ""},
-        WireCase{"PostSendsUtf8", postOf("content=你好"), "POST",
-                 "Content-Type: application/x-www-form-urlencoded\r\n", "content=你好"},
-        // The Cookie header is set before the header text is applied.
-        WireCase{"CookiePassed", cookiesOf("Cookie: a=1"), "GET", "", "", "Cookie: a=1\r\n"}),
+    ::testing::Values(WireCase{"Get", {}, "GET", "", ""}, WireCase{"CodeNineIsGet", methodOf(9), "GET", "", ""},
+                      WireCase{"MinusOneIsGet", methodOf(-1), "GET", "", ""},
+                      WireCase{"PostSendsUtf8", postOf("content=你好"), "POST",
+                               "Content-Type: application/x-www-form-urlencoded\r\n", "content=你好"},
+                      // The Cookie header is set before the header text is applied.
+                      WireCase{"CookiePassed", cookiesOf("Cookie: a=1"), "GET", "", "", "Cookie: a=1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FetchData, ReturnsBodyStatusHeadersAndCookies)
@@ -167,7 +165,7 @@ TEST(FetchData, StopRequestAbandonsATransferInFlight)
         stop.request_stop();
     });
     DataOptions options;
-    options.timeoutSeconds = -1;  // libcurl's own time-outs: only the stop ends it
+    options.timeoutSeconds = -1; // libcurl's own time-outs: only the stop ends it
     const auto started = std::chrono::steady_clock::now();
     const DataReply reply = fetchData(silent.url("/"), options, stop.get_token());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

@@ -12,13 +12,14 @@
 
 using namespace tessaro::util;
 using tessaro::test::LoopbackServer;
-using tessaro::test::RawServer;
 using tessaro::test::rawHttpReply;
+using tessaro::test::RawServer;
 
 namespace fetch_page_test {
 namespace {
 
-const std::string PageUserAgent = "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n";
+const std::string PageUserAgent =
+    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n";
 
 std::string hostLine(const RawServer& server)
 {
@@ -30,7 +31,7 @@ struct WireCase {
     int methodCode;
     std::string bodyText;
     std::string extraHeaders;
-    std::string expectedLines;  // after the request line and Host
+    std::string expectedLines; // after the request line and Host
     std::string expectedBody;
     const char* method;
 };
@@ -57,7 +58,8 @@ TEST_P(FetchPageWire, SendsTheComposedRequest)
     EXPECT_EQ(server.lastRequest(), expected);
 }
 
-const std::string DefaultLines = PageUserAgent
+const std::string DefaultLines =
+    PageUserAgent
     + "Accept: text/html, application/xhtml+xml, */*\r\n"
       "Accept-Encoding: identity\r\n"
       "Accept-Language: zh-cn\r\n"
@@ -92,10 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FetchPage, ReturnsTheReplyParts)
 {
-    RawServer server(rawHttpReply("HTTP/1.1 404 Not Found",
-                                  {"content-type: text/html", "Set-Cookie: lang=zh; path=/; HttpOnly",
-                                   "Set-Cookie: a=1"},
-                                  "<p>gone</p>"));
+    RawServer server(rawHttpReply(
+        "HTTP/1.1 404 Not Found",
+        {"content-type: text/html", "Set-Cookie: lang=zh; path=/; HttpOnly", "Set-Cookie: a=1"}, "<p>gone</p>"));
     PageOptions options;
     options.wantReplyBody = true;
     const PageReply reply = fetchPage(server.url("/missing"), options);
@@ -201,7 +202,7 @@ TEST(FetchPage, RefusesRedirectLoopsAndOtherProtocols)
     server.reply("/file", 302, "", "text/html", {{"Location", "file:///etc/passwd"}});
 
     EXPECT_EQ(fetchPage(server.url("/loop")).statusText, "711 发送请求失败!");
-    EXPECT_EQ(server.requestCount(), 21u);  // the first request and 20 redirects
+    EXPECT_EQ(server.requestCount(), 21u); // the first request and 20 redirects
 
     PageOptions options;
     options.wantReplyBody = true;

@@ -28,9 +28,9 @@ fs::path corpusDir()
 std::string missingCorpus()
 {
     return "no JSON conformance corpus (JSONTestSuite/test_parsing) in "
-        + (corpusDir().empty() ? std::string("the shared test data") : corpusDir().string())
-        + "; set TESSARO_SHARED_TESTDATA to the folder that holds JSONTestSuite, "
-          "or put it in shared/testdata beside the checkout";
+         + (corpusDir().empty() ? std::string("the shared test data") : corpusDir().string())
+         + "; set TESSARO_SHARED_TESTDATA to the folder that holds JSONTestSuite, "
+           "or put it in shared/testdata beside the checkout";
 }
 
 std::vector<fs::path> corpusFiles(const std::string& prefix)

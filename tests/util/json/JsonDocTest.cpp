@@ -51,8 +51,8 @@ TEST(JsonDocTest, ParseFailuresLeaveAnEmptyDocument)
 {
     JsonDoc doc = parsed(R"({"result":[1]})");
     using namespace std::string_literals;
-    for (const std::string& bad : {"not json"s, ""s, "   "s, "null"s, "{\"a\":"s, "[1,]"s, "{} {}"s, "123\0"s,
-                                  "[1]\0"s, "[\"a\0\"]"s}) {
+    for (const std::string& bad :
+         {"not json"s, ""s, "   "s, "null"s, "{\"a\":"s, "[1,]"s, "{} {}"s, "123\0"s, "[1]\0"s, "[\"a\0\"]"s}) {
         EXPECT_FALSE(doc.parse(bad)) << bad;
         EXPECT_EQ(doc.getText("result"), "") << bad;
         EXPECT_EQ(doc.getCount("result"), 0u) << bad;
@@ -110,28 +110,21 @@ TEST_P(JsonDocTextTest, GivesTheValueAsText)
 INSTANTIATE_TEST_SUITE_P(
     Values, JsonDocTextTest,
     testing::Values(
-        TextCase{"String", R"({"a":"x\ny"})", "a", "x\ny"},
-        TextCase{"EmptyString", R"({"a":""})", "a", ""},
-        TextCase{"Decimal", R"({"a":12.50})", "a", "12.5"},
-        TextCase{"ExponentLarge", R"({"a":1e21})", "a", "1e+21"},
+        TextCase{"String", R"({"a":"x\ny"})", "a", "x\ny"}, TextCase{"EmptyString", R"({"a":""})", "a", ""},
+        TextCase{"Decimal", R"({"a":12.50})", "a", "12.5"}, TextCase{"ExponentLarge", R"({"a":1e21})", "a", "1e+21"},
         TextCase{"ExponentSmall", R"({"a":1e-7})", "a", "1e-7"},
         TextCase{"IntegerWrittenAsFloat", R"({"a":100.0})", "a", "100"},
-        TextCase{"NegativeZero", R"({"a":-0.0})", "a", "0"},
-        TextCase{"NegativeInteger", R"({"a":-42})", "a", "-42"},
+        TextCase{"NegativeZero", R"({"a":-0.0})", "a", "0"}, TextCase{"NegativeInteger", R"({"a":-42})", "a", "-42"},
         TextCase{"BeyondTwoTo53", R"({"a":9007199254740993})", "a", "9007199254740992"},
         TextCase{"LargestUnsigned", R"({"a":18446744073709551615})", "a", "18446744073709552000"},
         TextCase{"SmallestSigned", R"({"a":-9223372036854775808})", "a", "-9223372036854776000"},
         TextCase{"BeyondUnsigned", R"({"a":100000000000000000000000})", "a", "1e+23"},
-        TextCase{"True", R"({"a":true})", "a", "true"},
-        TextCase{"False", R"({"a":false})", "a", "false"},
-        TextCase{"Null", R"({"a":null})", "a", ""},
-        TextCase{"Object", R"({"a":{"b":1}})", "a", "[object Object]"},
+        TextCase{"True", R"({"a":true})", "a", "true"}, TextCase{"False", R"({"a":false})", "a", "false"},
+        TextCase{"Null", R"({"a":null})", "a", ""}, TextCase{"Object", R"({"a":{"b":1}})", "a", "[object Object]"},
         TextCase{"ArrayOfMixed", R"({"a":[1,"x",true,null,{"b":1},[2,[3]],[]]})", "a",
                  "1,x,true,,[object Object],2,3,"},
-        TextCase{"EmptyArray", R"({"a":[]})", "a", ""},
-        TextCase{"ThroughMissing", R"({"a":{}})", "a.b.c", ""},
-        TextCase{"ThroughNull", R"({"a":null})", "a.b", ""},
-        TextCase{"ThroughString", R"({"a":"text"})", "a.b", ""},
+        TextCase{"EmptyArray", R"({"a":[]})", "a", ""}, TextCase{"ThroughMissing", R"({"a":{}})", "a.b.c", ""},
+        TextCase{"ThroughNull", R"({"a":null})", "a.b", ""}, TextCase{"ThroughString", R"({"a":"text"})", "a.b", ""},
         TextCase{"IndexIntoObject", R"({"a":{"0":"x"}})", "a[0]", ""},
         TextCase{"IndexIntoString", R"({"a":"text"})", "a[0]", ""},
         TextCase{"RootObject", R"({"a":1})", "", "[object Object]"},
@@ -140,10 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"MemberAfterIndex", R"({"a":[{"b":[0,"c"]}]})", "a[0].b[1]", "c"},
         TextCase{"NameWithSpaces", R"({"a b":"c"})", "a b", "c"},
         TextCase{"LeadingZeroIndex", R"({"a":["x","y"]})", "a[01]", "y"},
-        TextCase{"EmptyName", R"({"a":{"":"x"}})", "a..b", ""},
-        TextCase{"TrailingDot", R"({"a":"x"})", "a.", ""},
-        TextCase{"LeadingDot", R"({"a":"x"})", ".a", ""},
-        TextCase{"UnclosedBracket", R"({"a":["x"]})", "a[0", ""},
+        TextCase{"EmptyName", R"({"a":{"":"x"}})", "a..b", ""}, TextCase{"TrailingDot", R"({"a":"x"})", "a.", ""},
+        TextCase{"LeadingDot", R"({"a":"x"})", ".a", ""}, TextCase{"UnclosedBracket", R"({"a":["x"]})", "a[0", ""},
         TextCase{"EmptyBracket", R"({"a":["x"]})", "a[]", ""},
         TextCase{"NegativeIndex", R"({"a":["x"]})", "a[-1]", ""},
         TextCase{"SpacedIndex", R"({"a":["x"]})", "a[ 0]", ""},
@@ -170,13 +161,10 @@ TEST_P(JsonDocRootNameTest, ReadsDaAsTheRootFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, JsonDocRootNameTest,
-    testing::Values(RootNameCase{"RootItself", "da", "[object Object]"},
-                    RootNameCase{"RootMember", "da.x", "root x"},
+    testing::Values(RootNameCase{"RootItself", "da", "[object Object]"}, RootNameCase{"RootMember", "da.x", "root x"},
                     RootNameCase{"MemberOfDaWhenRootHasNone", "da.y", "da y"},
-                    RootNameCase{"NullAtRootIsAValue", "da.n", ""},
-                    RootNameCase{"PlainMemberOfDa", "da.da.x", "da x"},
-                    RootNameCase{"NeitherReading", "da.z", ""},
-                    RootNameCase{"LongerNameIsOrdinary", "dax", "dax"}),
+                    RootNameCase{"NullAtRootIsAValue", "da.n", ""}, RootNameCase{"PlainMemberOfDa", "da.da.x", "da x"},
+                    RootNameCase{"NeitherReading", "da.z", ""}, RootNameCase{"LongerNameIsOrdinary", "dax", "dax"}),
     [](const testing::TestParamInfo<RootNameCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonDocTest, DaIndexesARootArray)
@@ -266,8 +254,8 @@ TEST(JsonDocTest, SetsTextCreatingWhatIsMissing)
 TEST(JsonDocTest, WritesThroughDaAsReadsDo)
 {
     JsonDoc doc = parsed(R"({"da":{"x":1}})");
-    EXPECT_TRUE(doc.setText("da.x", "member of da"));  // only the plain reading exists
-    EXPECT_TRUE(doc.setText("da.y", "root member"));   // neither exists: below the root
+    EXPECT_TRUE(doc.setText("da.x", "member of da")); // only the plain reading exists
+    EXPECT_TRUE(doc.setText("da.y", "root member"));  // neither exists: below the root
     EXPECT_EQ(doc.toJson(), R"({"da":{"x":"member of da"},"y":"root member"})");
 }
 
@@ -307,8 +295,7 @@ TEST(JsonDocTest, AppendsAndPrependsToArrays)
     EXPECT_TRUE(doc.prependJson("n", "1"));
     EXPECT_TRUE(doc.append("scalar", "t"));
     EXPECT_FALSE(doc.appendJson("list", "nope"));
-    EXPECT_EQ(doc.toJson(),
-              R"({"fresh":["only"],"list":["a","b","c",{"d":4}],"n":[1],"scalar":["s","t"]})");
+    EXPECT_EQ(doc.toJson(), R"({"fresh":["only"],"list":["a","b","c",{"d":4}],"n":[1],"scalar":["s","t"]})");
 }
 
 TEST(JsonDocTest, SetsAndRemovesElementsAndMembers)
@@ -357,9 +344,12 @@ TEST(JsonDocTest, ClearLeavesAnEmptyObject)
 TEST(JsonDocTest, WritesInvalidUtf8AsReplacementCharacters)
 {
     JsonDoc doc;
-    EXPECT_TRUE(doc.setText("s", "a\xff" "b"));
-    EXPECT_EQ(doc.getText("s"), "a\xff" "b");
-    EXPECT_EQ(doc.toJson(), "{\"s\":\"a\xEF\xBF\xBD" "b\"}");
+    EXPECT_TRUE(doc.setText("s", "a\xff"
+                                 "b"));
+    EXPECT_EQ(doc.getText("s"), "a\xff"
+                                "b");
+    EXPECT_EQ(doc.toJson(), "{\"s\":\"a\xEF\xBF\xBD"
+                            "b\"}");
 }
 
 } // namespace

@@ -28,18 +28,14 @@ TEST_P(ScriptEvaluatorResultTest, GivesTheResultAsText)
 INSTANTIATE_TEST_SUITE_P(
     Expressions, ScriptEvaluatorResultTest,
     testing::Values(
-        ExpressionCase{"Arithmetic", "(1 + 2) * 4 / 8", "1.5"},
-        ExpressionCase{"LargeNumber", "1e21", "1e+21"},
+        ExpressionCase{"Arithmetic", "(1 + 2) * 4 / 8", "1.5"}, ExpressionCase{"LargeNumber", "1e21", "1e+21"},
         ExpressionCase{"ChineseText", "'尿不湿' + '特价'.length + '元'", "尿不湿2元"},
         ExpressionCase{"ChineseFromEscapes", "'\\u4eac\\u4e1c'", "京东"},
         ExpressionCase{"LastStatementsValue", "var a = 'x'; a + 'y'", "xy"},
         ExpressionCase{"Array", "[1, [2, null], {}]", "1,2,,[object Object]"},
-        ExpressionCase{"Boolean", "1 < 2", "true"},
-        ExpressionCase{"Undefined", "undefined", ""},
-        ExpressionCase{"Null", "null", ""},
-        ExpressionCase{"ReferenceError", "noSuchThing.value", ""},
-        ExpressionCase{"ThrownString", "throw 'stop'", ""},
-        ExpressionCase{"SyntaxError", "1 +* 2", ""},
+        ExpressionCase{"Boolean", "1 < 2", "true"}, ExpressionCase{"Undefined", "undefined", ""},
+        ExpressionCase{"Null", "null", ""}, ExpressionCase{"ReferenceError", "noSuchThing.value", ""},
+        ExpressionCase{"ThrownString", "throw 'stop'", ""}, ExpressionCase{"SyntaxError", "1 +* 2", ""},
         ExpressionCase{"ThrowingToString", "({toString: function () { throw 1; }})", ""},
         ExpressionCase{"RunawayRecursion", "function f() { return f(); } f()", ""},
         // The shape of a site's packed redirect script: a function unpacks a
@@ -55,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScriptEvaluatorTest, OffersNoHostObjects)
 {
     ScriptEvaluator evaluator;
-    for (const char* name : {"Qt", "print", "console", "XMLHttpRequest", "include", "require", "gc",
-                             "qsTr", "importScripts", "process", "setTimeout"}) {
+    for (const char* name : {"Qt", "print", "console", "XMLHttpRequest", "include", "require", "gc", "qsTr",
+                             "importScripts", "process", "setTimeout"}) {
         EXPECT_EQ(evaluator.evaluate(std::string("typeof ") + name), "undefined") << name;
     }
     EXPECT_EQ(evaluator.evaluate("Qt.include('file:///etc/hostname')"), "");

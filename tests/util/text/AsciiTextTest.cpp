@@ -50,8 +50,8 @@ TEST(AsciiText, ClassifiesAsciiBytesOnly)
         bool digit, letter, hex;
     };
     const Case cases[] = {
-        {'0', true, false, true},  {'9', true, false, true},   {'a', false, true, true},
-        {'F', false, true, true},  {'g', false, true, false},  {'Z', false, true, false},
+        {'0', true, false, true},   {'9', true, false, true},   {'a', false, true, true},
+        {'F', false, true, true},   {'g', false, true, false},  {'Z', false, true, false},
         {'/', false, false, false}, {':', false, false, false}, {'@', false, false, false},
         {'`', false, false, false}, {' ', false, false, false}, {'\xB2', false, false, false}, // "²" byte
     };
@@ -102,10 +102,22 @@ TEST(AsciiText, ParsesPortsFromOneToFiveDigits)
         std::optional<int> port;
     };
     const Case cases[] = {
-        {"1", 1},          {"80", 80},         {"08443", 8443},      {"65535", 65535},
-        {"0", std::nullopt}, {"65536", std::nullopt}, {"99999", std::nullopt}, {"000080", std::nullopt},
-        {"", std::nullopt}, {"+80", std::nullopt}, {"-1", std::nullopt}, {" 80", std::nullopt},
-        {"80 ", std::nullopt}, {"8o", std::nullopt}, {"0x50", std::nullopt}, {"\xEF\xBC\x98", std::nullopt}, // full-width 8
+        {"1", 1},
+        {"80", 80},
+        {"08443", 8443},
+        {"65535", 65535},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"99999", std::nullopt},
+        {"000080", std::nullopt},
+        {"", std::nullopt},
+        {"+80", std::nullopt},
+        {"-1", std::nullopt},
+        {" 80", std::nullopt},
+        {"80 ", std::nullopt},
+        {"8o", std::nullopt},
+        {"0x50", std::nullopt},
+        {"\xEF\xBC\x98", std::nullopt}, // full-width 8
     };
     for (const Case& c : cases)
         EXPECT_EQ(parsePort(c.text), c.port) << '"' << c.text << '"';

@@ -31,9 +31,10 @@ TEST_P(Gb18030Test, RoundTrips)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Gb18030Test,
     testing::Values(GbCase{"Gb2312", "尿不湿 abc", "\xC4\xF2\xB2\xBB\xCA\xAA abc"},
-                    GbCase{"GbkOutsideGb2312", "镕", "\xE9\x46"},
-                    GbCase{"FullWidthBlank", "\xE3\x80\x80", "\xA1\xA1"},
-                    GbCase{"FourByteBmp", "¥12", "\x81\x30\x84\x36" "12"},
+                    GbCase{"GbkOutsideGb2312", "镕", "\xE9\x46"}, GbCase{"FullWidthBlank", "\xE3\x80\x80", "\xA1\xA1"},
+                    GbCase{"FourByteBmp", "¥12",
+                           "\x81\x30\x84\x36"
+                           "12"},
                     GbCase{"FourByteOutsideBmp", "𠀀", "\x95\x32\x82\x36"}),
     [](const testing::TestParamInfo<GbCase>& info) { return std::string(info.param.name); });
 
@@ -41,7 +42,9 @@ TEST(Gb18030Test, InvalidBytesBecomeReplacementAndKeepTheRest)
 {
     // A lead byte followed by ASCII: the ASCII survives.
     EXPECT_EQ(fromGb18030("a\x81 b"), "a"s + std::string(Fffd) + " b");
-    EXPECT_EQ(fromGb18030("\xFF" "x"), std::string(Fffd) + "x");
+    EXPECT_EQ(fromGb18030("\xFF"
+                          "x"),
+              std::string(Fffd) + "x");
     // Cut off at the end.
     EXPECT_EQ(fromGb18030("\xC4\xF2\xC4"), "尿"s + std::string(Fffd));
     // Code page 936's euro sign.
@@ -76,16 +79,23 @@ const std::string F(Fffd);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Test,
-    testing::Values(Utf8Case{"Ascii", "plain text, long enough for blocks", true, "plain text, long enough for blocks"},
-                    Utf8Case{"AllLengths", "a¥尿𠀀", true, "a¥尿𠀀"},
-                    Utf8Case{"LoneContinuation", "a\x80" "b", false, "a" + F + "b"},
-                    Utf8Case{"Overlong", "\xC0\xAF", false, F + F},
-                    Utf8Case{"OverlongThreeByte", "\xE0\x80\xAF", false, F + F + F},
-                    Utf8Case{"Surrogate", "\xED\xA0\x80", false, F + F + F},
-                    Utf8Case{"AboveMax", "\xF4\x90\x80\x80", false, F + F + F + F},
-                    Utf8Case{"TruncatedIsOneReplacement", "\xE5\xB0" "x", false, F + "x"},
-                    Utf8Case{"TruncatedAtEnd", "0123456789\xF0\xA0\x80", false, "0123456789" + F},
-                    Utf8Case{"GbkBytesAfterAsciiBlock", "12345678\xC4\xF2", false, "12345678" + F + F}),
+    testing::Values(
+        Utf8Case{"Ascii", "plain text, long enough for blocks", true, "plain text, long enough for blocks"},
+        Utf8Case{"AllLengths", "a¥尿𠀀", true, "a¥尿𠀀"},
+        Utf8Case{"LoneContinuation",
+                 "a\x80"
+                 "b",
+                 false, "a" + F + "b"},
+        Utf8Case{"Overlong", "\xC0\xAF", false, F + F},
+        Utf8Case{"OverlongThreeByte", "\xE0\x80\xAF", false, F + F + F},
+        Utf8Case{"Surrogate", "\xED\xA0\x80", false, F + F + F},
+        Utf8Case{"AboveMax", "\xF4\x90\x80\x80", false, F + F + F + F},
+        Utf8Case{"TruncatedIsOneReplacement",
+                 "\xE5\xB0"
+                 "x",
+                 false, F + "x"},
+        Utf8Case{"TruncatedAtEnd", "0123456789\xF0\xA0\x80", false, "0123456789" + F},
+        Utf8Case{"GbkBytesAfterAsciiBlock", "12345678\xC4\xF2", false, "12345678" + F + F}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
 TEST(BytesToTextTest, ValidUtf8StaysAsItIs)
@@ -106,7 +116,10 @@ TEST(Utf16Test, TerminatorAndSurrogates)
 
     EXPECT_EQ(fromUtf16(toUtf16("A尿𠀀")), "A尿𠀀");
     EXPECT_EQ(fromUtf16("A\0B\0\0\0C\0"s), "AB") << "stops at the first zero unit";
-    EXPECT_EQ(fromUtf16("\x00\xD8" "A\0"s), F + "A") << "lone high surrogate";
+    EXPECT_EQ(fromUtf16("\x00\xD8"
+                        "A\0"s),
+              F + "A")
+        << "lone high surrogate";
     EXPECT_EQ(fromUtf16("\x00\xDC"s), F) << "lone low surrogate";
     EXPECT_EQ(fromUtf16("A\0B"s), "A" + F) << "odd last byte";
 }
@@ -156,27 +169,28 @@ TEST_P(ConvertCharsetTest, Converts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertCharsetTest,
-    testing::Values(ConvertCase{"Utf8ToProgramText", "尿", "UTF-8", "", "尿"},
-                    ConvertCase{"Utf8InvalidToProgramText", "a\xFF", "utf8", "", "a" + F},
-                    ConvertCase{"GbkLabel", "\xC4\xF2", "gbk", "", "尿"},
-                    ConvertCase{"Gb2312LabelReadsGbkCharacters", "\xE9\x46", "GB2312", "", "镕"},
-                    ConvertCase{"XGbkLabelWithBlanks", "\xC4\xF2", " x-gbk ", "", "尿"},
-                    ConvertCase{"Gb18030Label", "\x95\x32\x82\x36", "gb18030", "", "𠀀"},
-                    ConvertCase{"Big5", "\xA4\xA4\xA4\xE5", "big5", "", "中文"},
-                    ConvertCase{"Big5Invalid", "\xA4 a", "big5", "", F + " a"},
-                    ConvertCase{"ShiftJis", "\x83\x56", "Shift_JIS", "", "シ"},
-                    ConvertCase{"EucKr", "\xC7\xD1", "euc-kr", "", "한"},
-                    ConvertCase{"Latin1ReadsAsWindows1252", "\xE9\x80", "iso-8859-1", "", "é€"},
-                    ConvertCase{"Windows1252", "caf\xE9", "windows-1252", "", "café"},
-                    ConvertCase{"LabelIconvKnows", "\xC1", "koi8-r", "", "а"},
-                    ConvertCase{"UnknownLabelUtf8", "尿", "x-no-such-charset", "", "尿"},
-                    ConvertCase{"UnknownLabelGbk", "\xC4\xF2", "x-no-such-charset", "", "尿"},
-                    ConvertCase{"LabelWithSuffixIsUnknown", "\xC4\xF2", "utf-8//IGNORE", "", "尿"},
-                    ConvertCase{"ExplicitGbkTargetIsGb18030", "尿𠀀", "UTF-8", "GBK", "\xC4\xF2\x95\x32\x82\x36"},
-                    ConvertCase{"TargetWithoutForm", "尿x", "UTF-8", "iso-8859-15", "?x"},
-                    ConvertCase{"Utf16Target", "A", "UTF-8", "UTF-16LE", "A\0"s},
-                    ConvertCase{"UnknownTargetGivesProgramText", "\xC4\xF2", "gbk", "no-such", "尿"},
-                    ConvertCase{"Empty", "", "big5", "", ""}),
+    testing::Values(
+        ConvertCase{"Utf8ToProgramText", "尿", "UTF-8", "", "尿"},
+        ConvertCase{"Utf8InvalidToProgramText", "a\xFF", "utf8", "", "a" + F},
+        ConvertCase{"GbkLabel", "\xC4\xF2", "gbk", "", "尿"},
+        ConvertCase{"Gb2312LabelReadsGbkCharacters", "\xE9\x46", "GB2312", "", "镕"},
+        ConvertCase{"XGbkLabelWithBlanks", "\xC4\xF2", " x-gbk ", "", "尿"},
+        ConvertCase{"Gb18030Label", "\x95\x32\x82\x36", "gb18030", "", "𠀀"},
+        ConvertCase{"Big5", "\xA4\xA4\xA4\xE5", "big5", "", "中文"},
+        ConvertCase{"Big5Invalid", "\xA4 a", "big5", "", F + " a"},
+        ConvertCase{"ShiftJis", "\x83\x56", "Shift_JIS", "", "シ"},
+        ConvertCase{"EucKr", "\xC7\xD1", "euc-kr", "", "한"},
+        ConvertCase{"Latin1ReadsAsWindows1252", "\xE9\x80", "iso-8859-1", "", "é€"},
+        ConvertCase{"Windows1252", "caf\xE9", "windows-1252", "", "café"},
+        ConvertCase{"LabelIconvKnows", "\xC1", "koi8-r", "", "а"},
+        ConvertCase{"UnknownLabelUtf8", "尿", "x-no-such-charset", "", "尿"},
+        ConvertCase{"UnknownLabelGbk", "\xC4\xF2", "x-no-such-charset", "", "尿"},
+        ConvertCase{"LabelWithSuffixIsUnknown", "\xC4\xF2", "utf-8//IGNORE", "", "尿"},
+        ConvertCase{"ExplicitGbkTargetIsGb18030", "尿𠀀", "UTF-8", "GBK", "\xC4\xF2\x95\x32\x82\x36"},
+        ConvertCase{"TargetWithoutForm", "尿x", "UTF-8", "iso-8859-15", "?x"},
+        ConvertCase{"Utf16Target", "A", "UTF-8", "UTF-16LE", "A\0"s},
+        ConvertCase{"UnknownTargetGivesProgramText", "\xC4\xF2", "gbk", "no-such", "尿"},
+        ConvertCase{"Empty", "", "big5", "", ""}),
     [](const testing::TestParamInfo<ConvertCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertCharsetTest, SkipsOutputBytes)
@@ -190,10 +204,11 @@ TEST(ConvertCharsetTest, ManyLabelsAndThreadsAtOnce)
 {
     // Each thread keeps its own converters; more labels than the per-thread
     // cache holds must still convert correctly.
-    const std::vector<std::string> labels = {"big5", "gbk", "shift_jis", "euc-kr", "koi8-r", "iso-8859-2",
-                                             "iso-8859-5", "iso-8859-7", "windows-1250", "windows-1251",
-                                             "windows-1253", "windows-1254", "windows-1255", "windows-1256",
-                                             "windows-1257", "windows-1258", "euc-jp", "utf-16le", "cp850"};
+    const std::vector<std::string> labels = {"big5",         "gbk",          "shift_jis",    "euc-kr",
+                                             "koi8-r",       "iso-8859-2",   "iso-8859-5",   "iso-8859-7",
+                                             "windows-1250", "windows-1251", "windows-1253", "windows-1254",
+                                             "windows-1255", "windows-1256", "windows-1257", "windows-1258",
+                                             "euc-jp",       "utf-16le",     "cp850"};
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {

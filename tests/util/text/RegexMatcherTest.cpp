@@ -52,9 +52,8 @@ TEST(RegexMatcherTest, GroupsAndUnsetGroups)
 
 TEST(RegexMatcherTest, LinkPatternOfTheDealPage)
 {
-    const std::string region =
-        "<p>领券：<a class=\"x\" href=\"https://q.example/1\" target=\"_blank\">满99减10</a>"
-        "和 <a  href = 'https://q.example/2' >第二张</a></p>";
+    const std::string region = "<p>领券：<a class=\"x\" href=\"https://q.example/1\" target=\"_blank\">满99减10</a>"
+                               "和 <a  href = 'https://q.example/2' >第二张</a></p>";
     RegexMatcher matcher;
     ASSERT_TRUE(matcher.execute(R"(<a.*? href *= *['"]*(\S+)["'].*?</a>)", region));
     ASSERT_EQ(matcher.matchCount(), 2);
@@ -65,7 +64,8 @@ TEST(RegexMatcherTest, LinkPatternOfTheDealPage)
 TEST(RegexMatcherTest, CaseIsIgnoredUnlessAsked)
 {
     RegexMatcher matcher;
-    ASSERT_TRUE(matcher.execute("<META.+?CHARSET=[^\\w]?([-\\w]+)", "<meta http-equiv=x content=\"text/html; charset=gb2312\">"));
+    ASSERT_TRUE(matcher.execute("<META.+?CHARSET=[^\\w]?([-\\w]+)",
+                                "<meta http-equiv=x content=\"text/html; charset=gb2312\">"));
     EXPECT_EQ(matcher.subMatchText(1, 1), "gb2312");
     ASSERT_TRUE(matcher.execute("abc", "ABC abc", true));
     EXPECT_EQ(allMatches(matcher), std::vector<std::string>{"abc"});

@@ -31,9 +31,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "苹果]52;c;b3duZWQ= 15[2J[H", "苹果]52;c;b3duZWQ= 15[2J[H"},
         TerminalCase{"C1ControlsAsUtf8", "a\u009b2Jb\u0085c\u009d", "a2Jbc", "a2Jbc"},
         TerminalCase{"NeighboursOfC1Stay", "~\u00a0\u00bf¥", "~\u00a0\u00bf¥", "~\u00a0\u00bf¥"},
-        TerminalCase{"DelAndNul", "a\x7f" "b\0c"s, "abc", "abc"},
+        TerminalCase{"DelAndNul",
+                     "a\x7f"
+                     "b\0c"s,
+                     "abc", "abc"},
         TerminalCase{"LineEnds", "one\r\ntwo\nthree\rfour\r", "onetwothreefour", "one\r\ntwo\nthreefour"},
-        TerminalCase{"TabsAndOtherC0", "a\tb\x08\x0b\x0c\x1f" "c", "abc", "abc"},
+        TerminalCase{"TabsAndOtherC0",
+                     "a\tb\x08\x0b\x0c\x1f"
+                     "c",
+                     "abc", "abc"},
         // Not UTF-8: left to the terminal, which shows a replacement.
         TerminalCase{"InvalidBytesStay", "a\xC2", "a\xC2", "a\xC2"},
         TerminalCase{"PlainText", "华为 Mate 60 | 4999", "华为 Mate 60 | 4999", "华为 Mate 60 | 4999"}),
@@ -44,7 +50,9 @@ TEST(TerminalJsonTest, EscapesDelAndC1InsideStrings)
     // As nlohmann-json writes it: C0 escaped, DEL and C1 raw.
     const std::string dumped = "{\"n\":1,\"title\":\"a\\u001b[2J\x7f\u009b\u0080\u00a0z\"}";
     const std::string safe = terminalJson(dumped);
-    EXPECT_EQ(safe, R"({"n":1,"title":"a\u001b[2J\u007f\u009b\u0080)" "\u00a0" R"(z"})");
+    EXPECT_EQ(safe, R"({"n":1,"title":"a\u001b[2J\u007f\u009b\u0080)"
+                    "\u00a0"
+                    R"(z"})");
     EXPECT_EQ(terminalText(safe), safe);
 }
 

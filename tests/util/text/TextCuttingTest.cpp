@@ -91,7 +91,10 @@ TEST(RemoveBlanksTest, RemovesHalfAndFullWidthBlanksOnly)
     EXPECT_EQ(removeBlanks("尿\xE3\x80\x80不湿"), "尿不湿");
     EXPECT_EQ(removeBlanks(" a b\tc\r\nd "), "ab\tc\r\nd");
     // U+3001 shares its first two bytes with U+3000 and must stay.
-    EXPECT_EQ(removeBlanks("a\xE3\x80\x81" "b"), "a\xE3\x80\x81" "b");
+    EXPECT_EQ(removeBlanks("a\xE3\x80\x81"
+                           "b"),
+              "a\xE3\x80\x81"
+              "b");
     EXPECT_EQ(removeBlanks(""), "");
 }
 

@@ -73,13 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UrlDecodeBytesTest,
     testing::Values(DecodeCase{"EscapesPlusAndBadEscape", "a%2Fb+c%zz", "a/b c%zz"},
                     DecodeCase{"OneHexDigitIsNoEscape", "%7zA", "%7zA"},
-                    DecodeCase{"CutEscapeAtEndStays", "a%E", "a%E"},
-                    DecodeCase{"PercentAtEnd", "a%", "a%"},
+                    DecodeCase{"CutEscapeAtEndStays", "a%E", "a%E"}, DecodeCase{"PercentAtEnd", "a%", "a%"},
                     DecodeCase{"LowerCaseHex", "%e5%b0%bf", "\xE5\xB0\xBF"},
                     DecodeCase{"IncompleteEscapeBeforeAnEscape", "%7%41", "%7A"},
                     DecodeCase{"ZeroByteIsDroppedNotAnEnd", "ab\0cd"s, "abcd"},
-                    DecodeCase{"DecodedZeroByteIsDroppedNotAnEnd", "ab%00cd", "abcd"},
-                    DecodeCase{"Empty", "", ""}),
+                    DecodeCase{"DecodedZeroByteIsDroppedNotAnEnd", "ab%00cd", "abcd"}, DecodeCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(UrlDecodeTest, TakesUtf8WhenValidElseGb18030)

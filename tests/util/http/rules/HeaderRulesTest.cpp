@@ -57,8 +57,8 @@ TEST(SplitHeaderLines, TrimsNamesAndValuesAndSkipsWhatIsNoHeader)
 
 TEST(MethodName, CodesOutsideTheTableSelectGet)
 {
-    const std::vector<std::string_view> expected{"GET",    "POST",  "HEAD",   "PUT", "OPTIONS",
-                                                 "DELETE", "TRACE", "CONNECT"};
+    const std::vector<std::string_view> expected{"GET",     "POST",   "HEAD",  "PUT",
+                                                 "OPTIONS", "DELETE", "TRACE", "CONNECT"};
     for (int code = 0; code < 8; ++code)
         EXPECT_EQ(methodName(code), expected[static_cast<std::size_t>(code)]) << code;
     for (int code : {-1, 8, 9, 1000})
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "connection: keep-alive\r\nX-A: 1\r\n"},
         PageCase{"FirstConnectionLineDecides", "Connection: close\r\nConnection: keep-alive\r\nX-A: 1", 0, false,
                  false, "", "Connection: close\r\nConnection: keep-alive\r\nX-A: 1\r\n"},
-        PageCase{"EveryKeepAliveLineGoes", "Connection: keep-alive\r\nX-A: 1\r\nConnection: keep-alive\r\nX-B: 2",
-                 0, false, false, "", "X-A: 1\r\nX-B: 2\r\n"},
+        PageCase{"EveryKeepAliveLineGoes", "Connection: keep-alive\r\nX-A: 1\r\nConnection: keep-alive\r\nX-B: 2", 0,
+                 false, false, "", "X-A: 1\r\nX-B: 2\r\n"},
         // Only whole lines go: the end of Proxy-Connection is not cut off.
         PageCase{"ProxyConnectionUntouched", "Connection: keep-alive\r\nProxy-Connection: keep-alive\r\nX-A: 1", 0,
                  false, false, "", "Proxy-Connection: keep-alive\r\nX-A: 1\r\n"},
@@ -167,8 +167,8 @@ class ComposeDataHeaders : public ::testing::TestWithParam<DataCase> {};
 TEST_P(ComposeDataHeaders, BuildsTheHeaderLines)
 {
     const auto& c = GetParam();
-    const auto headers = composeDataHeaders(c.extraHeaders, Url, c.methodCode, c.completeHeaders, c.normalizeNames,
-                                            c.cookies);
+    const auto headers =
+        composeDataHeaders(c.extraHeaders, Url, c.methodCode, c.completeHeaders, c.normalizeNames, c.cookies);
     EXPECT_EQ(headers.lines, c.expectedLines);
     EXPECT_EQ(headers.cookies, c.expectedCookies);
 }
@@ -182,25 +182,73 @@ const HeaderLine DataForm{"Content-Type", "application/x-www-form-urlencoded"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComposeDataHeaders,
     ::testing::Values(
-        DataCase{"Defaults", "", 0, true, true, std::nullopt, {DataAccept, DataReferer, DataLanguage, DataUa},
+        DataCase{"Defaults",
+                 "",
+                 0,
+                 true,
+                 true,
+                 std::nullopt,
+                 {DataAccept, DataReferer, DataLanguage, DataUa},
                  std::nullopt},
-        DataCase{"PostAddsContentType", "", 1, true, false, std::nullopt,
-                 {DataAccept, DataReferer, DataLanguage, DataUa, DataForm}, std::nullopt},
-        DataCase{"CallerLinesAnyCase", "accept:text/html\r\nuser-agent: X", 0, true, false, std::nullopt,
-                 {{"accept", "text/html"}, {"user-agent", "X"}, DataReferer, DataLanguage}, std::nullopt},
-        DataCase{"NormalisedNames", "x-requested-with: y", 0, false, true, std::nullopt,
-                 {{"X-Requested-With", "y"}}, std::nullopt},
+        DataCase{"PostAddsContentType",
+                 "",
+                 1,
+                 true,
+                 false,
+                 std::nullopt,
+                 {DataAccept, DataReferer, DataLanguage, DataUa, DataForm},
+                 std::nullopt},
+        DataCase{"CallerLinesAnyCase",
+                 "accept:text/html\r\nuser-agent: X",
+                 0,
+                 true,
+                 false,
+                 std::nullopt,
+                 {{"accept", "text/html"}, {"user-agent", "X"}, DataReferer, DataLanguage},
+                 std::nullopt},
+        DataCase{"NormalisedNames",
+                 "x-requested-with: y",
+                 0,
+                 false,
+                 true,
+                 std::nullopt,
+                 {{"X-Requested-With", "y"}},
+                 std::nullopt},
         DataCase{"OneLineWithoutCrlf", " X-A :  1 ", 0, false, false, std::nullopt, {{"X-A", "1"}}, std::nullopt},
-        DataCase{"KeepAliveSkipped", "Connection: keep-alive\r\nX-A: 1", 0, false, false, std::nullopt,
-                 {{"X-A", "1"}}, std::nullopt},
-        DataCase{"OtherConnectionSent", "Connection: close", 0, false, false, std::nullopt,
-                 {{"Connection", "close"}}, std::nullopt},
+        DataCase{"KeepAliveSkipped",
+                 "Connection: keep-alive\r\nX-A: 1",
+                 0,
+                 false,
+                 false,
+                 std::nullopt,
+                 {{"X-A", "1"}},
+                 std::nullopt},
+        DataCase{"OtherConnectionSent",
+                 "Connection: close",
+                 0,
+                 false,
+                 false,
+                 std::nullopt,
+                 {{"Connection", "close"}},
+                 std::nullopt},
         // An empty cookie text passed is still set: an empty Cookie header.
         DataCase{"EmptyCookiesSet", "", 0, false, false, std::string(), {{"Cookie", ""}}, std::string()},
-        DataCase{"CookieMarkersRemoved", "X-A: 1", 0, false, false, std::string("cookie: a=1; COOKIE:b=2"),
-                 {{"Cookie", "a=1; b=2"}, {"X-A", "1"}}, std::string(" a=1; b=2")},
-        DataCase{"CallerCookieLineReplaces", "cookie: z=9", 0, false, false, std::string("a=1"),
-                 {{"Cookie", "z=9"}}, std::string("a=1")}),
+        DataCase{"CookieMarkersRemoved",
+                 "X-A: 1",
+                 0,
+                 false,
+                 false,
+                 std::string("cookie: a=1; COOKIE:b=2"),
+                 {{"Cookie", "a=1; b=2"}, {"X-A", "1"}},
+                 std::string(" a=1; b=2")},
+        DataCase{"CallerCookieLineReplaces",
+                 "cookie: z=9",
+                 0,
+                 false,
+                 false,
+                 std::string("a=1"),
+                 {{"Cookie", "z=9"}},
+                 std::string("a=1")}),
     caseName<DataCase>);
 
 // ---- fetchBasic -----------------------------------------------------------
@@ -241,11 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "User-Agent: X\r\nAccept: */*" + BasicTail},
         BasicCase{"UserAgentOtherCase", "user-agent:  X ", 0, false, false, std::nullopt, "X", "user-agent:  X "},
         // The value of the User-Agent line alone, not the rest of the block.
-        BasicCase{"UserAgentNotFirstLine", "Accept: a\r\nuser-agent: X\r\nX-B: 1", 0, false, false, std::nullopt,
-                  "X", "Accept: a\r\nuser-agent: X\r\nX-B: 1"},
+        BasicCase{"UserAgentNotFirstLine", "Accept: a\r\nuser-agent: X\r\nX-B: 1", 0, false, false, std::nullopt, "X",
+                  "Accept: a\r\nuser-agent: X\r\nX-B: 1"},
         BasicCase{"CallerAcceptKept", "ACCEPT: a", 0, true, false, std::nullopt, BasicUa, "ACCEPT: a" + BasicTail},
-        BasicCase{"CookieAppended", "X-A: 1", 0, false, false, std::string("a=1"), BasicUa,
-                  "X-A: 1\r\nCookie: a=1"},
+        BasicCase{"CookieAppended", "X-A: 1", 0, false, false, std::string("a=1"), BasicUa, "X-A: 1\r\nCookie: a=1"},
         BasicCase{"CookieTextNamesItself", "", 0, false, false, std::string("Cookie: a=1"), BasicUa,
                   "\r\nCookie: a=1"},
         // Case matters here: "cookie:" does not count as the marker.
