@@ -1,7 +1,7 @@
 // tessaro-cli runs where there is no display: the dynamic loader, asked to
 // report what it loads, names no Qt GUI library and nothing of a window
-// system. Nor PostgreSQL's client: the service it embeds keeps its store in
-// SQLite, and only tessaro-service opens PostgreSQL.
+// system. Neither front end loads PostgreSQL's client: the service they embed
+// keeps its store in SQLite, and only tessaro-service opens PostgreSQL.
 #include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 
@@ -33,6 +33,19 @@ TEST(LoadedLibraries, OnlyTheEmbeddedServicesDatabaseIsLoaded)
     // store at all.
     ASSERT_NE(result.err.find("libsqlite3"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("libpq"), std::string::npos) << "libpq is loaded";
+}
+
+TEST(LoadedLibraries, TheDesktopProgramLoadsNoPostgresClient)
+{
+    if (!DesktopBuilt)
+        GTEST_SKIP() << "this configuration builds no desktop program";
+    // The loader lists what the program would load and stops before main(),
+    // so no window is opened.
+    const ChildResult result = runChild(DesktopProgram, {}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_NE(result.out.find("libQt6Widgets"), std::string::npos) << result.out;
+    ASSERT_NE(result.out.find("libsqlite3"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("libpq"), std::string::npos) << "libpq is loaded";
 }
 
 } // namespace

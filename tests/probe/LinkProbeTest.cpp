@@ -94,6 +94,8 @@ private:
     std::unique_ptr<test::RawServer> endless_;
     // A loopback port nobody listens on.
     int closedPort_ = 0;
+    // Lets "/go/held" answer.
+    std::atomic<bool> heldReleased_{false};
     QueuedDispatcher ui_;
 
     std::string url(const std::string& path) const { return server_->url(path); }
@@ -139,6 +141,13 @@ private Q_SLOTS:
         server_->reply("/go/script", 200, scriptTo("/go/refresh"));
         server_->reply("/go/refresh", 200, metaRefreshTo(shop));
         server_->reply("/go/second", 200, scriptTo("/shop/item.htm?id=8"));
+        // Answers only once a test lets it go, so that a resolution of it is
+        // still waiting then, however fast the machine.
+        server_->route("/go/held", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 1000 && !heldReleased_.load(); ++i)
+                std::this_thread::sleep_for(10ms);
+            res.set_content(scriptTo("/shop/item.htm?id=7"), "text/html");
+        });
         server_->route("/go/http", [shop](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
             res.set_header("Location", shop);
@@ -377,8 +386,11 @@ private Q_SLOTS:
             timer.start();
             nested = probe->resolve(url("/go/second"), {});
             nestedTook = timer.elapsed();
+            heldReleased_ = true;
         });
-        QCOMPARE(q(probe->resolve(url("/go/script"), {})), q(url("/shop/item.htm?id=7")));
+        // The outer resolution waits on a page that answers only after the
+        // nested request was made.
+        QCOMPARE(q(probe->resolve(url("/go/held"), {})), q(url("/shop/item.htm?id=7")));
         QVERIFY(nested.has_value());
         QCOMPARE(q(*nested), QString());
         QVERIFY(nestedTook < 100);

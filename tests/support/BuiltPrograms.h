@@ -14,6 +14,8 @@ extern const char* const ServiceProgram;
 // The hidden browser's program; empty where the configuration does not
 // build the desktop program.
 extern const char* const ProbeProgram;
+// The desktop program; empty where the configuration does not build it.
+extern const char* const DesktopProgram;
 // Whether the configuration builds (and installs) the desktop program.
 extern const bool DesktopBuilt;
 // Where the install test puts the installed tree.
