@@ -1,5 +1,7 @@
 #include "notify/PushChannels.h"
 
+#include "notify/PushKey.h"
+
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 #include "util/text/UrlCoding.h"
@@ -80,7 +82,9 @@ std::string jsonString(std::string_view value)
 std::string pushXizhi(const settings::Settings& settings, std::string_view key, std::string_view title,
                       std::string_view content, std::stop_token stop)
 {
-    const std::string url = settings.xizhiBaseAddress().root() + "/" + std::string(key) + "?title=" + queryValue(title)
+    if (!isWellFormedPushKey(key))
+        return {};
+    const std::string url = settings.xizhiBaseAddress().root() + "/" + queryValue(key) + "?title=" + queryValue(title)
                           + "&content=" + queryValue(content);
     return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }
@@ -88,7 +92,9 @@ std::string pushXizhi(const settings::Settings& settings, std::string_view key, 
 std::string pushJishida(const settings::Settings& settings, std::string_view key, std::string_view head,
                         std::string_view body, std::stop_token stop)
 {
-    const std::string url = settings.jishidaBaseAddress().root() + "/send?key=" + std::string(key)
+    if (!isWellFormedPushKey(key))
+        return {};
+    const std::string url = settings.jishidaBaseAddress().root() + "/send?key=" + queryValue(key)
                           + "&head=" + queryValue(head) + "&body=" + queryValue(body);
     return util::utf8ToText(util::fetchBasic(url, pushRequest(), stop).body);
 }

@@ -11,7 +11,9 @@ namespace tessaro::notify {
 /// The three services that carry an alert to the user's phone. Each call
 /// sends one request and returns the service's reply as program text, empty
 /// when the request failed; nothing is retried, queued or logged (keys and
-/// the application token never leave these requests). Any thread may call.
+/// the application token never leave these requests). A 息知 or 即时达 key
+/// that is not well formed (isWellFormedPushKey) is never sent: the reply is
+/// empty. Any thread may call.
 
 /// 息知: GET XizhiBaseAddress + "/" + key + "?title=…&content=…".
 std::string pushXizhi(const settings::Settings& settings, std::string_view key, std::string_view title,

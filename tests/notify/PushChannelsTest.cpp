@@ -49,6 +49,27 @@ TEST_F(PushChannelsTest, XizhiAndJishidaCarryEncodedValuesAndRawKeys)
     EXPECT_FALSE(jishidaAccepted("{\"success\":false}"));
 }
 
+// A key that could leave its place in the request (another path, another
+// query member, a fragment that drops the rest) or that no service issues is
+// never sent: the push service sees no request at all.
+TEST_F(PushChannelsTest, ABentKeyReachesNoOne)
+{
+    service.route(".*", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{\"code\":200,\"success\":true}", "application/json");
+    });
+    for (const std::string& key :
+         std::vector<std::string>{"K1&head=INJ", "../../../admin/reset?title=PWN#", "..", ".", "", "a/b", "k#",
+                                  "k%26head", "key with blank", "键", "k\r\nX-Header: 1", std::string(201, 'k')}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(pushXizhi(settings(), key, "t", "c"), "");
+        EXPECT_EQ(pushJishida(settings(), key, "h", "b"), "");
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    // The longest key such services issue still goes out.
+    EXPECT_TRUE(xizhiAccepted(pushXizhi(settings(), std::string(200, 'k'), "t", "c")));
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
 TEST_F(PushChannelsTest, WxPusherMessageIsTheFixedLayoutFilledMemberByMember)
 {
     std::string body;
