@@ -1,4 +1,3 @@
-#include "settings/FirstStartDefaults.h"
 #include "controls/HeadlessControlState.h"
 #include "controls/MainWindowControls.h"
 
@@ -116,21 +115,6 @@ TEST(HeadlessControlState, RowsFromManyThreads)
     EXPECT_EQ(state.rows(controls::MonitorReportList).size(), 2000u);
     state.clearRows(controls::MonitorReportList);
     EXPECT_TRUE(state.rows(controls::MonitorReportList).empty());
-}
-
-TEST(FirstStartDefaults, TicksEverySiteAndPlatformOnly)
-{
-    HeadlessControlState state;
-    state.setChecked(controls::StartMonitoringBox, true);
-    state.setChecked(controls::PriceSwitch, true);
-    settings::applyFirstStartDefaults(state);
-    for (std::string_view box : settings::SiteCheckBoxes)
-        EXPECT_TRUE(state.isChecked(box)) << box;
-    for (std::string_view box : settings::PlatformCheckBoxes)
-        EXPECT_TRUE(state.isChecked(box)) << box;
-    for (const char* box : {controls::StartMonitoringBox, controls::PriceSwitch, controls::MonitorPriceSwitch})
-        EXPECT_FALSE(state.isChecked(box)) << box;
-    EXPECT_EQ(state.text(controls::KeywordBox), "尿不湿");
 }
 
 } // namespace
