@@ -34,8 +34,10 @@ bool isInstalledProgram(const std::filesystem::path& executableDir)
     std::filesystem::path prefix = executableDir.parent_path();
     if (executableDir.filename() == "tessaro" && prefix.filename() == "libexec")
         prefix = prefix.parent_path();
+    // The desktop package and the service's package each carry a marker.
     std::error_code ec;
-    return std::filesystem::exists(prefix / "share" / "tessaro" / "installed", ec);
+    return std::filesystem::exists(prefix / "share" / "tessaro" / "installed", ec)
+        || std::filesystem::exists(prefix / "share" / "tessaro-service" / "installed", ec);
 }
 
 std::filesystem::path ensureDirectory(std::filesystem::path dir)

@@ -20,7 +20,8 @@ DataDirectoryInputs currentDataDirectoryInputs();
 /// The folder of Config.data, Settings.ini, the alert sound and update
 /// downloads: $TESSARO_HOME when set; otherwise the executable's folder when
 /// it is writable (a portable install) and not an installed program's (one
-/// whose ../share/tessaro/installed exists); otherwise $XDG_DATA_HOME/tessaro, or
+/// whose ../share/tessaro/installed or ../share/tessaro-service/installed
+/// exists); otherwise $XDG_DATA_HOME/tessaro, or
 /// ~/.local/share/tessaro without XDG_DATA_HOME. The chosen folder is created
 /// when missing; a folder that cannot be created is still returned, and
 /// writing into it later fails as a value.

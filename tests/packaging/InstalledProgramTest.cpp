@@ -63,7 +63,8 @@ TEST_F(InstalledProgramTest, FilesLieWhereTheDesktopLooksForThem)
     for (const char* path :
          {"bin/tessaro-cli", "bin/tessaro-service", "share/man/man1/tessaro-cli.1.gz",
           "share/man/man1/tessaro-service.1.gz", "share/tessaro/installed", "share/doc/tessaro/copyright",
-          "share/doc/tessaro/changelog.gz", "lib/systemd/system/tessaro-service.service"})
+          "share/doc/tessaro/changelog.gz", "lib/systemd/system/tessaro-service.service",
+          "share/tessaro-service/installed", "share/doc/tessaro-service/copyright"})
         EXPECT_TRUE(fs::exists(Prefix / path)) << path;
     if (DesktopBuilt) {
         for (const char* path :

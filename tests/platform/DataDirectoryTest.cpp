@@ -56,6 +56,13 @@ TEST_F(DataDirectoryTest, AnInstalledProgramKeepsItsDataInTheXdgFolderEvenWhereI
               root / "xdg" / "tessaro");
 }
 
+TEST_F(DataDirectoryTest, TheServicePackageAloneMarksAnInstallToo)
+{
+    fs::create_directories(root / "share" / "tessaro-service");
+    test::writeBytes(root / "share" / "tessaro-service" / "installed", "");
+    EXPECT_EQ(dataDirectory({"", root / "bin", (root / "xdg").string(), root.string()}), root / "xdg" / "tessaro");
+}
+
 TEST_F(DataDirectoryTest, OtherwiseTheXdgDataFolder)
 {
     // An executable folder that cannot be written to (here: one that does
