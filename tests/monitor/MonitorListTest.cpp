@@ -421,6 +421,19 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
     EXPECT_EQ(monitorEntries(controls).size(), 1u);
 }
 
+// A bent target kept from Config.data is never handed to a new rule by the
+// reuse scan: the typed key is tested and stored on its own.
+TEST_F(MonitorListTest, ABentStoredTargetIsNeverReused)
+{
+    services.setReplies(XizhiYes, JishidaYes, WxAccepted);
+    setRules({rule("1", "旧", "即时达|K1&head=INJ")});
+    edit("显卡", "K1");
+    press();
+    EXPECT_EQ(services.jishidaSent(), std::vector<std::string>{"K1|成功绑定推送|推送成功"});
+    ASSERT_EQ(monitorEntries(controls).size(), 2u);
+    EXPECT_EQ(monitorEntries(controls)[1].pushTarget, "即时达|K1");
+}
+
 TEST_F(MonitorListTest, SamePairTwiceUpdatesWithoutASecondTest)
 {
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
@@ -535,12 +548,12 @@ TEST(PushTargetResolver, XizhiMarkerIsTheFirstLabelOfTheHost)
     EXPECT_EQ(resolver.resolveWithoutTest("https://xizhi.example.net/XZ1.send", {}),
               (PushTargetResolution{PushTargetOutcome::NeedsTest, "XZ1.send"}));
     // A host that cannot be used gives no marker: no pasted address is taken
-    // for 息知.
+    // for 息知 (taken whole for a 即时达 key, it is not of that shape either).
     const settings::Settings unusable = settings::Settings::parse("[Settings]\nXizhiBaseAddress=ftp://x\n");
     const PushTargetResolver none(unusable);
     EXPECT_EQ(none.xizhiMarker(), "");
     EXPECT_EQ(none.resolveWithoutTest("https://a.b/XZ1", {}),
-              (PushTargetResolution{PushTargetOutcome::NeedsTest, "https://a.b/XZ1"}));
+              (PushTargetResolution{PushTargetOutcome::Malformed, "https://a.b/XZ1"}));
 }
 
 TEST(MonitorEntryRow, ColumnsAndCellsRoundTrip)

@@ -132,13 +132,13 @@ TEST_F(PushHoldTest, PushesOverTheHourlyCapWaitForTheNextHour)
 {
     auto pushes = hold(limits("", 2));
     now = at(10, 5);
-    EXPECT_TRUE(pushes->admit("WxPusher|UID", alertFor("1", "https://a.test/1")));
-    EXPECT_TRUE(pushes->admit("WxPusher|UID", alertFor("2", "https://a.test/2")));
-    EXPECT_FALSE(pushes->admit("WxPusher|UID", alertFor("3", "https://a.test/3")));
+    EXPECT_TRUE(pushes->admit("WxPusher|UID_1", alertFor("1", "https://a.test/1")));
+    EXPECT_TRUE(pushes->admit("WxPusher|UID_1", alertFor("2", "https://a.test/2")));
+    EXPECT_FALSE(pushes->admit("WxPusher|UID_1", alertFor("3", "https://a.test/3")));
     // The cap is per target.
     EXPECT_TRUE(pushes->admit("息知|OTHER", alertFor("4", "https://a.test/4")));
     now = at(10, 59);
-    EXPECT_FALSE(pushes->admit("WxPusher|UID", alertFor("5", "https://a.test/5")));
+    EXPECT_FALSE(pushes->admit("WxPusher|UID_1", alertFor("5", "https://a.test/5")));
     EXPECT_TRUE(pushes->dueDigests().empty());
 
     now = at(11, 0);
@@ -147,8 +147,8 @@ TEST_F(PushHoldTest, PushesOverTheHourlyCapWaitForTheNextHour)
     EXPECT_EQ(digests[0].count, 2u);
     pushes->digestSent(digests[0]);
     // The digest is one push of the new hour.
-    EXPECT_TRUE(pushes->admit("WxPusher|UID", alertFor("6", "https://a.test/6")));
-    EXPECT_FALSE(pushes->admit("WxPusher|UID", alertFor("7", "https://a.test/7")));
+    EXPECT_TRUE(pushes->admit("WxPusher|UID_1", alertFor("6", "https://a.test/6")));
+    EXPECT_FALSE(pushes->admit("WxPusher|UID_1", alertFor("7", "https://a.test/7")));
 }
 
 TEST_F(PushHoldTest, HeldPushesAndCountsOutliveARestartInAPrivateFile)
