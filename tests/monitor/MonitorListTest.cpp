@@ -1,6 +1,7 @@
 // The rule editor's commands on the monitor list, against loopback copies of
 // the three push services that record every binding test they receive.
 #include "controls/MainWindowControls.h"
+#include "monitor/BentPushTargets.h"
 #include "monitor/MonitorList.h"
 #include "monitor/PushTargetResolver.h"
 
@@ -419,6 +420,29 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
     controls.setText(controls::ExcludeWordsBox, "");
     press();
     EXPECT_EQ(monitorEntries(controls).size(), 1u);
+}
+
+// A key that is not of the shape its push service issues is refused before
+// any test message, by a message naming the rule; no push service hears of
+// it and the list is unchanged.
+TEST_F(MonitorListTest, ABentKeyIsRefusedByNameAndReachesNoOne)
+{
+    services.setReplies(XizhiYes, JishidaYes, WxAccepted);
+    const std::string xizhi = services.xizhi.baseUrl();
+    for (const std::string& key :
+         {std::string("K1&head=INJ"), std::string("../../../admin/reset?title=PWN#"),
+          std::string("息知|../../../admin/reset?title=PWN#"), xizhi + "/../../../admin/reset?title=PWN#",
+          xizhi + "/K1&head=INJ", std::string("VICTIM&n=3"), std::string("UID_a\"],\"uids\":[\"UID_b"),
+          std::string("WxPusher|UID_a b")}) {
+        edit("显卡 3080", key);
+        press();
+        EXPECT_EQ(ui.messageBoxes().back(), ok(malformedPushKeyMessage("显卡 3080"))) << key;
+    }
+    EXPECT_NE(malformedPushKeyMessage("显卡 3080").find("监控“显卡 3080”的推送key"), std::string::npos);
+    EXPECT_TRUE(monitorEntries(controls).empty());
+    EXPECT_TRUE(services.xizhiSent().empty());
+    EXPECT_TRUE(services.jishidaSent().empty());
+    EXPECT_TRUE(services.wxPusherSent().empty());
 }
 
 // A bent target kept from Config.data is never handed to a new rule by the
