@@ -11,8 +11,7 @@ namespace {
 // Messages name this many rules at most; a list of hundreds helps no one.
 constexpr std::size_t NamedRules = 10;
 
-constexpr std::string_view ShapeRule =
-    "息知和即时达的key只含字母、数字和 . - _，WxPusher的UID为“UID_”加字母和数字";
+constexpr std::string_view ShapeRule = "息知和即时达的key只含字母、数字和 . - _，WxPusher的UID为“UID_”加字母和数字";
 
 } // namespace
 

@@ -172,7 +172,8 @@ void addMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& u
         return;
     }
 
-    const std::optional<std::string> pushTarget = resolvePushTarget(controls, ui, settings, input.pushKey, input.words);
+    const std::optional<std::string> pushTarget =
+        resolvePushTarget(controls, ui, settings, input.pushKey, input.words);
     if (!pushTarget)
         return;
 

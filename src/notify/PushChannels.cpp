@@ -115,8 +115,8 @@ std::string pushXizhi(const settings::Settings& settings, std::string_view key, 
     const settings::SiteAddress service = settings.xizhiBaseAddress();
     // The key is a path segment: encoded as one, though a well-formed key
     // holds nothing to encode.
-    const std::string url = service.root() + "/" + util::percentEncodeBytes(key, true)
-                          + "?title=" + queryValue(title) + "&content=" + queryValue(content);
+    const std::string url = service.root() + "/" + util::percentEncodeBytes(key, true) + "?title=" + queryValue(title)
+                          + "&content=" + queryValue(content);
     return sendGet(url, service, stop);
 }
 
@@ -126,8 +126,8 @@ std::string pushJishida(const settings::Settings& settings, std::string_view key
     if (!isWellFormedPushKey(key))
         return {};
     const settings::SiteAddress service = settings.jishidaBaseAddress();
-    const std::string url = service.root() + "/send?key=" + queryValue(key) + "&head=" + queryValue(head)
-                          + "&body=" + queryValue(body);
+    const std::string url =
+        service.root() + "/send?key=" + queryValue(key) + "&head=" + queryValue(head) + "&body=" + queryValue(body);
     return sendGet(url, service, stop);
 }
 

@@ -149,8 +149,9 @@ TEST_F(MonitorCommandTest, BentTargetsReadFromConfigDataAreNamedAndReachNoOne)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("监控列表中“苹果 15”、“苹果”、“15”的推送目标不是推送服务发放的格式"), std::string::npos)
         << result.err;
-    EXPECT_EQ(pushes.received(), (std::vector<ReceivedPush>{{"即时达", "JSDKEY", "耳机 有新的优惠信息",
-                                                             "苹果 耳机\r\n99\r\n商品链接：\r\nhttps://go.test/3", ""}}));
+    EXPECT_EQ(pushes.received(),
+              (std::vector<ReceivedPush>{{"即时达", "JSDKEY", "耳机 有新的优惠信息",
+                                          "苹果 耳机\r\n99\r\n商品链接：\r\nhttps://go.test/3", ""}}));
     // Nothing the user wrote is lost: monitor writes no Config.data.
     EXPECT_EQ(readBytes(home / "Config.data"), saved);
 }

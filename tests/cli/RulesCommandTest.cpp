@@ -171,8 +171,8 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
 // at paste, naming the rule, and no push service hears of it.
 TEST_F(RulesCommandTest, BentPushTargetsAreRefusedByNameAtAddAndPaste)
 {
-    for (const std::string key : {"K1&head=INJ", "../../../admin/reset?title=PWN#",
-                                  "息知|../../../admin/reset?title=PWN#", "VICTIM&n=7"}) {
+    for (const std::string key :
+         {"K1&head=INJ", "../../../admin/reset?title=PWN#", "息知|../../../admin/reset?title=PWN#", "VICTIM&n=7"}) {
         const ChildResult result = run({"add", "--words", "显卡 3080", "--push", key});
         EXPECT_EQ(result.exitCode, 1) << key;
         EXPECT_NE(result.err.find("推送失败: 监控“显卡 3080”的推送key不是推送服务发放的格式"), std::string::npos)

@@ -61,7 +61,8 @@ private Q_SLOTS:
         controls::HeadlessControlState stored;
         stored.appendRow(controls::MonitorReportList,
                          {1, {"1", "显卡", "", "", "", "什么值得买", "淘宝", "即时达|K1&head=INJ"}});
-        stored.appendRow(controls::MonitorReportList, {1, {"2", "内存", "", "", "", "什么值得买", "淘宝", "即时达|K2"}});
+        stored.appendRow(controls::MonitorReportList,
+                         {1, {"2", "内存", "", "", "", "什么值得买", "淘宝", "即时达|K2"}});
         QVERIFY(settings::ConfigStore(home / "Config.data").persistControls(stored, "写", "[超级列表框1]"));
         const auto window = startIn(home);
 

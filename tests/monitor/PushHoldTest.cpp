@@ -80,8 +80,8 @@ TEST(PushLimits, ReadsTheSettingsAndFallsBackToTwentyPerHour)
     // A number too large for a count is refused, never wrapped round to a
     // small one; leading zeros do not make a number too large.
     EXPECT_EQ(limits("MaxPushesPerHour=0000000000000000003").maxPushesPerHour, 3);
-    for (const char* unusable : {"0", "-3", "x", "5x", "", "1000000000000000003", "4294967299",
-                                 "18446744073709551619", "-4294967293"})
+    for (const char* unusable :
+         {"0", "-3", "x", "5x", "", "1000000000000000003", "4294967299", "18446744073709551619", "-4294967293"})
         EXPECT_EQ(limits(std::string("MaxPushesPerHour=") + unusable).maxPushesPerHour, 20) << unusable;
 }
 

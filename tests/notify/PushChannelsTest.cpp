@@ -75,8 +75,8 @@ TEST_F(PushChannelsTest, ABentKeyReachesNoOne)
 TEST_F(PushChannelsTest, ABentUidReachesNoOne)
 {
     service.reply("/api/send/message", 200, "创建发送任务成功", "application/json");
-    for (const std::string uid : {"", "UID_", "uid_abc", "abc", "UID_a\"],\"x\":[\"", "UID_a b", "UID_键",
-                                  "UID_a/b", "UID_a\r\n", "x UID_abc"})
+    for (const std::string uid : {"", "UID_", "uid_abc", "abc", "UID_a\"],\"x\":[\"", "UID_a b", "UID_键", "UID_a/b",
+                                  "UID_a\r\n", "x UID_abc"})
         EXPECT_EQ(pushWxPusher(settings(), uid, "c", "s", ""), "") << uid;
     EXPECT_EQ(pushWxPusher(settings(), "UID_" + std::string(97, 'a'), "c", "s", ""), "");
     EXPECT_EQ(service.requestCount(), 0u);

@@ -376,13 +376,12 @@ TYPED_TEST(ServerMonitorTest, OneTargetHearsAtMostTheCapAcrossMachineIdsAndProce
     constexpr int MachineIds = 30;
     for (int i = 0; i < MachineIds; ++i) {
         const std::string n = std::to_string(i);
-        ASSERT_TRUE(store.replaceRules("machine-" + n, {rule("牙膏", "", "即时达|VICTIM"),
-                                                        rule("牙膏", "", "即时达|VICTIM&n=" + n)}));
+        ASSERT_TRUE(store.replaceRules("machine-" + n,
+                                       {rule("牙膏", "", "即时达|VICTIM"), rule("牙膏", "", "即时达|VICTIM&n=" + n)}));
     }
     ASSERT_TRUE(store.replaceRules("machine-own", {rule("牙膏", "", "即时达|OWN")}));
-    ASSERT_TRUE(store.addDeals({deal("牙膏 一", "京东自营", "1"), deal("牙膏 二", "京东自营", "2"),
-                                deal("牙膏 三", "京东自营", "3")},
-                               1000));
+    ASSERT_TRUE(store.addDeals(
+        {deal("牙膏 一", "京东自营", "1"), deal("牙膏 二", "京东自营", "2"), deal("牙膏 三", "京东自营", "3")}, 1000));
 
     // The monitors' own hourly cap is far above it: only the shared one holds.
     ServerMonitor::Options options = this->options();

@@ -175,9 +175,10 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     this->store.reset();
     // The first schema: the same tables, without the price history and the
     // push counts.
-    ASSERT_EQ(test::runStatements(this->location,
-                                  "DROP TABLE prices; DROP TABLE target_pushes; UPDATE schema_version SET version = 1"),
-              "");
+    ASSERT_EQ(
+        test::runStatements(this->location,
+                            "DROP TABLE prices; DROP TABLE target_pushes; UPDATE schema_version SET version = 1"),
+        "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
     ASSERT_NE(upgraded, nullptr);
