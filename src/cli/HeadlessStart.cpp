@@ -3,6 +3,7 @@
 #include "settings/ConfigStore.h"
 #include "settings/StartState.h"
 #include "display/CardTemplateControls.h"
+#include "monitor/BentPushTargets.h"
 #include "util/http/HttpClient.h"
 
 #include <cassert>
@@ -25,6 +26,8 @@ HeadlessStart::HeadlessStart(std::string_view command, Reads reads, std::ostream
         notices = settings::loadStartState(*controls_, settings::ConfigStore(), exclusions_, settings_, &loaded);
         controlsUnread_ = loaded == settings::ConfigStore::LoadResult::Unreadable
                        || loaded == settings::ConfigStore::LoadResult::Failed;
+        for (std::string& notice : monitor::untickBentRules(*controls_))
+            notices.push_back(std::move(notice));
     } else {
         notices = settings::settingsNotices(settings_);
     }

@@ -161,10 +161,15 @@ int runRulesCommand(std::span<const std::string_view> args, std::istream& in, st
         break;
     case RulesAction::Paste: {
         const monitor::PasteOutcome pasted = monitor::pasteMonitorEntries(controls, ui);
+        // A refused line was named in the closing message.
         if (pasted.updated == 0 && pasted.appended == 0) {
-            err << rules_command_detail::Command << "no rule could be read from standard input; nothing was changed\n";
+            if (pasted.refused == 0)
+                err << rules_command_detail::Command
+                    << "no rule could be read from standard input; nothing was changed\n";
             return ExitNotDone;
         }
+        if (pasted.refused > 0)
+            status = ExitNotDone;
         break;
     }
     case RulesAction::Upload: {

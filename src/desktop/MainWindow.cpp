@@ -27,6 +27,7 @@
 #include "desktop/cards/ResultPresenter.h"
 #include "links/DealLinkActions.h"
 #include "links/DirectLinkResolver.h"
+#include "monitor/BentPushTargets.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
 #include "client/PriceHistory.h"
@@ -460,6 +461,9 @@ void MainWindow::loadControlStates()
     // in the status bar once it exists.
     startNotices_ =
         settings::loadStartState(*controls_, settings::ConfigStore(configPath_), storedExclusions(), settings_);
+    // A rule whose push target could reach another address is kept, unticked.
+    for (std::string& notice : monitor::untickBentRules(*controls_))
+        startNotices_.push_back(std::move(notice));
 }
 
 void MainWindow::setUpStatusBar()

@@ -1,11 +1,13 @@
 #include "monitor/MonitorAlert.h"
 
 #include "notify/PushChannels.h"
+#include "notify/PushKey.h"
 #include "util/text/AsciiText.h"
 #include "util/text/CharacterReferences.h"
 #include "util/text/RegexMatcher.h"
 #include "util/text/TextCutting.h"
 
+#include <optional>
 #include <vector>
 
 namespace tessaro::monitor {
@@ -94,8 +96,18 @@ std::string_view pushChannel(std::string_view pushTarget)
 
 bool isPushChannel(std::string_view pushTarget)
 {
-    const std::string_view channel = pushChannel(pushTarget);
-    return channel == "息知" || channel == "即时达" || channel == "WxPusher";
+    return notify::pushServiceNamed(pushChannel(pushTarget)).has_value();
+}
+
+bool isSendablePushTarget(std::string_view pushTarget)
+{
+    const std::optional<notify::PushService> service = notify::pushServiceNamed(pushChannel(pushTarget));
+    return service && notify::isWellFormedPushAddress(*service, pushTarget.substr(pushTarget.find('|') + 1));
+}
+
+bool isBentPushTarget(std::string_view pushTarget)
+{
+    return isPushChannel(pushTarget) && !isSendablePushTarget(pushTarget);
 }
 
 AlertDelivery deliverAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
@@ -106,6 +118,8 @@ AlertDelivery deliverAlert(const settings::Settings& settings, std::string_view 
         return AlertDelivery::NoChannel;
     const std::string_view channel = pushTarget.substr(0, bar);
     const std::string_view address = pushTarget.substr(bar + 1);
+    if (isBentPushTarget(pushTarget))
+        return AlertDelivery::Refused;
     std::string reply;
     if (channel == "息知")
         reply = notify::pushXizhi(settings, address, title, body, stop);
@@ -122,7 +136,8 @@ AlertDelivery deliverAlert(const settings::Settings& settings, std::string_view 
 bool sendAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop)
 {
-    return deliverAlert(settings, pushTarget, title, body, stop) != AlertDelivery::NoChannel;
+    const AlertDelivery delivery = deliverAlert(settings, pushTarget, title, body, stop);
+    return delivery == AlertDelivery::Failed || delivery == AlertDelivery::Answered;
 }
 
 } // namespace tessaro::monitor

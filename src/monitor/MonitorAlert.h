@@ -64,21 +64,34 @@ bool isPushChannel(std::string_view pushTarget);
 /// when it has none).
 std::string_view pushChannel(std::string_view pushTarget);
 
+/// Whether a push target names one of the three push services and an
+/// address of the shape that service issues (notify::isWellFormedPushAddress):
+/// the only targets an alert is ever sent to.
+bool isSendablePushTarget(std::string_view pushTarget);
+
+/// Whether a push target names a push service but an address that service
+/// never issues ("即时达|K1&head=x", "息知|../admin"): such a target could
+/// reach another address or another key than its own, so it is refused
+/// wherever a rule comes in and never sent to.
+bool isBentPushTarget(std::string_view pushTarget);
+
 /// What became of an alert handed to deliverAlert.
 enum class AlertDelivery {
     NoChannel, ///< the target names no push service: nothing was sent
+    Refused,   ///< the target is bent (isBentPushTarget): nothing was sent
     Failed,    ///< the request got no reply
     Answered,  ///< the push service answered (what it said is not judged)
 };
 
 /// Sends an alert through the channel named before the first "|" of a push
 /// target, to the address after it: 息知, 即时达 or WxPusher. Any other
-/// channel, or a target without "|", sends nothing. WxPusher shows its
+/// channel, a target without "|", or a bent one sends nothing. WxPusher shows its
 /// message as HTML, so the body goes to it HTML-escaped.
 AlertDelivery deliverAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                            const std::string& body, std::stop_token stop = {});
 
-/// deliverAlert with the reply ignored. Returns whether a message was sent.
+/// deliverAlert with the reply ignored. Returns whether a message was sent
+/// (or tried: a failed request counts).
 bool sendAlert(const settings::Settings& settings, std::string_view pushTarget, const std::string& title,
                const std::string& body, std::stop_token stop = {});
 

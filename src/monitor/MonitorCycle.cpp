@@ -229,7 +229,9 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
                 desktopTitle = deal.title;
                 continue;
             }
-            if (isPushChannel(rule.pushTarget)) {
+            // A bent target (kept from Config.data, unticked and told at
+            // start, then ticked again) is never sent to.
+            if (isSendablePushTarget(rule.pushTarget)) {
                 if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop,
                           resolutionStop.get_token()))
                     ++report.alertsSent;

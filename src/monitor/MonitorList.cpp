@@ -1,6 +1,7 @@
 #include "monitor/MonitorList.h"
 
 #include "controls/MainWindowControls.h"
+#include "monitor/BentPushTargets.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/PushTargetResolver.h"
 #include "search/PriceFilter.h"
@@ -92,7 +93,8 @@ std::string editorProblem(const EditorInput& input)
 
 // The push target of the key, or nothing after the failure has been told.
 std::optional<std::string> resolvePushTarget(controls::ControlState& controls, controls::UiDispatcher& ui,
-                                             const settings::Settings& settings, std::string_view key)
+                                             const settings::Settings& settings, std::string_view key,
+                                             std::string_view words)
 {
     const PushTargetResolver resolver(settings);
     PushTargetResolution resolution = resolver.resolveWithoutTest(key, monitorEntries(controls));
@@ -117,6 +119,9 @@ std::optional<std::string> resolvePushTarget(controls::ControlState& controls, c
     case PushTargetOutcome::NotSubscribed:
         tell(ui, "需要先扫码关注频道才能推送成功哦", PushFailedTitle);
         controls.setVisible(controls::WxPusherQrPicture, true);
+        return std::nullopt;
+    case PushTargetOutcome::Malformed:
+        tell(ui, malformedPushKeyMessage(words), PushFailedTitle);
         return std::nullopt;
     case PushTargetOutcome::NeedsTest:
     case PushTargetOutcome::Unresolved:
@@ -167,7 +172,8 @@ void addMonitorEntry(controls::ControlState& controls, controls::UiDispatcher& u
         return;
     }
 
-    const std::optional<std::string> pushTarget = resolvePushTarget(controls, ui, settings, input.pushKey);
+    const std::optional<std::string> pushTarget =
+        resolvePushTarget(controls, ui, settings, input.pushKey, input.words);
     if (!pushTarget)
         return;
 

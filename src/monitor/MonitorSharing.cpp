@@ -1,6 +1,8 @@
 #include "monitor/MonitorSharing.h"
 
 #include "controls/MainWindowControls.h"
+#include "monitor/BentPushTargets.h"
+#include "monitor/MonitorAlert.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 
@@ -57,12 +59,19 @@ PasteOutcome pasteMonitorEntries(controls::ControlState& controls, controls::UiD
         firstRow.try_emplace({std::move(entry.words), std::move(entry.pushTarget)}, i);
     }
 
+    std::vector<std::string> refused;
     for (const std::string& line : monitorTextLines(ui.clipboardText())) {
         const std::optional<MonitorLineCells> cells = parseMonitorLine(line);
         if (!cells)
             continue;
         const std::string& words = (*cells)[0];
         const std::string& pushTarget = (*cells)[6];
+        // A pasted target is not tested, so one that could reach another
+        // address or key than its own is refused here, by its rule's words.
+        if (isBentPushTarget(pushTarget)) {
+            refused.push_back(words);
+            continue;
+        }
 
         // An earlier line may have added the row this one updates.
         const auto found = firstRow.find({words, pushTarget});
@@ -90,7 +99,11 @@ PasteOutcome pasteMonitorEntries(controls::ControlState& controls, controls::UiD
             ++outcome.appended;
         }
     }
-    ui.messageBox(PasteDoneMessage, "", controls::MessageBoxButtons::Ok);
+    outcome.refused = static_cast<int>(refused.size());
+    std::string message(PasteDoneMessage);
+    if (!refused.empty())
+        message += "\r\n" + refusedPasteMessage(refused);
+    ui.messageBox(message, "", controls::MessageBoxButtons::Ok);
     return outcome;
 }
 

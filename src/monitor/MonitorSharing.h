@@ -29,13 +29,16 @@ void copyAllMonitorEntries(controls::ControlState& controls, controls::UiDispatc
 struct PasteOutcome {
     int updated = 0;  ///< rows whose cells the paste rewrote
     int appended = 0; ///< rows it added at the end
+    int refused = 0;  ///< rule lines it refused for a bent push target
 };
 
 /// "粘贴": every line of the clipboard's text that is a rule (see
 /// parseMonitorLine; others are skipped without notice) rewrites cells 1 to
 /// 7 of the first row with the same words and push target, or else of a new
 /// row at the end. Ticks stay as they are and a new row comes unticked and
-/// unnumbered. Then PasteDoneMessage, whatever changed.
+/// unnumbered. A line whose push target is bent (isBentPushTarget) is
+/// refused. Then PasteDoneMessage, whatever changed, followed on its next
+/// line by the words of the refused rules when there were any.
 PasteOutcome pasteMonitorEntries(controls::ControlState& controls, controls::UiDispatcher& ui);
 
 } // namespace tessaro::monitor

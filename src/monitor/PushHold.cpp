@@ -112,7 +112,8 @@ bool PushHold::quietAt(std::int64_t time) const
 
 bool PushHold::admit(std::string_view target, const Alert& alert)
 {
-    if (!isPushChannel(target))
+    // Nothing is sent to such a target: nothing to count or hold.
+    if (!isSendablePushTarget(target))
         return true;
     const std::int64_t now = clock_();
     std::lock_guard lock(mutex_);

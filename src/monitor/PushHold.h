@@ -76,7 +76,8 @@ public:
     /// Whether an alert to `target` may be sent now: outside the quiet
     /// window and under the cap, it is counted and true comes back;
     /// otherwise it is held (and saved) and false comes back. A target
-    /// that names no push service is always sent (nothing is sent for it).
+    /// that names no push service, or a bent one, is always let through
+    /// uncounted (nothing is sent for it).
     bool admit(std::string_view target, const Alert& alert);
 
     /// The digests due now, oldest target first: one per target with held

@@ -1,6 +1,8 @@
 #include "monitor/PushTargetResolver.h"
 
+#include "monitor/MonitorAlert.h"
 #include "notify/PushChannels.h"
+#include "notify/PushKey.h"
 #include "util/text/TextCutting.h"
 
 namespace tessaro::monitor {
@@ -33,6 +35,15 @@ bool PushTargetResolver::isXizhiAddress(std::string_view key) const
     return !xizhiMarker_.empty() && util::containsText(key, xizhiMarker_);
 }
 
+bool PushTargetResolver::testedKeyIsWellFormed(std::string_view key, std::string_view workingTarget) const
+{
+    if (isXizhiAddress(key))
+        return notify::isWellFormedPushKey(util::textRightOf(key, "/"));
+    if (!util::containsText(workingTarget, "UID_"))
+        return notify::isWellFormedPushKey(workingTarget);
+    return notify::isWellFormedWxPusherUid("UID_" + util::textRightOf(workingTarget, "UID_", true));
+}
+
 PushTargetResolution PushTargetResolver::resolveWithoutTest(std::string_view key,
                                                             const std::vector<MonitorEntry>& entries) const
 {
@@ -53,9 +64,12 @@ PushTargetResolution PushTargetResolver::resolveWithoutTest(std::string_view key
     if (target.empty())
         return {PushTargetOutcome::Unresolved, target};
 
+    // A bent target (kept from Config.data) is never handed on to a new rule.
     for (const MonitorEntry& entry : entries)
-        if (util::containsText(entry.pushTarget, target))
+        if (util::containsText(entry.pushTarget, target) && !isBentPushTarget(entry.pushTarget))
             return resolved(entry.pushTarget);
+    if (!testedKeyIsWellFormed(key, target))
+        return {PushTargetOutcome::Malformed, target};
     return {PushTargetOutcome::NeedsTest, target};
 }
 

@@ -15,6 +15,7 @@ enum class PushTargetOutcome {
     Resolved,      ///< `target` is the push target to store
     NeedsTest,     ///< no stored target holds the key: a binding test decides
     Unresolved,    ///< the key gives no usable target
+    Malformed,     ///< the key is not of the shape its push service issues: nothing was sent
     UnknownUid,    ///< WxPusher knows no such uid
     NotSubscribed, ///< the WxPusher user has not subscribed to the application
 };
@@ -44,9 +45,11 @@ public:
     /// The steps that send nothing: an empty key is the desktop target, a
     /// pasted stored form gives up its channel name, a pasted 息知 address
     /// its last path segment, and the first stored target (top to bottom)
-    /// that contains what is left is taken whole. NeedsTest otherwise; an
-    /// empty working target is Unresolved, since every stored target would
-    /// contain it.
+    /// that contains what is left is taken whole; a stored target that is
+    /// bent (isBentPushTarget) is never taken. NeedsTest otherwise, and
+    /// Malformed when the key the test would send is not of the shape its
+    /// push service issues; an empty working target is Unresolved, since
+    /// every stored target would contain it.
     PushTargetResolution resolveWithoutTest(std::string_view key, const std::vector<MonitorEntry>& entries) const;
 
     /// The binding test for a key that resolveWithoutTest left at NeedsTest
@@ -61,6 +64,9 @@ public:
 
 private:
     bool isXizhiAddress(std::string_view key) const;
+    // Whether the key the binding test would send for `key` and the working
+    // target is of the shape its push service issues.
+    bool testedKeyIsWellFormed(std::string_view key, std::string_view workingTarget) const;
 
     const settings::Settings& settings_;
     std::string xizhiMarker_;

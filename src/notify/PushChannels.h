@@ -13,7 +13,9 @@ namespace tessaro::notify {
 /// when the request failed; nothing is retried, queued or logged (keys and
 /// the application token never leave these requests). A 息知 or 即时达 key
 /// that is not well formed (isWellFormedPushKey) is never sent: the reply is
-/// empty. Any thread may call.
+/// empty. Each request goes to the scheme, host and port of its service's
+/// setting and follows no redirect; a service whose setting cannot be used
+/// is sent nothing. Any thread may call.
 
 /// 息知: GET XizhiBaseAddress + "/" + key + "?title=…&content=…".
 std::string pushXizhi(const settings::Settings& settings, std::string_view key, std::string_view title,
@@ -24,7 +26,8 @@ std::string pushJishida(const settings::Settings& settings, std::string_view key
                         std::string_view body, std::stop_token stop = {});
 
 /// WxPusher: POST WxPusherBaseAddress + "/api/send/message" with the JSON
-/// message of wxPusherMessage.
+/// message of wxPusherMessage. A uid that is not well formed
+/// (isWellFormedWxPusherUid) is never sent.
 std::string pushWxPusher(const settings::Settings& settings, std::string_view uid, std::string_view content,
                          std::string_view summary, std::string_view url, std::stop_token stop = {});
 

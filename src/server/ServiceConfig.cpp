@@ -54,6 +54,7 @@ ServiceConfig ServiceConfig::parse(std::string_view iniText)
     readNumber(ini, "MaxRuleLineBytes", config.maxRuleLineBytes, std::size_t{256});
     readNumber(ini, "MaxRulesPerMachine", config.maxRulesPerMachine, 1);
     readNumber(ini, "RequestsPerMinute", config.requestsPerMinute, 0);
+    readNumber(ini, "MaxPushesPerTargetPerHour", config.maxPushesPerTargetPerHour, 1);
     readNumber(ini, "ServiceThreads", config.threads, 2);
     readNumber(ini, "KeepAliveSeconds", config.keepAliveSeconds, 0);
     return config;

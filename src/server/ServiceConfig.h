@@ -31,6 +31,10 @@ struct ServiceConfig {
     std::size_t maxRuleLineBytes = 4096; ///< MaxRuleLineBytes
     int maxRulesPerMachine = 200;        ///< MaxRulesPerMachine
     int requestsPerMinute = 600;         ///< RequestsPerMinute per client address; 0: no limit
+    /// Pushes to one push target (channel and key or uid) in one hour of the
+    /// clock, across every machine id and every service process on the
+    /// database (MaxPushesPerTargetPerHour); a push past it is dropped.
+    int maxPushesPerTargetPerHour = 30;
 
     /// How long an idle kept-alive connection stays open (KeepAliveSeconds).
     /// A stop waits for idle connections up to this long.

@@ -130,6 +130,32 @@ TEST_F(MonitorCommandTest, ARestartSendsNoAlertTwice)
     EXPECT_EQ(pushes.received(), expectedPushes());
 }
 
+// Rules read from Config.data whose push targets could reach another path,
+// query member or key than their own are kept but unticked, named once, and
+// reach no one; the sound rules beside them still push.
+TEST_F(MonitorCommandTest, BentTargetsReadFromConfigDataAreNamedAndReachNoOne)
+{
+    controls::HeadlessControlState state;
+    settings::applyFirstStartDefaults(state);
+    state.setText(controls::IntervalBox, "0");
+    for (const controls::ReportRow& row :
+         {rule("1", "苹果 15", "息知|../../../admin/reset?title=PWN#"), rule("2", "苹果", "即时达|K1&head=INJ"),
+          rule("3", "15", "WxPusher|UID_a\"],\"uids\":[\"UID_b"), rule("4", "耳机", "即时达|JSDKEY")})
+        state.appendRow(controls::MonitorReportList, row);
+    ASSERT_TRUE(settings::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
+    const std::string saved = readBytes(home / "Config.data");
+
+    const ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("监控列表中“苹果 15”、“苹果”、“15”的推送目标不是推送服务发放的格式"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(pushes.received(),
+              (std::vector<ReceivedPush>{{"即时达", "JSDKEY", "耳机 有新的优惠信息",
+                                          "苹果 耳机\r\n99\r\n商品链接：\r\nhttps://go.test/3", ""}}));
+    // Nothing the user wrote is lost: monitor writes no Config.data.
+    EXPECT_EQ(readBytes(home / "Config.data"), saved);
+}
+
 // Beside a program that monitors the same data directory, monitor refuses
 // (two would send every alert twice); beside a window, rules that change the
 // list are refused (its next save would drop them), while reading them works.

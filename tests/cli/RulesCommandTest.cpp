@@ -167,6 +167,30 @@ TEST_F(RulesCommandTest, AddListCopyPasteDeleteAndUpload)
     EXPECT_EQ(uploads[1], "id=" + machineId + "&jknr=");
 }
 
+// A push key of another shape than its service issues is refused at add and
+// at paste, naming the rule, and no push service hears of it.
+TEST_F(RulesCommandTest, BentPushTargetsAreRefusedByNameAtAddAndPaste)
+{
+    for (const std::string key :
+         {"K1&head=INJ", "../../../admin/reset?title=PWN#", "息知|../../../admin/reset?title=PWN#", "VICTIM&n=7"}) {
+        const ChildResult result = run({"add", "--words", "显卡 3080", "--push", key});
+        EXPECT_EQ(result.exitCode, 1) << key;
+        EXPECT_NE(result.err.find("推送失败: 监控“显卡 3080”的推送key不是推送服务发放的格式"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(storedRules().empty());
+
+    const ChildResult result = run({"paste"}, "甲<><><><>s<>p<>息知|../../../admin/reset?title=PWN#\r\n"
+                                              "乙<><><><>s<>p<>即时达|K1&head=INJ\r\n"
+                                              "丙<><><><>s<>p<>即时达|good\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("以下监控的推送目标不是推送服务发放的格式"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("未粘贴：“甲”、“乙”"), std::string::npos) << result.err;
+    EXPECT_EQ(storedRules(), (std::vector<Row>{{0, {"", "丙", "", "", "", "s", "p", "即时达|good"}}}));
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(bindings.empty());
+}
+
 // A paste that reads no rule did nothing: it says so, exits 1 and leaves
 // Config.data as it was.
 TEST_F(RulesCommandTest, APasteWithoutARuleChangesNothing)

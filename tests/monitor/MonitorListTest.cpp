@@ -1,6 +1,7 @@
 // The rule editor's commands on the monitor list, against loopback copies of
 // the three push services that record every binding test they receive.
 #include "controls/MainWindowControls.h"
+#include "monitor/BentPushTargets.h"
 #include "monitor/MonitorList.h"
 #include "monitor/PushTargetResolver.h"
 
@@ -421,6 +422,42 @@ TEST_F(MonitorListTest, StoredFormMarkersAndBadPricesAreRefused)
     EXPECT_EQ(monitorEntries(controls).size(), 1u);
 }
 
+// A key that is not of the shape its push service issues is refused before
+// any test message, by a message naming the rule; no push service hears of
+// it and the list is unchanged.
+TEST_F(MonitorListTest, ABentKeyIsRefusedByNameAndReachesNoOne)
+{
+    services.setReplies(XizhiYes, JishidaYes, WxAccepted);
+    const std::string xizhi = services.xizhi.baseUrl();
+    for (const std::string& key :
+         {std::string("K1&head=INJ"), std::string("../../../admin/reset?title=PWN#"),
+          std::string("息知|../../../admin/reset?title=PWN#"), xizhi + "/../../../admin/reset?title=PWN#",
+          xizhi + "/K1&head=INJ", std::string("VICTIM&n=3"), std::string("UID_a\"],\"uids\":[\"UID_b"),
+          std::string("WxPusher|UID_a b")}) {
+        edit("显卡 3080", key);
+        press();
+        EXPECT_EQ(ui.messageBoxes().back(), ok(malformedPushKeyMessage("显卡 3080"))) << key;
+    }
+    EXPECT_NE(malformedPushKeyMessage("显卡 3080").find("监控“显卡 3080”的推送key"), std::string::npos);
+    EXPECT_TRUE(monitorEntries(controls).empty());
+    EXPECT_TRUE(services.xizhiSent().empty());
+    EXPECT_TRUE(services.jishidaSent().empty());
+    EXPECT_TRUE(services.wxPusherSent().empty());
+}
+
+// A bent target kept from Config.data is never handed to a new rule by the
+// reuse scan: the typed key is tested and stored on its own.
+TEST_F(MonitorListTest, ABentStoredTargetIsNeverReused)
+{
+    services.setReplies(XizhiYes, JishidaYes, WxAccepted);
+    setRules({rule("1", "旧", "即时达|K1&head=INJ")});
+    edit("显卡", "K1");
+    press();
+    EXPECT_EQ(services.jishidaSent(), std::vector<std::string>{"K1|成功绑定推送|推送成功"});
+    ASSERT_EQ(monitorEntries(controls).size(), 2u);
+    EXPECT_EQ(monitorEntries(controls)[1].pushTarget, "即时达|K1");
+}
+
 TEST_F(MonitorListTest, SamePairTwiceUpdatesWithoutASecondTest)
 {
     services.setReplies(XizhiYes, JishidaYes, WxAccepted);
@@ -535,12 +572,12 @@ TEST(PushTargetResolver, XizhiMarkerIsTheFirstLabelOfTheHost)
     EXPECT_EQ(resolver.resolveWithoutTest("https://xizhi.example.net/XZ1.send", {}),
               (PushTargetResolution{PushTargetOutcome::NeedsTest, "XZ1.send"}));
     // A host that cannot be used gives no marker: no pasted address is taken
-    // for 息知.
+    // for 息知 (taken whole for a 即时达 key, it is not of that shape either).
     const settings::Settings unusable = settings::Settings::parse("[Settings]\nXizhiBaseAddress=ftp://x\n");
     const PushTargetResolver none(unusable);
     EXPECT_EQ(none.xizhiMarker(), "");
     EXPECT_EQ(none.resolveWithoutTest("https://a.b/XZ1", {}),
-              (PushTargetResolution{PushTargetOutcome::NeedsTest, "https://a.b/XZ1"}));
+              (PushTargetResolution{PushTargetOutcome::Malformed, "https://a.b/XZ1"}));
 }
 
 TEST(MonitorEntryRow, ColumnsAndCellsRoundTrip)

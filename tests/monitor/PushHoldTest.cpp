@@ -77,7 +77,11 @@ TEST(PushLimits, ReadsTheSettingsAndFallsBackToTwentyPerHour)
     EXPECT_EQ(limits("").maxPushesPerHour, 20);
     EXPECT_EQ(limits("MaxPushesPerHour=5\nQuietHours=22:30-06:00").maxPushesPerHour, 5);
     EXPECT_EQ(limits("QuietHours=22:30-06:00").quietHours->startMinute, 22 * 60 + 30);
-    for (const char* unusable : {"0", "-3", "x", "5x", ""})
+    // A number too large for a count is refused, never wrapped round to a
+    // small one; leading zeros do not make a number too large.
+    EXPECT_EQ(limits("MaxPushesPerHour=0000000000000000003").maxPushesPerHour, 3);
+    for (const char* unusable :
+         {"0", "-3", "x", "5x", "", "1000000000000000003", "4294967299", "18446744073709551619", "-4294967293"})
         EXPECT_EQ(limits(std::string("MaxPushesPerHour=") + unusable).maxPushesPerHour, 20) << unusable;
 }
 
@@ -132,13 +136,13 @@ TEST_F(PushHoldTest, PushesOverTheHourlyCapWaitForTheNextHour)
 {
     auto pushes = hold(limits("", 2));
     now = at(10, 5);
-    EXPECT_TRUE(pushes->admit("WxPusher|UID", alertFor("1", "https://a.test/1")));
-    EXPECT_TRUE(pushes->admit("WxPusher|UID", alertFor("2", "https://a.test/2")));
-    EXPECT_FALSE(pushes->admit("WxPusher|UID", alertFor("3", "https://a.test/3")));
+    EXPECT_TRUE(pushes->admit("WxPusher|UID_1", alertFor("1", "https://a.test/1")));
+    EXPECT_TRUE(pushes->admit("WxPusher|UID_1", alertFor("2", "https://a.test/2")));
+    EXPECT_FALSE(pushes->admit("WxPusher|UID_1", alertFor("3", "https://a.test/3")));
     // The cap is per target.
     EXPECT_TRUE(pushes->admit("息知|OTHER", alertFor("4", "https://a.test/4")));
     now = at(10, 59);
-    EXPECT_FALSE(pushes->admit("WxPusher|UID", alertFor("5", "https://a.test/5")));
+    EXPECT_FALSE(pushes->admit("WxPusher|UID_1", alertFor("5", "https://a.test/5")));
     EXPECT_TRUE(pushes->dueDigests().empty());
 
     now = at(11, 0);
@@ -147,8 +151,8 @@ TEST_F(PushHoldTest, PushesOverTheHourlyCapWaitForTheNextHour)
     EXPECT_EQ(digests[0].count, 2u);
     pushes->digestSent(digests[0]);
     // The digest is one push of the new hour.
-    EXPECT_TRUE(pushes->admit("WxPusher|UID", alertFor("6", "https://a.test/6")));
-    EXPECT_FALSE(pushes->admit("WxPusher|UID", alertFor("7", "https://a.test/7")));
+    EXPECT_TRUE(pushes->admit("WxPusher|UID_1", alertFor("6", "https://a.test/6")));
+    EXPECT_FALSE(pushes->admit("WxPusher|UID_1", alertFor("7", "https://a.test/7")));
 }
 
 TEST_F(PushHoldTest, HeldPushesAndCountsOutliveARestartInAPrivateFile)

@@ -70,6 +70,39 @@ TEST_F(PushChannelsTest, ABentKeyReachesNoOne)
     EXPECT_EQ(service.requestCount(), 1u);
 }
 
+// A uid of another shape than WxPusher's is never sent either: it could
+// otherwise carry any text into the message.
+TEST_F(PushChannelsTest, ABentUidReachesNoOne)
+{
+    service.reply("/api/send/message", 200, "创建发送任务成功", "application/json");
+    for (const std::string uid : {"", "UID_", "uid_abc", "abc", "UID_a\"],\"x\":[\"", "UID_a b", "UID_键", "UID_a/b",
+                                  "UID_a\r\n", "x UID_abc"})
+        EXPECT_EQ(pushWxPusher(settings(), uid, "c", "s", ""), "") << uid;
+    EXPECT_EQ(pushWxPusher(settings(), "UID_" + std::string(97, 'a'), "c", "s", ""), "");
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_EQ(wxPusherOutcome(pushWxPusher(settings(), "UID_" + std::string(96, 'a'), "c", "s", "")),
+              WxPusherOutcome::Accepted);
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+// A push service that answers with a redirect to another host does not get
+// the push passed on: every channel sends to its configured address only.
+TEST_F(PushChannelsTest, ARedirectOfAPushIsNotFollowed)
+{
+    LoopbackServer elsewhere;
+    ASSERT_TRUE(elsewhere.running());
+    elsewhere.reply(".*", 200, "{\"code\":200,\"success\":true} 创建发送任务成功", "application/json");
+    service.route(".*", [&elsewhere](const httplib::Request&, httplib::Response& response) {
+        response.status = 307;
+        response.set_header("Location", elsewhere.url("/taken"));
+    });
+    pushXizhi(settings(), "XZ1.send", "t", "c");
+    pushJishida(settings(), "k1", "h", "b");
+    pushWxPusher(settings(), "UID_a", "c", "s", "");
+    EXPECT_EQ(service.requestCount(), 3u);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
 TEST_F(PushChannelsTest, WxPusherMessageIsTheFixedLayoutFilledMemberByMember)
 {
     std::string body;

@@ -189,6 +189,46 @@ TEST_F(ProtocolTest, DesktopRulesAndUnreadableLinesOfAnUpload)
     EXPECT_TRUE(rules->at(1).pushable);
 }
 
+// Rules whose push targets could reach another path, query member or key
+// than their own are left out of an upload, named in the reply the program
+// shows; the rest are stored. Thirty variants of one key are thirty refusals.
+TEST_F(ProtocolTest, BentPushTargetsOfAnUploadAreRefusedByName)
+{
+    controls::HeadlessControlState controls;
+    controls.setText(controls::MachineIdBox, "m-bent");
+    const auto row = [](std::string words, std::string target) {
+        monitor::MonitorEntry entry;
+        entry.words = std::move(words);
+        entry.pushTarget = std::move(target);
+        return entry.toRow();
+    };
+    controls.appendRow(controls::MonitorReportList, row("甲", "息知|../../../admin/reset?title=PWN#"));
+    controls.appendRow(controls::MonitorReportList, row("乙", "即时达|K1&head=INJ"));
+    controls.appendRow(controls::MonitorReportList, row("丙", "WxPusher|UID_a\",\"x"));
+    controls.appendRow(controls::MonitorReportList, row("丁", "即时达|good"));
+    controls::HeadlessUiDispatcher ui(out, {});
+    EXPECT_EQ(monitor::uploadMonitorList(controls, ui, client), monitor::UploadOutcome::Uploaded);
+    EXPECT_EQ(ui.messageBoxes().back().title,
+              "上传成功：1 条监控；以下监控的推送目标不是推送服务发放的格式，未上传：“甲”、“乙”、“丙”");
+    auto rules = service.store().rulesOf("m-bent");
+    ASSERT_TRUE(rules);
+    ASSERT_EQ(rules->size(), 1u);
+    EXPECT_EQ(rules->at(0).cells[6], "即时达|good");
+
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "牙膏" + std::to_string(i) + "<><><><><><>即时达|VICTIM&n=" + std::to_string(i) + "\r\n";
+    util::DataOptions post{.methodCode = util::Post};
+    post.bodyText = "id=m-victim&jknr=" + util::urlEncode(text, true, true);
+    const util::DataReply reply = util::fetchData(service.root() + "/tjxx", post);
+    EXPECT_EQ(reply.statusCode, 200);
+    const std::string title = monitor::uploadReplyTitle(util::utf8ToText(reply.body));
+    EXPECT_TRUE(title.starts_with("上传成功：0 条监控；以下监控的推送目标不是推送服务发放的格式，未上传：“牙膏0”"))
+        << title;
+    EXPECT_TRUE(title.ends_with("“牙膏9”等 30 条")) << title;
+    EXPECT_TRUE(service.store().rulesOf("m-victim")->empty());
+}
+
 TEST_F(ProtocolTest, ConvertsLinksByDefaultToThemselves)
 {
     EXPECT_EQ(client::convertDealLink(client, "https://go.example/x", "https://item.jd.com/1.html?a=b&c=<d>", "京东"),

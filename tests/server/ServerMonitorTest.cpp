@@ -103,6 +103,10 @@ public:
     {
         return store_.recordPush(ruleKey, dealKey, channel, now);
     }
+    StoreResult<bool> countTargetPush(std::string_view target, std::int64_t hour, int cap) override
+    {
+        return store_.countTargetPush(target, hour, cap);
+    }
     StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override { return store_.addFeedback(feedback); }
     StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override
     {
@@ -330,9 +334,10 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
         rules.push_back(rule("牙膏", "", "息知|XZ_" + std::to_string(i)));
     ASSERT_TRUE(store.replaceRules("machine-1", rules));
 
-    // Far above the hourly cap, which is not what this test is about.
+    // Far above the hourly caps, which are not what this test is about.
     ServerMonitor::Options options = this->options();
     options.settings = settings::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
+    options.config.maxPushesPerTargetPerHour = 1000;
     ServerMonitor one(store, this->log, this->metrics, this->clock, options);
     ServerMonitor two(*other, this->log, this->metrics, this->clock, options);
     one.start();
@@ -356,6 +361,67 @@ TYPED_TEST(ServerMonitorTest, TwoMonitorsOnOneDatabaseNeverPushADealTwiceForARul
     EXPECT_EQ(counts.size(), Deals * rules.size());
     for (const auto& [push, count] : counts)
         EXPECT_EQ(count, 1) << push;
+}
+
+// Many machine ids with rules for one target, looked at by two monitors on
+// one database at once, push to it no more than MaxPushesPerTargetPerHour
+// times in an hour; another target is not held back, and the next hour it
+// is pushed to again. Bent variants of the key that reached the store are
+// never pushed to.
+TYPED_TEST(ServerMonitorTest, OneTargetHearsAtMostTheCapAcrossMachineIdsAndProcesses)
+{
+    std::unique_ptr<ServiceStore> other = openStore(this->location);
+    ASSERT_NE(other, nullptr);
+    ServiceStore& store = *this->store;
+    constexpr int MachineIds = 30;
+    for (int i = 0; i < MachineIds; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(store.replaceRules("machine-" + n,
+                                       {rule("牙膏", "", "即时达|VICTIM"), rule("牙膏", "", "即时达|VICTIM&n=" + n)}));
+    }
+    ASSERT_TRUE(store.replaceRules("machine-own", {rule("牙膏", "", "即时达|OWN")}));
+    ASSERT_TRUE(store.addDeals(
+        {deal("牙膏 一", "京东自营", "1"), deal("牙膏 二", "京东自营", "2"), deal("牙膏 三", "京东自营", "3")}, 1000));
+
+    // The monitors' own hourly cap is far above it: only the shared one holds.
+    ServerMonitor::Options options = this->options();
+    options.settings = settings::Settings::parse("[Settings]\nMaxPushesPerHour=1000\n" + this->pushes.settingsLines());
+    options.config.maxPushesPerTargetPerHour = 5;
+    ServerMonitor one(store, this->log, this->metrics, this->clock, options);
+    ServerMonitor two(*other, this->log, this->metrics, this->clock, options);
+    ServerMonitor::Look first, second;
+    {
+        std::jthread a([&] { first = one.lookOnce(); });
+        std::jthread b([&] { second = two.lookOnce(); });
+    }
+    const auto toKey = [this](const std::string& key) {
+        int count = 0;
+        for (const tessaro::test::ReceivedPush& push : this->pushes.received())
+            count += push.key == key ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(toKey("VICTIM"), 5);
+    EXPECT_EQ(toKey("OWN"), 3);
+    EXPECT_EQ(this->pushes.received().size(), 8u);
+    EXPECT_EQ(first.sent + second.sent, 8);
+    EXPECT_EQ(first.capped + second.capped, MachineIds * 3 - 5);
+    EXPECT_NE(this->metrics.exposition({}).find("channel=\"即时达\",outcome=\"capped\"} 85"), std::string::npos);
+    // Told in the log once by each monitor that dropped pushes, without the key.
+    const std::string logged = this->logText.str();
+    int told = 0;
+    for (auto at = logged.find("MaxPushesPerTargetPerHour"); at != std::string::npos;
+         at = logged.find("MaxPushesPerTargetPerHour", at + 1))
+        ++told;
+    EXPECT_GE(told, 1);
+    EXPECT_LE(told, 2) << logged;
+    EXPECT_EQ(logged.find("VICTIM"), std::string::npos);
+
+    // The next hour the target is pushed to again.
+    ASSERT_TRUE(this->clock.advance(std::chrono::hours(1)));
+    ASSERT_TRUE(store.addDeals({deal("牙膏 四", "京东自营", "4")}, 5000));
+    const ServerMonitor::Look later = one.lookOnce();
+    EXPECT_EQ(later.sent, 6);
+    EXPECT_EQ(toKey("VICTIM"), 10);
 }
 
 TYPED_TEST(ServerMonitorTest, AStartedMonitorLooksAgainOnceItsIntervalHasPassed)

@@ -173,8 +173,12 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
 {
     ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
     this->store.reset();
-    // The first schema: the same tables, without the price history.
-    ASSERT_EQ(test::runStatements(this->location, "DROP TABLE prices; UPDATE schema_version SET version = 1"), "");
+    // The first schema: the same tables, without the price history and the
+    // push counts.
+    ASSERT_EQ(
+        test::runStatements(this->location,
+                            "DROP TABLE prices; DROP TABLE target_pushes; UPDATE schema_version SET version = 1"),
+        "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
     ASSERT_NE(upgraded, nullptr);
@@ -183,6 +187,8 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     EXPECT_TRUE(upgraded->priceHistory("jd:1", 0)->empty());
     ASSERT_TRUE(upgraded->addDeals({priced("https://item.jd.com/1.html", "", "9", "慢慢买")}, 2));
     EXPECT_EQ(*upgraded->priceHistory("jd:1", 0), (std::vector<PricePoint>{{2, 9, "慢慢买"}}));
+    EXPECT_TRUE(*upgraded->countTargetPush("即时达|k1", 1, 1));
+    EXPECT_FALSE(*upgraded->countTargetPush("即时达|k1", 1, 1));
 
     // A database of a newer schema than this build knows is refused.
     upgraded.reset();

@@ -48,7 +48,7 @@ monitor::RuleView RuleIndex::viewOf(const StoredRule& rule)
 RuleIndex::RuleIndex(std::vector<StoredRule> rules)
 {
     for (StoredRule& rule : rules)
-        if (rule.pushable && monitor::isPushChannel(rule.cells[6]))
+        if (rule.pushable && monitor::isSendablePushTarget(rule.cells[6]))
             rules_.push_back(std::move(rule));
     views_.reserve(rules_.size());
     pieceCounts_.reserve(rules_.size());

@@ -11,6 +11,12 @@
 
 namespace tessaro::server {
 
+namespace {
+
+constexpr std::int64_t MillisecondsPerHour = 3'600'000;
+
+} // namespace
+
 ServerMonitor::ServerMonitor(ServiceStore& store, ServiceLog& log, ServiceMetrics& metrics, ServiceClock& clock,
                              Options options)
     : store_(store)
@@ -137,6 +143,21 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
     return look;
 }
 
+void ServerMonitor::tellCapped(const std::string& target, const StoredRule& rule, std::int64_t hour)
+{
+    if (hour != cappedHour_) {
+        cappedHour_ = hour;
+        cappedTold_.clear();
+    }
+    // Kept in memory only, never logged: the target holds a push key.
+    if (!cappedTold_.insert(target).second)
+        return;
+    log_.warning("monitoring: a push target over " + std::string(monitor::pushChannel(target)) + " had "
+                 + std::to_string(options_.config.maxPushesPerTargetPerHour)
+                 + " pushes this hour (MaxPushesPerTargetPerHour); more to it are dropped until the hour turns (rule "
+                 + std::to_string(rule.position + 1) + " of machine " + rule.machineId + ")");
+}
+
 bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, Look& look, std::stop_token stop)
 {
     const monitor::FeedDeal& deal = stored.deal;
@@ -175,6 +196,20 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, L
             // Recorded, so it goes out in the target's digest and nowhere else.
             ++look.held;
             metrics_.countPush(channel, "held");
+            continue;
+        }
+        // Many machine ids (or many variants of one rule) cannot flood one
+        // target: the store counts its pushes for every process together.
+        const std::int64_t hour = now() / MillisecondsPerHour;
+        const auto counted = store_.countTargetPush(target, hour, options_.config.maxPushesPerTargetPerHour);
+        if (!counted) {
+            log_.error("monitoring: the store failed: " + counted.error());
+            return false;
+        }
+        if (!*counted) {
+            ++look.capped;
+            metrics_.countPush(channel, "capped");
+            tellCapped(target, rule, hour);
             continue;
         }
         // Not cut short by a stop: the push is recorded, so it is sent now or never.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <stop_token>
 #include <thread>
 
@@ -37,6 +38,11 @@ class RuleIndex;
 /// channel and outcome ("sent", "failed", "held"); the log never holds a
 /// push key. Pushes in the quiet hours or over the hourly cap are held and
 /// go out as one digest per target afterwards, as the program's own do.
+/// Whatever the rules and machine ids, one push target hears at most
+/// MaxPushesPerTargetPerHour pushes in an hour of the clock from every
+/// process on the database together, counted in the store; a push past it
+/// is dropped ("capped"). A rule whose push target is bent
+/// (monitor::isBentPushTarget) is never matched.
 class ServerMonitor {
 public:
     struct Options {
@@ -61,6 +67,7 @@ public:
         int sent = 0;    ///< pushes this monitor sent and got a reply to
         int failed = 0;  ///< pushes this monitor sent that got no reply
         int held = 0;    ///< pushes held for a digest
+        int capped = 0;  ///< pushes dropped over MaxPushesPerTargetPerHour
         int digests = 0; ///< digests of held pushes sent
         bool storeFailed = false;
     };
@@ -102,6 +109,8 @@ private:
     // Pushes `deal` for the rules of `index` that take it; false when the
     // store failed (the deal is then looked at again next time).
     bool pushDeal(const StoredDeal& deal, const RuleIndex& index, Look& look, std::stop_token stop);
+    // Logs once per target and hour that `target` reached the cap.
+    void tellCapped(const std::string& target, const StoredRule& rule, std::int64_t hour);
 
     ServiceStore& store_;
     ServiceLog& log_;
@@ -114,6 +123,11 @@ private:
     std::optional<std::int64_t> floorId_;
     std::int64_t highestId_ = 0;      // the highest deal id looked at
     std::set<std::int64_t> lookedAt_; // ids looked at within the window
+    // The hour, and the channels of the targets told of in the log as capped
+    // in it with their rule, so an attack on a target logs a line, not a
+    // line per push.
+    std::int64_t cappedHour_ = -1;
+    std::set<std::string, std::less<>> cappedTold_;
 
     std::mutex mutex_; // guards woken_ and the wake-up wait
     std::condition_variable_any wakeUp_;

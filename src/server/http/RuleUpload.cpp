@@ -1,5 +1,7 @@
 #include "server/http/RuleUpload.h"
 
+#include "monitor/BentPushTargets.h"
+#include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorLine.h"
 #include "util/text/UrlCoding.h"
@@ -50,6 +52,12 @@ std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, co
             ++upload.skippedLines;
             continue;
         }
+        // A push target that could reach another address or key than its
+        // own is never stored, so it can never be pushed to.
+        if (monitor::isBentPushTarget((*cells)[6])) {
+            upload.refusedWords.push_back((*cells)[0]);
+            continue;
+        }
         if (static_cast<int>(upload.rules.size()) >= config.maxRulesPerMachine)
             return UploadRefusal{"more than " + std::to_string(config.maxRulesPerMachine) + " rules"};
         StoredRule rule;
@@ -65,12 +73,14 @@ std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, co
 std::string ruleUploadReply(const RuleUpload& upload)
 {
     std::string title;
-    if (upload.rules.empty() && upload.skippedLines == 0) {
+    if (upload.rules.empty() && upload.skippedLines == 0 && upload.refusedWords.empty()) {
         title = "已清空云端监控";
     } else {
         title = "上传成功：" + std::to_string(upload.rules.size()) + " 条监控";
         if (upload.skippedLines > 0)
             title += "，" + std::to_string(upload.skippedLines) + " 行无法识别，已跳过";
+        if (!upload.refusedWords.empty())
+            title += "；以下监控的推送目标不是推送服务发放的格式，未上传：" + monitor::ruleLabels(upload.refusedWords);
     }
     return "<>" + title + "<>";
 }

@@ -16,6 +16,10 @@ struct RuleUpload {
     std::string machineId;
     std::vector<StoredRule> rules;
     int skippedLines = 0;
+    /// The words of the rules refused for a push target that names a push
+    /// service but an address it never issues (monitor::isBentPushTarget):
+    /// they are not stored, and the reply names them.
+    std::vector<std::string> refusedWords;
 };
 
 /// Why an upload was refused: the reason, for the 4xx reply and the log.
@@ -26,12 +30,14 @@ struct UploadRefusal {
 /// Reads the form body "id=" + machine id (unencoded) + "&jknr=" + the
 /// percent-encoded rule text. The text is cut into lines and each read by
 /// the seven-part rule; a rule that pushes to the desktop only is kept but
-/// not pushable. Refused, changing nothing: a body of another form, an empty
+/// not pushable, and one whose push target is bent is left out and named in
+/// the reply (the rest are stored). Refused, changing nothing: a body of another form, an empty
 /// or overlong machine id or one with control characters, a line longer
 /// than the bound, more rules than the bound.
 std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, const ServiceConfig& config);
 
-/// The reply the program shows: the title between two "<>" markers.
+/// The reply the program shows: the title between two "<>" markers, naming
+/// the rules left out for a bent push target.
 std::string ruleUploadReply(const RuleUpload& upload);
 
 } // namespace tessaro::server

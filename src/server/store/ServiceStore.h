@@ -67,6 +67,12 @@ public:
     virtual StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                          StoreTime now) = 0;
 
+    /// Counts a push to `target` in `hour` (hours since the epoch) when
+    /// fewer than `cap` were counted for that target and hour, by every
+    /// caller on the database: true when counted, so the push may go. Counts
+    /// of earlier hours are forgotten.
+    virtual StoreResult<bool> countTargetPush(std::string_view target, std::int64_t hour, int cap) = 0;
+
     // Feedback.
     virtual StoreResult<Done> addFeedback(const FeedbackRecord& feedback) = 0;
     /// The newest `limit` messages, newest first.

@@ -374,6 +374,19 @@ StoreResult<bool> SqlStore::recordPush(std::string_view ruleKey, std::string_vie
     return *inserted == 1;
 }
 
+StoreResult<bool> SqlStore::countTargetPush(std::string_view target, std::int64_t hour, int cap)
+{
+    // One statement: the row of (target, hour) is locked while it is
+    // counted, so callers on any process never count past the cap together.
+    const std::string stored = storableText(target);
+    const auto counted = changeRows(sql::CountTargetPush, {stored, hour, cap}, "count target push");
+    if (!counted)
+        return StoreResult<bool>::failure(counted.error());
+    if (const auto forgotten = changeRows(sql::ForgetTargetPushes, {hour}, "forget target pushes"); !forgotten)
+        return StoreResult<bool>::failure(forgotten.error());
+    return *counted == 1;
+}
+
 StoreResult<Done> SqlStore::addFeedback(const FeedbackRecord& feedback)
 {
     const auto inserted = changeRows(sql::InsertFeedback,

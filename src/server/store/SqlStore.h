@@ -45,6 +45,7 @@ public:
     StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                  StoreTime now) override;
 
+    StoreResult<bool> countTargetPush(std::string_view target, std::int64_t hour, int cap) override;
     StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override;
     StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override;
 

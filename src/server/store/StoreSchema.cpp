@@ -45,6 +45,13 @@ constexpr std::string_view PricesV2 =
     " site TEXT NOT NULL);"
     "CREATE INDEX prices_item_seen ON prices (item, seen);";
 
+// Version 3: pushes sent to each push target in each hour (hours since the
+// epoch), counted across every process on the database.
+constexpr std::string_view TargetPushesV3 =
+    "CREATE TABLE target_pushes (target TEXT NOT NULL, hour BIGINT NOT NULL, sent INTEGER NOT NULL,"
+    " PRIMARY KEY (target, hour));"
+    "CREATE INDEX target_pushes_hour ON target_pushes (hour);";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -53,8 +60,8 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 2, "add the upgrade step of the new version here");
-    return {std::move(v1), std::string(PricesV2)};
+    static_assert(CurrentSchemaVersion == 3, "add the upgrade step of the new version here");
+    return {std::move(v1), std::string(PricesV2), std::string(TargetPushesV3)};
 }
 
 } // namespace tessaro::server

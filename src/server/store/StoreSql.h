@@ -79,6 +79,13 @@ inline constexpr std::string_view InsertPush =
     "INSERT INTO pushes (rule_key, deal_key, channel, sent_at) VALUES (?, ?, ?, ?)"
     " ON CONFLICT (rule_key, deal_key) DO NOTHING";
 
+/// Counts one push to a target in an hour (target, hour) unless it has had
+/// the cap already (cap): one row changed when the push may go.
+inline constexpr std::string_view CountTargetPush =
+    "INSERT INTO target_pushes (target, hour, sent) VALUES (?, ?, 1)"
+    " ON CONFLICT (target, hour) DO UPDATE SET sent = target_pushes.sent + 1 WHERE target_pushes.sent < ?";
+inline constexpr std::string_view ForgetTargetPushes = "DELETE FROM target_pushes WHERE hour < ?";
+
 inline constexpr std::string_view InsertFeedback =
     "INSERT INTO feedback (text, machine_id, app_version, received) VALUES (?, ?, ?, ?)";
 inline constexpr std::string_view LatestFeedback =
