@@ -69,19 +69,21 @@ std::vector<SettingRow<ServiceConfig>> makeRows()
         {"LeaseSeconds", "how long a dead scraper's keyword stays claimed (10 to 86400; 300)",
          wholeNumberSetting(&C::leaseSeconds, 10, 86400)},
     };
-    constexpr std::array<std::string_view, 3> Platforms = {"Taobao", "Jd", "Other"};
-    // The row names must outlive the table: they are kept here.
-    static const std::array<std::string, 6> names = {
-        "ConversionTemplateTaobao", "ConversionTemplateJd", "ConversionTemplateOther",
-        "ConversionPasswordTaobao", "ConversionPasswordJd", "ConversionPasswordOther"};
-    for (std::size_t i = 0; i < Platforms.size(); ++i) {
-        rows.push_back({names[i], "the link conversion template of the platform; {url} is the encoded link",
-                        [i](std::string_view text, C& config) {
+    // Platform codes "1" (淘宝 and 天猫), "2" (京东) and "3" (any other shop).
+    static const std::array<std::string, 3> platforms = {"Taobao", "Jd", "Other"};
+    static const std::array<std::string, 3> shops = {"淘宝 and 天猫", "京东", "other shops"};
+    // Rows view their names and meanings: they are kept here.
+    static std::array<std::string, 12> texts;
+    for (std::size_t i = 0; i < platforms.size(); ++i) {
+        texts[4 * i] = "ConversionTemplate" + platforms[i];
+        texts[4 * i + 1] = "the link conversion template for " + shops[i] + "; {url} is the encoded link";
+        texts[4 * i + 2] = "ConversionPassword" + platforms[i];
+        texts[4 * i + 3] = "the shop password template for " + shops[i] + " (empty: none)";
+        rows.push_back({texts[4 * i], texts[4 * i + 1], [i](std::string_view text, C& config) {
                             config.conversionTemplates[i] = std::string(text);
                             return std::string();
                         }});
-        rows.push_back({names[3 + i], "the shop password template of the platform; {url} is the encoded link",
-                        [i](std::string_view text, C& config) {
+        rows.push_back({texts[4 * i + 2], texts[4 * i + 3], [i](std::string_view text, C& config) {
                             config.conversionPasswords[i] = std::string(text);
                             return std::string();
                         }});

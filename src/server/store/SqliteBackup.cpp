@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,6 +107,8 @@ std::string copyPages(CopiedDatabase& from, const std::filesystem::path& to)
     return why;
 }
 
+// Copies `from` to `place`, through a file beside it. A file replaced keeps
+// its owner: a store restored by root stays the service user's.
 std::string copyInto(CopiedDatabase& from, const std::filesystem::path& place)
 {
     std::string why;
@@ -113,6 +116,10 @@ std::string copyInto(CopiedDatabase& from, const std::filesystem::path& place)
     if (!temporary)
         return why;
     why = copyPages(from, *temporary);
+    struct stat replaced {};
+    if (why.empty() && ::stat(place.c_str(), &replaced) == 0
+        && ::chown(temporary->c_str(), replaced.st_uid, replaced.st_gid) != 0 && replaced.st_uid != ::geteuid())
+        why = "cannot give the copy the owner of " + place.string() + ": " + std::strerror(errno);
     std::error_code ec;
     if (why.empty()) {
         std::filesystem::rename(*temporary, place, ec);
