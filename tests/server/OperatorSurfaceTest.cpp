@@ -3,6 +3,8 @@
 // refuses writes ready, forwarding headers believed from trusted proxies
 // alone, discovery that never repeats a client's Host, a log no client can
 // forge lines in, and a releases folder no link leads out of.
+#include "server/store/PostgresStore.h"
+
 #include "RunningService.h"
 #include "StoreBackends.h"
 
@@ -218,6 +220,26 @@ TEST(ServiceLogText, ControlBytesFromClientsCannotForgeALine)
     const std::string lines = journal.str();
     EXPECT_TRUE(std::regex_search(lines, std::regex("^<3>\\S+ error e\\\\x0d\\\\x0a\n<4>\\S+ warning w\n<6>\\S+ info i\n$")))
         << lines;
+}
+
+// The server's notices reach the service's log, not standard error: an
+// open of a store that exists already meets a table that exists.
+TEST(PostgresNotices, GoThroughTheGivenSink)
+{
+    const std::string url = test::PostgresBackend::freshLocation();
+    ASSERT_TRUE(test::openStore(url));
+    std::vector<std::string> notices;
+    std::mutex lock;
+    {
+        auto reopened = PostgresStore::open(url, 1, [&](std::string_view notice) {
+            std::lock_guard guard(lock);
+            notices.emplace_back(notice);
+        });
+        ASSERT_TRUE(reopened) << reopened.error();
+    }
+    ASSERT_FALSE(notices.empty());
+    EXPECT_NE(notices[0].find("already exists"), std::string::npos) << notices[0];
+    EXPECT_EQ(notices[0].find('\n'), std::string::npos);
 }
 
 TEST(Releases, ALinkIsFollowedOnlyWhileItStaysInTheFolder)
