@@ -204,6 +204,14 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
         return ExitFailed;
     }
 
+    // Pushes for the uploaded rules go out whether or not a program runs.
+    // Its options are taken before the signal watcher may change `loaded`.
+    ServerMonitor::Options monitoring;
+    monitoring.settings = loaded.program;
+    monitoring.config = loaded.config;
+    // Not the program's own file: an embedded service shares its data directory.
+    monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
+
     std::jthread signalWatcher([&server, &scheduler, &log, &loaded, settingsFile] {
         const sigset_t set = serviceSignals();
         for (;;) {
@@ -221,12 +229,6 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
             return;
         }
     });
-    // Pushes for the uploaded rules go out whether or not a program runs.
-    ServerMonitor::Options monitoring;
-    monitoring.settings = loaded.program;
-    monitoring.config = loaded.config;
-    // Not the program's own file: an embedded service shares its data directory.
-    monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
     ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
 

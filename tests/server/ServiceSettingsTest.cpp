@@ -44,6 +44,13 @@ TEST(ServiceSettings, NamesEachUnusableValueAndKeepsItsDefault)
         EXPECT_FALSE(loaded.clean());
         EXPECT_NE(loaded.problems[0].describe().find(key + "=" + value), std::string::npos);
     }
+    // A value reaches a terminal and the log without its control bytes, and cut.
+    const ServiceSettings escaped =
+        ServiceSettings::parse("[Settings]\nRequestsPerMinute=1\x1b[2J\nSiteSpacing=" + std::string(500, '9') + "\n");
+    ASSERT_EQ(escaped.problems.size(), 2u);
+    EXPECT_EQ(escaped.problems[0].describe(), "RequestsPerMinute=1\\x1b[2J: not a whole number from 0 to 1000000");
+    EXPECT_LT(escaped.problems[1].describe().size(), 150u);
+
     const ServiceSettings defaults = ServiceSettings::parse(
         "[Settings]\nRequestsPerMinute=ten\nSiteSpacing=-3\nMaxRulesPerMachine=1234567890123456789\n");
     EXPECT_EQ(defaults.config.requestsPerMinute, 600);
