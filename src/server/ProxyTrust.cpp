@@ -2,6 +2,7 @@
 
 #include "server/SettingRow.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 namespace tessaro::server {
@@ -21,6 +22,20 @@ std::string_view trimmedEntry(std::string_view text)
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
+    return text;
+}
+
+// An address as one text however it was written ("[::1]", "::ffff:1.2.3.4"),
+// so that one client is one key of the request rate.
+std::string canonicalText(const std::array<std::uint8_t, 16>& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const bool mapped = std::all_of(address.begin(), address.begin() + 10, [](std::uint8_t b) { return b == 0; })
+                     && address[10] == 0xff && address[11] == 0xff;
+    if (mapped)
+        inet_ntop(AF_INET, address.data() + V4MappedOffset, text, sizeof text);
+    else
+        inet_ntop(AF_INET6, address.data(), text, sizeof text);
     return text;
 }
 
@@ -120,10 +135,11 @@ std::string ProxyTrust::clientOf(std::string_view peer, std::string_view forward
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
         if (entry.empty())
             continue;
-        if (!readAddress(entry))
+        const std::optional<std::array<std::uint8_t, 16>> address = readAddress(entry);
+        if (!address)
             return std::string(peer);
         if (!trusts(entry) || rest.empty())
-            return std::string(entry);
+            return canonicalText(*address);
     }
     return std::string(peer);
 }

@@ -113,7 +113,8 @@ TEST(ProxyTrust, BelievesForwardingHeadersOnlyFromTrustedPeers)
         {"127.0.0.1", "", "127.0.0.1"},                           // nothing forwarded
         {"127.0.0.1", "6.6.6.6, not-an-address", "127.0.0.1"},    // garbage decides nothing
         {"fd00::1", "2001:db8::5", "2001:db8::5"},                // IPv6 range
-        {"fd01::1", "[2001:db8::5]", "[2001:db8::5]"},            // brackets accepted
+        {"fd01::1", "[2001:db8:0::5]", "2001:db8::5"},            // one text however written
+        {"127.0.0.1", "::ffff:198.51.100.4", "198.51.100.4"},
         {"fe80::1", "1.2.3.4", "fe80::1"},                        // outside the IPv6 range
         {"11.0.0.1", "1.2.3.4", "11.0.0.1"},                      // outside the IPv4 range
     };
