@@ -199,6 +199,11 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     log.info("listening on http://" + (v6 ? "[" + line.listenHost + "]" : line.listenHost) + ":"
              + std::to_string(port));
 
+    const bool loopback = line.listenHost == "127.0.0.1" || line.listenHost == "::1" || line.listenHost == "localhost";
+    if (!loopback && loaded.config.publicAddress.empty())
+        log.warning("ServicePublicAddress is not set: discovery names the address each connection reached, "
+                    "which clients behind another network or a proxy may not reach");
+
     if (!scheduler.start(server.metrics(), server.feed())) {
         log.error("the scraping could not start");
         return ExitFailed;
