@@ -46,8 +46,8 @@ void reloadSettings(const std::filesystem::path& file, ServiceSettings& current,
 {
     ServiceSettings next = ServiceSettings::load(file);
     if (!next.clean()) {
-        log.warning("received SIGHUP; " + file.string() + " is not applied and the settings stay as they were: "
-                    + joined(next.complaints(), "; "));
+        log.warning("received SIGHUP; " + file.string()
+                    + " is not applied and the settings stay as they were: " + joined(next.complaints(), "; "));
         return;
     }
     server.reconfigure(next.config);

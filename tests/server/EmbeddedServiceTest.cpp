@@ -83,10 +83,9 @@ TEST(EmbeddedServiceTest, ItsLogIsPrivate)
 {
     const std::filesystem::path home = makeTempDir("embedded-log");
     std::ofstream(home / "service.log") << "an earlier run\n";
-    std::filesystem::permissions(home / "service.log", std::filesystem::perms::owner_read
-                                                           | std::filesystem::perms::owner_write
-                                                           | std::filesystem::perms::group_read
-                                                           | std::filesystem::perms::others_read);
+    std::filesystem::permissions(home / "service.log",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                     | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     auto owner = startOn(home);
     ASSERT_TRUE(owner);
     EXPECT_EQ(std::filesystem::status(home / "service.log").permissions() & std::filesystem::perms::all,

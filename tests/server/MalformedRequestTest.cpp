@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"IdWithControlCharacter", "POST", "/tjxx", "id=m\n1&jknr=", 400},
         BadRequest{"OverlongId", "POST", "/tjxx", "id=" + std::string(300, 'm') + "&jknr=", 400},
         // Kept as sent, an id with invalid UTF-8 would be stored as another's.
-        BadRequest{"IdNotUtf8", "POST", "/tjxx", "id=m\xff" "1&jknr=", 400},
+        BadRequest{"IdNotUtf8", "POST", "/tjxx",
+                   "id=m\xff"
+                   "1&jknr=",
+                   400},
         BadRequest{"TooManyRules", "POST", "/tjxx", "id=m1&jknr=" + rules(3), 400},
         BadRequest{"OverlongLine", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 300), 400},
         BadRequest{"OverlargeBody", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 5000), 413},

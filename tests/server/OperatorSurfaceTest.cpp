@@ -205,8 +205,8 @@ TEST(ServiceLogText, ControlBytesFromClientsCannotForgeALine)
     ASSERT_TRUE(service.running());
     httplib::Client client("127.0.0.1", service.port());
     const std::string forged = "\n2026-01-01T00:00:00Z info machine admin uploaded\x1b[2J";
-    const auto reply = client.Post("/tjxx", "id=m1&jknr=" + std::string(5000, 'w') + forged,
-                                   "application/x-www-form-urlencoded");
+    const auto reply =
+        client.Post("/tjxx", "id=m1&jknr=" + std::string(5000, 'w') + forged, "application/x-www-form-urlencoded");
     ASSERT_TRUE(reply);
     const std::string log = service.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
@@ -218,7 +218,8 @@ TEST(ServiceLogText, ControlBytesFromClientsCannotForgeALine)
     priorities.warning("w");
     priorities.info("i");
     const std::string lines = journal.str();
-    EXPECT_TRUE(std::regex_search(lines, std::regex("^<3>\\S+ error e\\\\x0d\\\\x0a\n<4>\\S+ warning w\n<6>\\S+ info i\n$")))
+    EXPECT_TRUE(std::regex_search(lines,
+                                  std::regex("^<3>\\S+ error e\\\\x0d\\\\x0a\n<4>\\S+ warning w\n<6>\\S+ info i\n$")))
         << lines;
 }
 
@@ -258,7 +259,7 @@ TEST(Releases, ALinkIsFollowedOnlyWhileItStaysInTheFolder)
     EXPECT_EQ(inside->status, 200);
     EXPECT_EQ(inside->body, "program");
     for (const char* path : {"/releases/store.deb", "/releases/up/service.db", "/releases/../service.db",
-                                   "/releases/%2e%2e/service.db", "/releases/missing.deb", "/releases/old"}) {
+                             "/releases/%2e%2e/service.db", "/releases/missing.deb", "/releases/old"}) {
         const httplib::Result outside = get(service.port(), path);
         ASSERT_TRUE(outside) << path;
         EXPECT_NE(outside->status, 200) << path;

@@ -92,10 +92,9 @@ public:
     {
         httplib::Client client("127.0.0.1", port_);
         // One rule: its word, six empty cells and a push target.
-        const auto reply = client.Post("/tjxx",
-                                       "id=" + id + "&jknr=" + id
-                                           + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A",
-                                       "application/x-www-form-urlencoded");
+        const auto reply = client.Post(
+            "/tjxx", "id=" + id + "&jknr=" + id + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A",
+            "application/x-www-form-urlencoded");
         return reply ? reply->status : -1;
     }
 

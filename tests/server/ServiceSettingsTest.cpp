@@ -60,17 +60,18 @@ TEST(ServiceSettings, NamesEachUnusableValueAndKeepsItsDefault)
 
 TEST(ServiceSettings, AcceptsEveryPartsKeysAndNamesUnknownOnesWithoutTheirValue)
 {
-    const ServiceSettings loaded = ServiceSettings::parse("[Settings]\n"
-                                                          "requestsperminute=10\n" // keys compare without case
-                                                          "SiteSpacing=0.5\n"
-                                                          "FeedKeywords=奶粉|显卡\n"
-                                                          "ManmanbuyHost=http://127.0.0.1:9\n"
-                                                          "WxPusherAppToken=AT_secret\n"
-                                                          "TrustedProxies=127.0.0.1, 10.0.0.0/8 fd00::/8\n"
-                                                          "LeaseSeconds=60\n"
-                                                          "ConversionTemplateJd=https://u.example/?u={url}\n"
-                                                          "WxPusherAppTokn=AT_misspelt\n"
-                                                          "[Other]\nAnything=1\n");
+    const ServiceSettings loaded = ServiceSettings::parse(
+        "[Settings]\n"
+        "requestsperminute=10\n" // keys compare without case
+        "SiteSpacing=0.5\n"
+        "FeedKeywords=奶粉|显卡\n"
+        "ManmanbuyHost=http://127.0.0.1:9\n"
+        "WxPusherAppToken=AT_secret\n"
+        "TrustedProxies=127.0.0.1, 10.0.0.0/8 fd00::/8\n"
+        "LeaseSeconds=60\n"
+        "ConversionTemplateJd=https://u.example/?u={url}\n"
+        "WxPusherAppTokn=AT_misspelt\n"
+        "[Other]\nAnything=1\n");
     ASSERT_EQ(problemKeys(loaded), std::vector<std::string>{"WxPusherAppTokn"});
     EXPECT_EQ(loaded.problems[0].describe(), "WxPusherAppTokn: unknown setting");
     EXPECT_EQ(loaded.config.requestsPerMinute, 10);
@@ -104,19 +105,19 @@ TEST(ProxyTrust, BelievesForwardingHeadersOnlyFromTrustedPeers)
         std::string client;
     };
     const std::vector<Case> cases{
-        {"203.0.113.9", "1.2.3.4", "203.0.113.9"},                // untrusted peer: header ignored
-        {"127.0.0.1", "1.2.3.4", "1.2.3.4"},                      // trusted proxy
-        {"::ffff:127.0.0.1", "1.2.3.4", "1.2.3.4"},               // the same peer on a dual-stack socket
-        {"127.0.0.1", "6.6.6.6, 1.2.3.4", "1.2.3.4"},             // the client's own entry is not believed
-        {"127.0.0.1", "6.6.6.6, 1.2.3.4, 10.0.0.2", "1.2.3.4"},   // a chain of trusted proxies
-        {"127.0.0.1", "10.0.0.3, 10.0.0.2", "10.0.0.3"},          // every hop trusted: the first
-        {"127.0.0.1", "", "127.0.0.1"},                           // nothing forwarded
-        {"127.0.0.1", "6.6.6.6, not-an-address", "127.0.0.1"},    // garbage decides nothing
-        {"fd00::1", "2001:db8::5", "2001:db8::5"},                // IPv6 range
-        {"fd01::1", "[2001:db8:0::5]", "2001:db8::5"},            // one text however written
+        {"203.0.113.9", "1.2.3.4", "203.0.113.9"},              // untrusted peer: header ignored
+        {"127.0.0.1", "1.2.3.4", "1.2.3.4"},                    // trusted proxy
+        {"::ffff:127.0.0.1", "1.2.3.4", "1.2.3.4"},             // the same peer on a dual-stack socket
+        {"127.0.0.1", "6.6.6.6, 1.2.3.4", "1.2.3.4"},           // the client's own entry is not believed
+        {"127.0.0.1", "6.6.6.6, 1.2.3.4, 10.0.0.2", "1.2.3.4"}, // a chain of trusted proxies
+        {"127.0.0.1", "10.0.0.3, 10.0.0.2", "10.0.0.3"},        // every hop trusted: the first
+        {"127.0.0.1", "", "127.0.0.1"},                         // nothing forwarded
+        {"127.0.0.1", "6.6.6.6, not-an-address", "127.0.0.1"},  // garbage decides nothing
+        {"fd00::1", "2001:db8::5", "2001:db8::5"},              // IPv6 range
+        {"fd01::1", "[2001:db8:0::5]", "2001:db8::5"},          // one text however written
         {"127.0.0.1", "::ffff:198.51.100.4", "198.51.100.4"},
-        {"fe80::1", "1.2.3.4", "fe80::1"},                        // outside the IPv6 range
-        {"11.0.0.1", "1.2.3.4", "11.0.0.1"},                      // outside the IPv4 range
+        {"fe80::1", "1.2.3.4", "fe80::1"},   // outside the IPv6 range
+        {"11.0.0.1", "1.2.3.4", "11.0.0.1"}, // outside the IPv4 range
     };
     for (const Case& c : cases)
         EXPECT_EQ(trust->clientOf(c.peer, c.forwardedFor), c.client) << c.peer << " / " << c.forwardedFor;

@@ -12,7 +12,8 @@ std::optional<std::filesystem::path> releaseFile(const std::filesystem::path& fo
     const std::filesystem::path root = std::filesystem::canonical(folder, ec);
     if (ec)
         return std::nullopt;
-    const std::filesystem::path file = std::filesystem::canonical(root / std::filesystem::path(name).relative_path(), ec);
+    const std::filesystem::path file =
+        std::filesystem::canonical(root / std::filesystem::path(name).relative_path(), ec);
     if (ec || !std::filesystem::is_regular_file(file, ec))
         return std::nullopt;
     // Inside means below the folder component by component, not a sibling

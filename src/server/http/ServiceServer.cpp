@@ -197,8 +197,8 @@ bool ServiceServer::firstScrapeDone()
         return true;
     const StoreResult<std::vector<SiteHealth>> sites = store_.siteHealth();
     bool scraped = sites && std::any_of(sites->begin(), sites->end(), [](const SiteHealth& site) {
-        return site.lastSuccess > 0 || site.lastFailure > 0;
-    });
+                       return site.lastSuccess > 0 || site.lastFailure > 0;
+                   });
     if (!scraped) {
         const StoreResult<StoreCounts> counts = store_.counts();
         scraped = counts && counts->keywords == 0;
@@ -213,8 +213,8 @@ void ServiceServer::installRoutes()
     httplib::Server& http = *http_;
 
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (request.path == "/healthz" || request.path == "/metrics"
-            || request.path == "/readyz" || rate_.admit(clientAddress(request), clock_.monotonic()))
+        if (request.path == "/healthz" || request.path == "/metrics" || request.path == "/readyz"
+            || rate_.admit(clientAddress(request), clock_.monotonic()))
             return httplib::Server::HandlerResponse::Unhandled;
         response.set_header("Retry-After", "60");
         response.set_header("Connection", "close");
@@ -410,9 +410,8 @@ void ServiceServer::installRoutes()
 
     // Liveness: the process answers. It names nothing about the store, whose
     // reasons (hosts, ports) stay in the log.
-    http.Get("/healthz", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("ok\n", TextType);
-    });
+    http.Get("/healthz",
+             [](const httplib::Request&, httplib::Response& response) { response.set_content("ok\n", TextType); });
 
     // Readiness: the store takes a real write and the feed has been filled
     // by a first scrape. A change either way is logged once, with the
@@ -467,18 +466,18 @@ void ServiceServer::installRoutes()
             refuse(response, 404, "no such release file");
             return;
         }
-        response.set_content_provider(
-            static_cast<std::size_t>(size), "application/octet-stream",
-            [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                char buffer[64 * 1024];
-                in->seekg(static_cast<std::streamoff>(offset));
-                in->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
-                const std::streamsize got = in->gcount();
-                if (got <= 0)
-                    return false;
-                sink.write(buffer, static_cast<std::size_t>(got));
-                return true;
-            });
+        response.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
+                                      [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          char buffer[64 * 1024];
+                                          in->seekg(static_cast<std::streamoff>(offset));
+                                          in->read(buffer,
+                                                   static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+                                          const std::streamsize got = in->gcount();
+                                          if (got <= 0)
+                                              return false;
+                                          sink.write(buffer, static_cast<std::size_t>(got));
+                                          return true;
+                                      });
     });
 }
 

@@ -19,7 +19,7 @@
 namespace httplib {
 class Server;
 struct Request;
-}
+} // namespace httplib
 
 namespace tessaro::server {
 

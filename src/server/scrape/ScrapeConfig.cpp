@@ -21,7 +21,8 @@ auto durationSetting(std::chrono::milliseconds ScrapeConfig::*member, double mil
         const std::optional<double> value = decimalIn(text, 0, highest);
         if (!value)
             return "not a number from 0 to " + std::to_string(static_cast<long long>(highest));
-        config.*member = std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(*value * millisecondsPerUnit)));
+        config.*member =
+            std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(*value * millisecondsPerUnit)));
         return {};
     };
 }

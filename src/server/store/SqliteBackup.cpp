@@ -160,8 +160,8 @@ std::string checkSqliteStoreCopy(const std::filesystem::path& file)
         return file.string() + " is no store of this service (it has no schema version)";
     const int number = std::atoi(version->c_str());
     if (number < 1 || number > CurrentSchemaVersion)
-        return file.string() + " is at schema version " + *version + ", which this service does not know (it knows 1 to "
-             + std::to_string(CurrentSchemaVersion) + ")";
+        return file.string() + " is at schema version " + *version
+             + ", which this service does not know (it knows 1 to " + std::to_string(CurrentSchemaVersion) + ")";
     return {};
 }
 
