@@ -3,10 +3,12 @@
 # for each command the overview lists, so the page never says anything the
 # program does not. The page declares its encoding (the help has Chinese
 # text) so that man converts it for the reader's locale, and is
-# written compressed, without a name or date in the gzip header.
+# written compressed, without a name or date in the gzip header. EXTRA
+# names a roff file whose sections follow: what no help text holds (files,
+# signals, the security model, examples).
 #
 #   cmake -DPROGRAM=path/to/tessaro-cli -DNAME=tessaro-cli -DSUMMARY="…" -DCOMMANDS=ON
-#         -DVERSION=1.0 -DOUTPUT=tessaro-cli.1.gz -P ManPage.cmake
+#         -DVERSION=1.0 -DOUTPUT=tessaro-cli.1.gz [-DEXTRA=tessaro-cli.man] -P ManPage.cmake
 
 # The help of `PROGRAM ARGS --help`; empty for a command the program lists
 # but does not offer in this build.
@@ -64,6 +66,11 @@ foreach(command IN LISTS commands)
   string(TOUPPER "${command}" section)
   string(APPEND page ".SH ${section}\n.nf\n${help_roff}.fi\n")
 endforeach()
+
+if(EXTRA)
+  file(READ "${EXTRA}" extra_roff)
+  string(APPEND page "${extra_roff}")
+endif()
 
 string(REGEX REPLACE "\\.gz$" "" plain "${OUTPUT}")
 file(WRITE "${plain}" "${page}")

@@ -35,6 +35,13 @@ std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::
     if (!args.empty() && args[0] == "status") {
         line.command = ServiceCommandLine::Command::Status;
         ++i;
+    } else if (!args.empty() && (args[0] == "backup" || args[0] == "restore")) {
+        line.command =
+            args[0] == "backup" ? ServiceCommandLine::Command::Backup : ServiceCommandLine::Command::Restore;
+        if (args.size() < 2 || args[1].empty() || args[1].starts_with("--"))
+            return CommandLineError{std::string(args[0]) + " needs a FILE"};
+        line.backupFile = std::filesystem::path(args[1]);
+        i = 2;
     }
     for (; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -45,6 +52,12 @@ std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::
         if (arg == "--version") {
             line.command = ServiceCommandLine::Command::Version;
             return line;
+        }
+        if (arg == "--check-config") {
+            if (line.command != ServiceCommandLine::Command::Serve)
+                return CommandLineError{"--check-config is no option of a command"};
+            line.command = ServiceCommandLine::Command::CheckConfig;
+            continue;
         }
         std::string_view name = arg;
         std::optional<std::string_view> value;
@@ -77,27 +90,37 @@ std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::
 
 std::string serviceUsage()
 {
-    return "Usage: tessaro-service [status] [--listen HOST:PORT] [--data-dir DIR] [--database URL]\n"
-           "                      [--settings FILE]\n"
+    return "Usage: tessaro-service [--listen HOST:PORT] [--data-dir DIR] [--database URL] [--settings FILE]\n"
+           "       tessaro-service --check-config [--data-dir DIR] [--settings FILE]\n"
+           "       tessaro-service status [--data-dir DIR] [--database URL]\n"
+           "       tessaro-service backup FILE [--data-dir DIR] [--database PATH]\n"
+           "       tessaro-service restore FILE [--data-dir DIR] [--database PATH]\n"
            "       tessaro-service --help | --version\n"
            "\n"
            "The companion service of Tessaro: address discovery, the deal feed, link\n"
-           "conversion, rule upload, the update check and feedback, with /healthz and\n"
-           "/metrics for operators. It fills its deal feed by searching the six deal\n"
-           "sites for the words of every uploaded rule and the FeedKeywords setting\n"
-           "(separated by | or ,), each site at most once per SiteSpacing seconds\n"
+           "conversion, rule upload, the update check and feedback, with /healthz,\n"
+           "/readyz and /metrics for operators. It fills its deal feed by searching the\n"
+           "six deal sites for the words of every uploaded rule and the FeedKeywords\n"
+           "setting (separated by | or ,), each site at most once per SiteSpacing seconds\n"
            "(default 5), each word again every KeywordInterval minutes (default 5).\n"
            "\n"
-           "  status             print counts and site health as JSON, then exit\n"
+           "  status             print counts and site health as JSON, then exit; a\n"
+           "                     store that does not exist is an error, never made\n"
+           "  backup FILE        copy the SQLite store to FILE, also while the service runs\n"
+           "  restore FILE       replace the SQLite store by the copy in FILE; refused\n"
+           "                     while a service uses the data directory\n"
+           "  --check-config     check the settings file: each unusable value and unknown\n"
+           "                     key is named; exit 1 when there is any, 0 when all is well\n"
            "  --listen HOST:PORT address to serve on (default 127.0.0.1:8780; port 0: any free port)\n"
            "  --data-dir DIR     data directory (default: the program's)\n"
            "  --database URL     a postgresql:// URL, or the path of a SQLite file\n"
            "                     (default: service.db in the data directory)\n"
            "  --settings FILE    settings file (default: Settings.ini in the data directory)\n"
            "\n"
-           "Logs one line per event to standard error. SIGTERM or SIGINT finish the\n"
-           "requests in flight, stop scraping at a page boundary and end the service\n"
-           "with status 0.\n";
+           "Logs one line per event to standard error. SIGHUP reads the settings file\n"
+           "again (a file with a problem is not applied; the log says why). SIGTERM or\n"
+           "SIGINT finish the requests in flight, stop scraping at a page boundary and\n"
+           "end the service with status 0.\n";
 }
 
 } // namespace tessaro::server

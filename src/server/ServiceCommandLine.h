@@ -10,13 +10,14 @@ namespace tessaro::server {
 
 /// What the command line of tessaro-service asks for.
 struct ServiceCommandLine {
-    enum class Command { Serve, Status, Help, Version };
+    enum class Command { Serve, Status, CheckConfig, Backup, Restore, Help, Version };
     Command command = Command::Serve;
     std::string listenHost = "127.0.0.1";
     int listenPort = 8780;
     std::filesystem::path dataDirectory; ///< empty: the program's data directory
     std::string database;                ///< empty: service.db in the data directory
     std::filesystem::path settingsFile;  ///< empty: Settings.ini beside the data
+    std::filesystem::path backupFile;    ///< the file of "backup FILE" and "restore FILE"
 };
 
 /// A command line that cannot be followed, and why.
@@ -25,8 +26,9 @@ struct CommandLineError {
 };
 
 /// Reads the arguments after the program's name: an optional command
-/// ("status"), then "--listen HOST:PORT", "--data-dir DIR", "--database URL",
-/// "--settings FILE" (each also as "--name=value"), "--help", "--version".
+/// ("status", "backup FILE", "restore FILE"), then "--listen HOST:PORT",
+/// "--data-dir DIR", "--database URL", "--settings FILE" (each also as
+/// "--name=value"), "--check-config", "--help", "--version".
 std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::span<const std::string_view> args);
 
 /// HOST:PORT with a port from 0 to 65535 (0: any free port); an IPv6 host in

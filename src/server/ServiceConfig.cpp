@@ -12,21 +12,94 @@ namespace tessaro::server {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> PlatformNames = {"Taobao", "Jd", "Other"};
-
-template <typename Number>
-void readNumber(const settings::IniDocument& ini, std::string_view key, Number& target, Number lowest)
+// A public address as discovery repeats it: http or https, a host and an
+// optional port, nothing after (no path, query or tag), no blank or control
+// byte.
+std::string readPublicAddress(std::string_view text, ServiceConfig& config)
 {
-    const std::optional<std::string> text = ini.value(settings::SettingsSection, key);
-    if (!text)
-        return;
-    Number value{};
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error == std::errc() && end == text->data() + text->size() && value >= lowest)
-        target = value;
+    std::string address(text);
+    while (address.ends_with('/'))
+        address.pop_back();
+    const std::size_t scheme = address.find("://");
+    const std::string_view name = scheme == std::string::npos ? "" : std::string_view(address).substr(0, scheme);
+    const std::string_view rest = scheme == std::string::npos ? "" : std::string_view(address).substr(scheme + 3);
+    bool plain = !rest.empty();
+    for (const char c : rest) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f || c == '/' || c == '?' || c == '#' || c == '@' || c == '\\')
+            plain = false;
+    }
+    if (!address.empty() && ((name != "http" && name != "https") || !plain))
+        return "not an address http[s]://HOST[:PORT]";
+    config.publicAddress = std::move(address);
+    return {};
+}
+
+std::string readTrustedProxies(std::string_view text, ServiceConfig& config)
+{
+    std::string why;
+    std::optional<ProxyTrust> trust = ProxyTrust::parse(text, &why);
+    if (!trust)
+        return why;
+    config.trustedProxies = std::move(*trust);
+    return {};
+}
+
+std::vector<SettingRow<ServiceConfig>> makeRows()
+{
+    using C = ServiceConfig;
+    std::vector<SettingRow<ServiceConfig>> rows = {
+        {"ServicePublicAddress", "the address clients reach the service at, http[s]://HOST[:PORT], named by discovery",
+         &readPublicAddress},
+        {"TrustedProxies", "reverse proxies (addresses, CIDR ranges) whose X-Forwarded-For and -Proto are believed",
+         &readTrustedProxies},
+        {"MaxBodyBytes", "the largest request body, in bytes (1024 to 1073741824; 1048576)",
+         wholeNumberSetting(&C::maxBodyBytes, std::size_t{1024}, std::size_t{1} << 30)},
+        {"MaxFieldBytes", "the longest query value or machine id, in bytes (256 to 1048576; 8192)",
+         wholeNumberSetting(&C::maxFieldBytes, std::size_t{256}, std::size_t{1} << 20)},
+        {"MaxRuleLineBytes", "the longest uploaded rule line, in bytes (256 to 1048576; 4096)",
+         wholeNumberSetting(&C::maxRuleLineBytes, std::size_t{256}, std::size_t{1} << 20)},
+        {"MaxRulesPerMachine", "the most rules one machine id may upload (1 to 100000; 200)",
+         wholeNumberSetting(&C::maxRulesPerMachine, 1, 100000)},
+        {"RequestsPerMinute", "requests per client address per minute, 0 for no limit (0 to 1000000; 600)",
+         wholeNumberSetting(&C::requestsPerMinute, 0, 1000000)},
+        {"MaxPushesPerTargetPerHour", "pushes to one push target per hour, across all machine ids (1 to 100000; 30)",
+         wholeNumberSetting(&C::maxPushesPerTargetPerHour, 1, 100000)},
+        {"KeepAliveSeconds", "how long an idle connection is kept open (0 to 3600; 5)",
+         wholeNumberSetting(&C::keepAliveSeconds, 0, 3600)},
+        {"ServiceThreads", "threads that answer requests (2 to 1024; 64)", wholeNumberSetting(&C::threads, 2, 1024)},
+        {"LeaseSeconds", "how long a dead scraper's keyword stays claimed (10 to 86400; 300)",
+         wholeNumberSetting(&C::leaseSeconds, 10, 86400)},
+    };
+    // Platform codes "1" (淘宝 and 天猫), "2" (京东) and "3" (any other shop).
+    static const std::array<std::string, 3> platforms = {"Taobao", "Jd", "Other"};
+    static const std::array<std::string, 3> shops = {"淘宝 and 天猫", "京东", "other shops"};
+    // Rows view their names and meanings: they are kept here.
+    static std::array<std::string, 12> texts;
+    for (std::size_t i = 0; i < platforms.size(); ++i) {
+        texts[4 * i] = "ConversionTemplate" + platforms[i];
+        texts[4 * i + 1] = "the link conversion template for " + shops[i] + "; {url} is the encoded link";
+        texts[4 * i + 2] = "ConversionPassword" + platforms[i];
+        texts[4 * i + 3] = "the shop password template for " + shops[i] + " (empty: none)";
+        rows.push_back({texts[4 * i], texts[4 * i + 1], [i](std::string_view text, C& config) {
+                            config.conversionTemplates[i] = std::string(text);
+                            return std::string();
+                        }});
+        rows.push_back({texts[4 * i + 2], texts[4 * i + 3], [i](std::string_view text, C& config) {
+                            config.conversionPasswords[i] = std::string(text);
+                            return std::string();
+                        }});
+    }
+    return rows;
 }
 
 } // namespace
+
+const std::vector<SettingRow<ServiceConfig>>& ServiceConfig::settingRows()
+{
+    static const std::vector<SettingRow<ServiceConfig>> rows = makeRows();
+    return rows;
+}
 
 ServiceConfig ServiceConfig::loadFile(const std::filesystem::path& path)
 {
@@ -36,27 +109,14 @@ ServiceConfig ServiceConfig::loadFile(const std::filesystem::path& path)
     return parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-ServiceConfig ServiceConfig::parse(std::string_view iniText)
+ServiceConfig ServiceConfig::parse(std::string_view iniText, std::vector<SettingProblem>* problems)
 {
     const settings::IniDocument ini = settings::IniDocument::parse(iniText, settings::IniDocument::Encoding::Utf8);
     ServiceConfig config;
-    config.publicAddress = ini.value(settings::SettingsSection, "ServicePublicAddress").value_or("");
-    while (config.publicAddress.ends_with('/'))
-        config.publicAddress.pop_back();
-    for (std::size_t i = 0; i < PlatformNames.size(); ++i) {
-        config.conversionTemplates[i] =
-            ini.value(settings::SettingsSection, "ConversionTemplate" + std::string(PlatformNames[i])).value_or("");
-        config.conversionPasswords[i] =
-            ini.value(settings::SettingsSection, "ConversionPassword" + std::string(PlatformNames[i])).value_or("");
-    }
-    readNumber(ini, "MaxBodyBytes", config.maxBodyBytes, std::size_t{1024});
-    readNumber(ini, "MaxFieldBytes", config.maxFieldBytes, std::size_t{256});
-    readNumber(ini, "MaxRuleLineBytes", config.maxRuleLineBytes, std::size_t{256});
-    readNumber(ini, "MaxRulesPerMachine", config.maxRulesPerMachine, 1);
-    readNumber(ini, "RequestsPerMinute", config.requestsPerMinute, 0);
-    readNumber(ini, "MaxPushesPerTargetPerHour", config.maxPushesPerTargetPerHour, 1);
-    readNumber(ini, "ServiceThreads", config.threads, 2);
-    readNumber(ini, "KeepAliveSeconds", config.keepAliveSeconds, 0);
+    std::vector<SettingProblem> found;
+    readSettingRows(ini, settingRows(), config, found);
+    if (problems)
+        problems->insert(problems->end(), found.begin(), found.end());
     return config;
 }
 

@@ -1,21 +1,31 @@
 #pragma once
 
+#include "server/ProxyTrust.h"
+#include "server/SettingProblem.h"
+#include "server/SettingRow.h"
+
 #include <array>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::server {
 
 /// The service's own settings, read from the [Settings] section of the same
 /// Settings.ini as the program's (the program ignores these keys). Every
-/// key has a default; a value that is no usable number keeps the default.
+/// key has a default; a value that cannot be used keeps the default and is
+/// reported by name (settingRows() is the one table of keys).
 struct ServiceConfig {
     /// The address clients reach this service at, "scheme://host[:port]",
-    /// named in the discovery reply (ServicePublicAddress). Empty: "http://"
-    /// and the Host the request was sent to.
+    /// named in the discovery reply (ServicePublicAddress). Empty: the
+    /// listener's own address, with the scheme a trusted proxy forwarded.
     std::string publicAddress;
+
+    /// Proxies whose X-Forwarded-For and X-Forwarded-Proto are believed
+    /// (TrustedProxies).
+    ProxyTrust trustedProxies;
 
     /// Link conversion by platform code ("1" 淘宝 and 天猫, "2" 京东, "3"
     /// others): a template whose "{url}" is replaced by the percent-encoded
@@ -44,10 +54,18 @@ struct ServiceConfig {
     /// connection holds one while it is open.
     int threads = 64;
 
+    /// How long a claimed keyword is held by a scraper that stopped renewing
+    /// it (LeaseSeconds): a killed process's work is taken over after this.
+    int leaseSeconds = 300;
+
     /// The configuration in the file at `path`; a missing file gives the defaults.
     static ServiceConfig loadFile(const std::filesystem::path& path);
-    /// The configuration in an INI text.
-    static ServiceConfig parse(std::string_view iniText);
+    /// The configuration in an INI text; each value that cannot be used is
+    /// added to `problems` when given.
+    static ServiceConfig parse(std::string_view iniText, std::vector<SettingProblem>* problems = nullptr);
+
+    /// Every key this configuration reads, with its meaning and its reader.
+    static const std::vector<SettingRow<ServiceConfig>>& settingRows();
 
     /// The index into the conversion arrays of a platform code, or -1.
     static int platformIndex(std::string_view code);

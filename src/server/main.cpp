@@ -1,21 +1,26 @@
 // tessaro-service: the companion service of Tessaro, standalone.
 #include "platform/DataDirectory.h"
+#include "platform/DataDirectoryLock.h"
 #include "settings/Settings.h"
 #include "server/ServiceClock.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
+#include "server/ServiceSettings.h"
+#include "server/SettingsReload.h"
 #include "server/StatusReport.h"
 #include "server/http/ServiceServer.h"
 #include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
 #include "server/store/PostgresStore.h"
+#include "server/store/SqliteBackup.h"
 #include "server/store/StoreLocation.h"
 #include "util/http/HttpClient.h"
 
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -29,18 +34,45 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 // The standalone service opens PostgreSQL too, for several processes on one
-// database; the embedded service opens SQLite alone.
+// database; the embedded service opens SQLite alone. The server's notices
+// go through the log.
 StoreResult<std::unique_ptr<ServiceStore>> openStore(const ServiceCommandLine& line,
-                                                     const std::filesystem::path& dataDirectory)
+                                                     const std::filesystem::path& dataDirectory, ServiceLog* log)
 {
-    return openServiceStore(line.database, dataDirectory, [](const std::string& url) {
-        return PostgresStore::open(url);
+    return openServiceStore(line.database, dataDirectory, [log](const std::string& url) {
+        PgNotices notices;
+        if (log)
+            notices = [log](std::string_view notice) {
+                if (notice.starts_with("WARNING"))
+                    log->warning("PostgreSQL: " + std::string(notice));
+                else
+                    log->info("PostgreSQL: " + std::string(notice));
+            };
+        return PostgresStore::open(url, 4, notices);
     });
+}
+
+// The SQLite file a command line names, or nothing for PostgreSQL.
+std::optional<std::filesystem::path> sqliteFile(const ServiceCommandLine& line,
+                                                const std::filesystem::path& dataDirectory)
+{
+    if (isPostgresUrl(line.database))
+        return std::nullopt;
+    return line.database.empty() ? dataDirectory / DefaultDatabaseFile : std::filesystem::path(line.database);
+}
+
+std::filesystem::path settingsFileOf(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
+{
+    if (!line.settingsFile.empty())
+        return line.settingsFile;
+    if (!line.dataDirectory.empty())
+        return dataDirectory / "Settings.ini";
+    return settings::Settings::settingsFilePath();
 }
 
 // SIGTERM, SIGINT and SIGHUP are taken by one thread with sigwait, never by
 // a handler: the threads started later inherit the blocked set.
-sigset_t stopSignals()
+sigset_t serviceSignals()
 {
     sigset_t set;
     sigemptyset(&set);
@@ -50,9 +82,26 @@ sigset_t stopSignals()
     return set;
 }
 
+int runCheckConfig(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
+{
+    const ServiceSettings loaded = ServiceSettings::load(settingsFileOf(line, dataDirectory));
+    for (const std::string& complaint : loaded.complaints())
+        std::cerr << "tessaro-service: " << complaint << "\n";
+    if (!loaded.clean())
+        return ExitFailed;
+    std::cout << loaded.file.string() << ": every setting is usable\n";
+    return ExitDone;
+}
+
 int runStatus(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
 {
-    auto opened = openStore(line, dataDirectory);
+    // A report of a store that is not there would make an empty one.
+    if (const auto file = sqliteFile(line, dataDirectory); file && !std::filesystem::exists(*file)) {
+        std::cerr << "tessaro-service: no store at " << file->string()
+                  << " (status makes none; name the service's data directory with --data-dir)\n";
+        return ExitFailed;
+    }
+    auto opened = openStore(line, dataDirectory, nullptr);
     if (!opened) {
         std::cerr << "tessaro-service: " << opened.error() << "\n";
         return ExitFailed;
@@ -61,19 +110,65 @@ int runStatus(const ServiceCommandLine& line, const std::filesystem::path& dataD
     return ExitDone;
 }
 
+int runBackup(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
+{
+    const std::optional<std::filesystem::path> store = sqliteFile(line, dataDirectory);
+    if (!store) {
+        std::cerr << "tessaro-service: backup copies SQLite stores; back up PostgreSQL with pg_dump\n";
+        return ExitFailed;
+    }
+    if (std::string why = backupSqliteStore(*store, line.backupFile); !why.empty()) {
+        std::cerr << "tessaro-service: " << why << "\n";
+        return ExitFailed;
+    }
+    std::cout << "copied " << store->string() << " to " << line.backupFile.string() << "\n";
+    return ExitDone;
+}
+
+int runRestore(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
+{
+    const std::optional<std::filesystem::path> store = sqliteFile(line, dataDirectory);
+    if (!store) {
+        std::cerr << "tessaro-service: restore replaces SQLite stores; restore PostgreSQL with pg_restore\n";
+        return ExitFailed;
+    }
+    // Held until the store is replaced, so no service starts on it meanwhile.
+    const auto lock = platform::DataDirectoryLock::tryTake(dataDirectory, platform::DataDirectoryLock::ServiceRole);
+    if (!lock) {
+        std::cerr << "tessaro-service: a service is using " << dataDirectory.string()
+                  << "; stop it before restoring\n";
+        return ExitFailed;
+    }
+    if (std::string why = restoreSqliteStore(line.backupFile, *store); !why.empty()) {
+        std::cerr << "tessaro-service: " << why << "\n";
+        return ExitFailed;
+    }
+    std::cout << "restored " << store->string() << " from " << line.backupFile.string() << "\n";
+    return ExitDone;
+}
+
 int runService(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
 {
-    ServiceLog log(std::cerr);
-    const std::filesystem::path settingsFile =
-        !line.settingsFile.empty()    ? line.settingsFile
-        : !line.dataDirectory.empty() ? dataDirectory / "Settings.ini"
-                                      : settings::Settings::settingsFilePath();
-    const settings::Settings settings = settings::Settings::loadFile(settingsFile);
-    for (const std::string& key : settings.unusableHostSettings())
-        log.warning("setting " + key + " holds no usable address and is not used");
-    util::prepareHttpClient(settings.tlsCaFile());
+    ServiceLog log(std::cerr, ServiceLog::standardErrorIsJournal());
+    const std::filesystem::path settingsFile = settingsFileOf(line, dataDirectory);
+    ServiceSettings loaded = ServiceSettings::load(settingsFile);
+    for (const std::string& complaint : loaded.complaints())
+        log.warning("setting " + complaint);
+    util::prepareHttpClient(loaded.program.tlsCaFile());
 
-    auto opened = openStore(line, dataDirectory);
+    // One service per SQLite store's data directory: a second would scrape
+    // and push beside the first on the same file.
+    std::optional<platform::DataDirectoryLock> lock;
+    if (sqliteFile(line, dataDirectory)) {
+        lock = platform::DataDirectoryLock::tryTake(dataDirectory, platform::DataDirectoryLock::ServiceRole);
+        if (!lock) {
+            log.error("the data directory " + dataDirectory.string()
+                      + " is in use by another service (or its lock file cannot be made); not starting");
+            return ExitFailed;
+        }
+    }
+
+    auto opened = openStore(line, dataDirectory, &log);
     if (!opened) {
         log.error(opened.error());
         return ExitFailed;
@@ -83,50 +178,62 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
 
     // One clock for every part: the times they keep and their waits.
     SystemClock clock;
-    const ServiceConfig config = ServiceConfig::loadFile(settingsFile);
     ScrapeScheduler::Options scraping;
-    scraping.config = ScrapeConfig::loadFile(settingsFile);
-    scraping.settings = settings;
+    scraping.config = loaded.scraping;
+    scraping.settings = loaded.program;
+    scraping.lease = std::chrono::seconds(loaded.config.leaseSeconds);
     ScrapeScheduler scheduler(*store, log, clock, std::move(scraping));
 
     ServiceServer::Options options;
-    options.config = config;
+    options.config = loaded.config;
     options.dataDirectory = dataDirectory;
     options.hooks = scheduler.hooks();
     ServiceServer server(*store, log, clock, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
     if (port == 0) {
-        log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort));
+        log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort)
+                  + " (the address is in use or not this machine's); not starting");
         return ExitFailed;
     }
     const bool v6 = line.listenHost.find(':') != std::string::npos;
     log.info("listening on http://" + (v6 ? "[" + line.listenHost + "]" : line.listenHost) + ":"
              + std::to_string(port));
 
+    const bool loopback = line.listenHost == "127.0.0.1" || line.listenHost == "::1" || line.listenHost == "localhost";
+    if (!loopback && loaded.config.publicAddress.empty())
+        log.warning("ServicePublicAddress is not set: discovery names the address each connection reached, "
+                    "which clients behind another network or a proxy may not reach");
+
     if (!scheduler.start(server.metrics(), server.feed())) {
         log.error("the scraping could not start");
         return ExitFailed;
     }
 
-    std::jthread signalWatcher([&server, &scheduler, &log] {
-        const sigset_t set = stopSignals();
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0)
-            return;
-        log.info(std::string("received ")
-                 + (signal == SIGTERM  ? "SIGTERM"
-                    : signal == SIGINT ? "SIGINT"
-                                       : "SIGHUP")
-                 + ", finishing the requests in flight");
-        server.stop();
-        scheduler.stop();
-    });
     // Pushes for the uploaded rules go out whether or not a program runs.
+    // Its options are taken before the signal watcher may change `loaded`.
     ServerMonitor::Options monitoring;
-    monitoring.settings = settings;
-    monitoring.config = config;
+    monitoring.settings = loaded.program;
+    monitoring.config = loaded.config;
     // Not the program's own file: an embedded service shares its data directory.
     monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
+
+    std::jthread signalWatcher([&server, &scheduler, &log, &loaded, settingsFile] {
+        const sigset_t set = serviceSignals();
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0)
+                return;
+            if (signal == SIGHUP) {
+                reloadSettings(settingsFile, loaded, server, log);
+                continue;
+            }
+            log.info(std::string("received ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT")
+                     + ", finishing the requests in flight");
+            server.stop();
+            scheduler.stop();
+            return;
+        }
+    });
     ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
 
@@ -147,8 +254,11 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
 
 int main(int argc, char* argv[])
 {
-    const sigset_t set = stopSignals();
+    const sigset_t set = serviceSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Every file the service writes (its store and journals, held pushes,
+    // locks, backups) holds rules, machine ids or push keys: its owner's alone.
+    ::umask(077);
 
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = parseServiceCommandLine(args);
@@ -159,7 +269,8 @@ int main(int argc, char* argv[])
     const ServiceCommandLine& line = std::get<ServiceCommandLine>(parsed);
     switch (line.command) {
     case ServiceCommandLine::Command::Help:
-        std::cout << serviceUsage();
+        std::cout << serviceUsage() << "\nSettings (in the [Settings] section of the settings file):\n"
+                  << ServiceSettings::describeKeys();
         return ExitDone;
     case ServiceCommandLine::Command::Version:
         std::cout << "tessaro-service " << TESSARO_SERVICE_VERSION << "\n";
@@ -167,14 +278,20 @@ int main(int argc, char* argv[])
     default:
         break;
     }
-    std::filesystem::path dataDirectory = line.dataDirectory;
-    if (dataDirectory.empty()) {
-        dataDirectory = platform::dataDirectory();
-    } else {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDirectory, ec);
-    }
-    if (line.command == ServiceCommandLine::Command::Status)
+    std::filesystem::path dataDirectory = line.dataDirectory.empty() ? platform::dataDirectory() : line.dataDirectory;
+    switch (line.command) {
+    case ServiceCommandLine::Command::CheckConfig:
+        return runCheckConfig(line, dataDirectory);
+    case ServiceCommandLine::Command::Status:
         return runStatus(line, dataDirectory);
+    case ServiceCommandLine::Command::Backup:
+        return runBackup(line, dataDirectory);
+    case ServiceCommandLine::Command::Restore:
+        return runRestore(line, dataDirectory);
+    default:
+        break;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dataDirectory, ec);
     return runService(line, dataDirectory);
 }

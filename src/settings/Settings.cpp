@@ -117,6 +117,14 @@ bool followsEmbeddedService(const Settings& settings)
     return given.empty() || given == findDefault("ServiceHost")->value;
 }
 
+std::vector<std::string_view> Settings::keys()
+{
+    std::vector<std::string_view> names;
+    for (const SettingDefault& entry : Defaults)
+        names.push_back(entry.key);
+    return names;
+}
+
 Settings Settings::load()
 {
     return loadFile(settingsFilePath());

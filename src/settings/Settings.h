@@ -34,6 +34,9 @@ public:
     /// Settings from the text of an INI file.
     static Settings parse(std::string_view iniText);
 
+    /// The name of every setting, in the order of the settings table.
+    static std::vector<std::string_view> keys();
+
     /// The raw text of a setting (its default when the file does not set it);
     /// empty for a key that is no setting.
     std::string value(std::string_view key) const;

@@ -77,6 +77,21 @@ TEST(EmbeddedServiceTest, TheFirstOwnsAndTheNextUsesItsPort)
     EXPECT_TRUE(next->ownsService());
 }
 
+// The log names machine ids and rule words: its owner's alone, also a log
+// an earlier version left readable by others.
+TEST(EmbeddedServiceTest, ItsLogIsPrivate)
+{
+    const std::filesystem::path home = makeTempDir("embedded-log");
+    std::ofstream(home / "service.log") << "an earlier run\n";
+    std::filesystem::permissions(home / "service.log",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                     | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    auto owner = startOn(home);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(std::filesystem::status(home / "service.log").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST(EmbeddedServiceTest, APortFileLeftByAnEndedOwnerIsReplaced)
 {
     const std::filesystem::path home = makeTempDir("embedded-stale");

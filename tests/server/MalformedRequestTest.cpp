@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"UploadWithoutRules", "POST", "/tjxx", "id=m1", 400},
         BadRequest{"IdWithControlCharacter", "POST", "/tjxx", "id=m\n1&jknr=", 400},
         BadRequest{"OverlongId", "POST", "/tjxx", "id=" + std::string(300, 'm') + "&jknr=", 400},
+        // Kept as sent, an id with invalid UTF-8 would be stored as another's.
+        BadRequest{"IdNotUtf8", "POST", "/tjxx",
+                   "id=m\xff"
+                   "1&jknr=",
+                   400},
         BadRequest{"TooManyRules", "POST", "/tjxx", "id=m1&jknr=" + rules(3), 400},
         BadRequest{"OverlongLine", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 300), 400},
         BadRequest{"OverlargeBody", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 5000), 413},
@@ -86,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"EmptyFeedback", "GET", "/fk.php?rjm=qmtx&nr=&IMEI=x&bbh=1.0", "", 400},
         BadRequest{"OverlongFeedback", "GET", "/fk.php?rjm=qmtx&nr=" + std::string(300, 'f'), "", 400},
         BadRequest{"OverlongMachineInFeedback", "GET", "/fk.php?nr=a&IMEI=" + std::string(300, 'i'), "", 400},
+        BadRequest{"MachineInFeedbackWithEscape", "GET", "/fk.php?nr=a&IMEI=m%1B1", "", 400},
         BadRequest{"OverlongTarget", "GET", "/hqxsj?x=" + std::string(9000, 'x'), "", 414},
         BadRequest{"UnknownPath", "GET", "/corvella/other.php", "", 404}),
     [](const testing::TestParamInfo<BadRequest>& info) { return std::string(info.param.name); });

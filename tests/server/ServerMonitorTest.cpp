@@ -75,6 +75,7 @@ public:
     std::string backendName() const override { return store_.backendName(); }
     StoreResult<int> schemaVersion() override { return store_.schemaVersion(); }
     StoreResult<Done> ping() override { return store_.ping(); }
+    StoreResult<Done> probeWrite() override { return store_.probeWrite(); }
     StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) override
     {
         return store_.addDeals(deals, now);

@@ -143,7 +143,10 @@ TEST(ServiceProgram, AnswersItsCommandLine)
          std::vector<std::vector<std::string>>{{"--listen", "localhost"},
                                                {"--listen", "127.0.0.1:70000"},
                                                {"--frobnicate"},
-                                               {"--database"}}) {
+                                               {"--database"},
+                                               {"backup"},
+                                               {"restore", "--data-dir", "/tmp"},
+                                               {"status", "--check-config"}}) {
         const ChildResult refused = runChild(Program, bad);
         EXPECT_EQ(refused.exitCode, 2) << bad.front();
         EXPECT_NE(refused.err.find("Usage:"), std::string::npos);

@@ -8,7 +8,10 @@
 #include "server/store/StoreLocation.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaro::server {
 
@@ -74,6 +77,12 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     std::error_code ec;
     if (std::filesystem::file_size(logPath, ec) > LogRotateBytes && !ec)
         std::filesystem::rename(logPath, dataDirectory_ / "service.log.1", ec);
+    // The log names machine ids and rule words: its owner's alone, also a
+    // log an earlier version left readable by others.
+    if (const int fd = ::open(logPath.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     logFile_.open(logPath, std::ios::app);
     log_ = std::make_unique<ServiceLog>(logFile_);
     auto opened = openServiceStore("", dataDirectory_);

@@ -8,11 +8,17 @@ constexpr auto WindowLength = std::chrono::minutes(1);
 
 } // namespace
 
+void RequestRate::setLimit(int perMinute)
+{
+    std::lock_guard lock(mutex_);
+    perMinute_ = perMinute;
+}
+
 bool RequestRate::admit(const std::string& client, Instant now)
 {
+    std::lock_guard lock(mutex_);
     if (perMinute_ <= 0)
         return true;
-    std::lock_guard lock(mutex_);
     if (now - lastSweep_ >= WindowLength)
         forgetEnded(now);
     Window& window = windows_[client];

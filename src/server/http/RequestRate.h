@@ -20,6 +20,9 @@ public:
 
     explicit RequestRate(int perMinute) : perMinute_(perMinute) {}
 
+    /// A new limit, from the next request on (a reload of the settings).
+    void setLimit(int perMinute);
+
     /// Counts one request of `client` at `now`, a monotonic reading; false
     /// when it is over the limit.
     bool admit(const std::string& client, Instant now);

@@ -4,6 +4,7 @@
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorLine.h"
+#include "util/text/Charset.h"
 #include "util/text/UrlCoding.h"
 
 namespace tessaro::server {
@@ -25,6 +26,11 @@ bool hasControlCharacter(std::string_view text)
 
 } // namespace
 
+bool usableMachineId(std::string_view id, std::size_t bound)
+{
+    return !id.empty() && id.size() <= bound && !hasControlCharacter(id) && util::isValidUtf8(id);
+}
+
 std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, const ServiceConfig& config)
 {
     // The id is sent as it is, so it may hold any byte; the rule text is
@@ -36,8 +42,8 @@ std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, co
     upload.machineId = std::string(body.substr(IdPrefix.size(), rulesAt - IdPrefix.size()));
     if (upload.machineId.empty())
         return UploadRefusal{"the machine id is empty"};
-    if (upload.machineId.size() > config.maxFieldBytes || hasControlCharacter(upload.machineId))
-        return UploadRefusal{"the machine id is too long or holds control characters"};
+    if (!usableMachineId(upload.machineId, config.maxFieldBytes))
+        return UploadRefusal{"the machine id is too long, holds control characters or is not UTF-8"};
     upload.machineId = storableText(upload.machineId);
 
     const std::string text = util::urlDecode(body.substr(rulesAt + RulesKey.size()));

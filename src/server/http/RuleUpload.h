@@ -27,6 +27,11 @@ struct UploadRefusal {
     std::string reason;
 };
 
+/// Whether a machine id can be kept as it was sent: valid UTF-8, no control
+/// character, at most `bound` bytes and not empty. Ids that differ only in
+/// invalid bytes would otherwise be stored as one.
+bool usableMachineId(std::string_view id, std::size_t bound);
+
 /// Reads the form body "id=" + machine id (unencoded) + "&jknr=" + the
 /// percent-encoded rule text. The text is cut into lines and each read by
 /// the seven-part rule; a rule that pushes to the desktop only is kept but

@@ -4,6 +4,7 @@
 #include "server/http/LinkConversionReply.h"
 #include "server/http/PriceHistoryReply.h"
 #include "server/http/QueryText.h"
+#include "server/http/ReleaseFile.h"
 #include "server/http/ReleaseManifest.h"
 #include "server/http/RuleUpload.h"
 #include "client/ItemIdentity.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace tessaro::server {
@@ -49,26 +51,13 @@ std::string_view endpointOf(std::string_view path)
         return "history";
     if (path == "/healthz")
         return "healthz";
+    if (path == "/readyz")
+        return "readyz";
     if (path == "/metrics")
         return "metrics";
     if (path.starts_with("/releases/"))
         return "release";
     return "other";
-}
-
-// A Host header that can stand in an address as it is: a name or address
-// and a port, nothing that could carry a path or a tag.
-bool usableHost(std::string_view host)
-{
-    if (host.empty() || host.size() > 255)
-        return false;
-    for (const char c : host) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-                        || c == '-' || c == ':' || c == '[' || c == ']';
-        if (!plain)
-            return false;
-    }
-    return true;
 }
 
 void refuse(httplib::Response& response, int status, const std::string& reason)
@@ -103,6 +92,7 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
     , options_(std::move(options))
     , feed_(store, clock)
     , rate_(options_.config.requestsPerMinute)
+    , live_(std::make_shared<const ServiceConfig>(options_.config))
     , http_(std::make_unique<httplib::Server>())
 {
     const int threads = options_.config.threads;
@@ -172,13 +162,59 @@ void ServiceServer::stop()
     http_->stop();
 }
 
+void ServiceServer::reconfigure(const ServiceConfig& config)
+{
+    rate_.setLimit(config.requestsPerMinute);
+    std::lock_guard lock(configLock_);
+    live_ = std::make_shared<const ServiceConfig>(config);
+}
+
+std::shared_ptr<const ServiceConfig> ServiceServer::config() const
+{
+    std::lock_guard lock(configLock_);
+    return live_;
+}
+
+std::string ServiceServer::clientAddress(const httplib::Request& request) const
+{
+    const std::shared_ptr<const ServiceConfig> config = this->config();
+    if (!config->trustedProxies.trusts(request.remote_addr))
+        return request.remote_addr;
+    // Every X-Forwarded-For header, in order, is one list.
+    std::string forwarded;
+    const std::size_t headers = request.get_header_value_count("X-Forwarded-For");
+    for (std::size_t i = 0; i < headers; ++i) {
+        if (!forwarded.empty())
+            forwarded += ',';
+        forwarded += request.get_header_value("X-Forwarded-For", i);
+    }
+    return config->trustedProxies.clientOf(request.remote_addr, forwarded);
+}
+
+bool ServiceServer::firstScrapeDone()
+{
+    if (scrapedOnce_)
+        return true;
+    const StoreResult<std::vector<SiteHealth>> sites = store_.siteHealth();
+    bool scraped = sites && std::any_of(sites->begin(), sites->end(), [](const SiteHealth& site) {
+                       return site.lastSuccess > 0 || site.lastFailure > 0;
+                   });
+    if (!scraped) {
+        const StoreResult<StoreCounts> counts = store_.counts();
+        scraped = counts && counts->keywords == 0;
+    }
+    if (scraped)
+        scrapedOnce_ = true;
+    return scraped;
+}
+
 void ServiceServer::installRoutes()
 {
     httplib::Server& http = *http_;
 
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (request.path == "/healthz" || request.path == "/metrics"
-            || rate_.admit(request.remote_addr, clock_.monotonic()))
+        if (request.path == "/healthz" || request.path == "/metrics" || request.path == "/readyz"
+            || rate_.admit(clientAddress(request), clock_.monotonic()))
             return httplib::Server::HandlerResponse::Unhandled;
         response.set_header("Retry-After", "60");
         response.set_header("Connection", "close");
@@ -199,17 +235,19 @@ void ServiceServer::installRoutes()
     });
 
     // Discovery names this service's own addresses, under the main host's
-    // paths.
+    // paths: the public address when one is set, else the listener's own
+    // address. Never the request's Host header, which any client writes.
     http.Get(std::string(E::discovery), [this](const httplib::Request& request, httplib::Response& response) {
-        std::string root = options_.config.publicAddress;
+        const std::shared_ptr<const ServiceConfig> config = this->config();
+        std::string root = config->publicAddress;
         if (root.empty()) {
-            const std::string host = request.get_header_value("Host");
-            if (usableHost(host))
-                root = "http://" + host;
-            else if (request.local_addr.find(':') != std::string::npos)
-                root = "http://[" + request.local_addr + "]:" + std::to_string(request.local_port);
+            const std::string scheme =
+                config->trustedProxies.schemeOf(request.remote_addr, request.get_header_value("X-Forwarded-Proto"))
+                    .value_or("http");
+            if (request.local_addr.find(':') != std::string::npos)
+                root = scheme + "://[" + request.local_addr + "]:" + std::to_string(request.local_port);
             else
-                root = "http://" + request.local_addr + ":" + std::to_string(request.local_port);
+                root = scheme + "://" + request.local_addr + ":" + std::to_string(request.local_port);
         }
         response.set_content("<diz>" + root + std::string(E::dealDataFallback) + "</diz><zlj>" + root
                                  + std::string(E::linkConversionFallback) + "</zlj><scjk>" + root
@@ -231,19 +269,21 @@ void ServiceServer::installRoutes()
         http.Get(std::string(path), serveFeed);
 
     const auto convert = [this](const httplib::Request& request, httplib::Response& response) {
-        const std::size_t bound = options_.config.maxFieldBytes;
+        const std::shared_ptr<const ServiceConfig> config = this->config();
+        const std::size_t bound = config->maxFieldBytes;
         const std::optional<std::string> link = boundedValue(request, "url", bound, response);
         if (!link)
             return;
         const std::string platform = queryValue(queryOf(request.target), "pt").value_or("");
-        response.set_content(linkConversionReply(options_.config, *link, platform), TextType);
+        response.set_content(linkConversionReply(*config, *link, platform), TextType);
     };
     for (std::string_view path : {E::linkConversionFallback, E::backupLinkConversion})
         http.Get(std::string(path), convert);
 
     const auto upload =
         [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
-            const std::size_t bound = options_.config.maxBodyBytes;
+            const std::shared_ptr<const ServiceConfig> config = this->config();
+            const std::size_t bound = config->maxBodyBytes;
             std::string body;
             bool tooLarge = false;
             const bool received = reader([&](const char* data, std::size_t length) {
@@ -264,9 +304,9 @@ void ServiceServer::installRoutes()
                 refuse(response, 400, "the body could not be read");
                 return;
             }
-            auto read = readRuleUpload(body, options_.config);
+            auto read = readRuleUpload(body, *config);
             if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
-                log_.warning("rule upload from " + request.remote_addr + " refused: " + refusal->reason);
+                log_.warning("rule upload from " + clientAddress(request) + " refused: " + refusal->reason);
                 refuse(response, 400, refusal->reason);
                 return;
             }
@@ -297,7 +337,7 @@ void ServiceServer::installRoutes()
     });
 
     http.Get(std::string(E::feedback), [this](const httplib::Request& request, httplib::Response& response) {
-        const std::size_t bound = options_.config.maxFieldBytes;
+        const std::size_t bound = config()->maxFieldBytes;
         const std::optional<std::string> text = boundedValue(request, "nr", bound, response);
         if (!text)
             return;
@@ -310,6 +350,10 @@ void ServiceServer::installRoutes()
                                 clock_.now()};
         if (feedback.machineId.size() > bound || feedback.appVersion.size() > bound) {
             refuse(response, 400, "a query value is longer than " + std::to_string(bound) + " bytes");
+            return;
+        }
+        if (!feedback.machineId.empty() && !usableMachineId(feedback.machineId, bound)) {
+            refuse(response, 400, "the machine id holds control characters or is not UTF-8");
             return;
         }
         if (const StoreResult<Done> saved = store_.addFeedback(feedback); !saved) {
@@ -364,12 +408,32 @@ void ServiceServer::installRoutes()
         response.set_content(priceHistoryReply(item, *points, at), "application/json; charset=utf-8");
     });
 
-    http.Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {
-        if (const StoreResult<Done> up = store_.ping(); !up) {
-            refuse(response, 503, "store: " + up.error());
-            return;
+    // Liveness: the process answers. It names nothing about the store, whose
+    // reasons (hosts, ports) stay in the log.
+    http.Get("/healthz",
+             [](const httplib::Request&, httplib::Response& response) { response.set_content("ok\n", TextType); });
+
+    // Readiness: the store takes a real write and the feed has been filled
+    // by a first scrape. A change either way is logged once, with the
+    // store's reason; the reply gives a plain reason only.
+    http.Get("/readyz", [this](const httplib::Request&, httplib::Response& response) {
+        const StoreResult<Done> writable = store_.probeWrite();
+        const bool scraped = writable && firstScrapeDone();
+        const bool ready = writable && scraped;
+        if (lastReady_.exchange(ready) != ready) {
+            if (ready)
+                log_.info("ready");
+            else if (!writable)
+                log_.warning("not ready: the store refuses writes: " + writable.error());
+            else
+                log_.info("not ready: the first scrape has not finished");
         }
-        response.set_content("ok\n", TextType);
+        if (!writable)
+            refuse(response, 503, "not ready: the store refuses writes");
+        else if (!scraped)
+            refuse(response, 503, "not ready: the first scrape has not finished");
+        else
+            response.set_content("ready\n", TextType);
     });
 
     http.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
@@ -381,14 +445,40 @@ void ServiceServer::installRoutes()
         } else {
             gauges.storeUp = false;
         }
+        // Up means what readiness means: a store that answers reads but
+        // refuses writes is down.
+        if (!store_.probeWrite())
+            gauges.storeUp = false;
         if (const auto feed = feed_.current())
             gauges.feedDeals = feed->deals;
         response.set_content(metrics_.exposition(gauges), "text/plain; version=0.0.4; charset=utf-8");
     });
 
+    // The releases folder, file by file: a link inside it is followed only
+    // while it stays inside.
     const std::filesystem::path releases = options_.dataDirectory / ReleaseFolder;
-    if (std::error_code ec; std::filesystem::is_directory(releases, ec))
-        http.set_mount_point("/releases", releases.string());
+    http.Get(R"(/releases/(.+))", [releases](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<std::filesystem::path> file = releaseFile(releases, request.matches[1].str());
+        auto in = file ? std::make_shared<std::ifstream>(*file, std::ios::binary) : nullptr;
+        std::error_code ec;
+        const std::uintmax_t size = file ? std::filesystem::file_size(*file, ec) : 0;
+        if (!in || !*in || ec) {
+            refuse(response, 404, "no such release file");
+            return;
+        }
+        response.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
+                                      [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          char buffer[64 * 1024];
+                                          in->seekg(static_cast<std::streamoff>(offset));
+                                          in->read(buffer,
+                                                   static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+                                          const std::streamsize got = in->gcount();
+                                          if (got <= 0)
+                                              return false;
+                                          sink.write(buffer, static_cast<std::size_t>(got));
+                                          return true;
+                                      });
+    });
 }
 
 } // namespace tessaro::server

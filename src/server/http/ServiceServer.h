@@ -8,6 +8,7 @@
 #include "server/http/ServiceMetrics.h"
 #include "server/store/ServiceStore.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +18,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+} // namespace httplib
 
 namespace tessaro::server {
 
@@ -36,7 +38,9 @@ struct ServiceHooks {
 /// HTTP listener: discovery (which names this listener's own addresses), the
 /// deal feed, link conversion, rule upload, the update check and feedback,
 /// each under the paths of the main host and of both fallback sets, and
-/// for operators "/healthz" and "/metrics". Requests are bounded by the
+/// for operators "/healthz" (liveness), "/readyz" (readiness: the store
+/// takes a write and the first scrape is done) and "/metrics". Behind a
+/// trusted proxy the client is the forwarded address. Requests are bounded by the
 /// configuration (body, field and line sizes, rules per machine id,
 /// requests per client per minute); a request that breaks a bound or has no
 /// readable form gets a 4xx reply and changes nothing.
@@ -68,8 +72,22 @@ public:
     ServiceMetrics& metrics() { return metrics_; }
     FeedCache& feed() { return feed_; }
 
+    /// Applies the settings that take effect without a restart: the bounds
+    /// of a request, the request rate, the trusted proxies, the public
+    /// address and the conversion templates. The threads, the keep-alive
+    /// time and the largest body the listener reads ahead stay as they were
+    /// made. Any thread; requests in flight finish on the settings they began with.
+    void reconfigure(const ServiceConfig& config);
+    /// The settings requests are answered with now.
+    std::shared_ptr<const ServiceConfig> config() const;
+
 private:
     void installRoutes();
+    // The client of a request: the peer, or the address a trusted proxy forwarded.
+    std::string clientAddress(const httplib::Request& request) const;
+    // Whether a scrape has finished, by this or another process on the store,
+    // or there is nothing to scrape: until then the feed is not yet filled.
+    bool firstScrapeDone();
 
     ServiceStore& store_;
     ServiceLog& log_;
@@ -78,6 +96,10 @@ private:
     ServiceMetrics metrics_;
     FeedCache feed_;
     RequestRate rate_;
+    mutable std::mutex configLock_; // guards live_
+    std::shared_ptr<const ServiceConfig> live_;
+    std::atomic<bool> scrapedOnce_ = false;
+    std::atomic<bool> lastReady_ = true; // a change of readiness is logged once
     std::unique_ptr<httplib::Server> http_;
     std::mutex stateLock_; // guards the two flags below
     bool serving_ = false;

@@ -14,19 +14,17 @@ namespace tessaro::server {
 
 namespace {
 
-// A non-negative number of `unit`, or nothing.
-std::optional<std::chrono::milliseconds> readDuration(const settings::IniDocument& ini, std::string_view key,
-                                                      double millisecondsPerUnit)
+// A row reader of a duration written as a decimal number of a unit.
+auto durationSetting(std::chrono::milliseconds ScrapeConfig::*member, double millisecondsPerUnit, double highest)
 {
-    const std::optional<std::string> text = ini.value(settings::SettingsSection, key);
-    if (!text)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(value) || value < 0
-        || value > 1e9)
-        return std::nullopt;
-    return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(value * millisecondsPerUnit)));
+    return [member, millisecondsPerUnit, highest](std::string_view text, ScrapeConfig& config) -> std::string {
+        const std::optional<double> value = decimalIn(text, 0, highest);
+        if (!value)
+            return "not a number from 0 to " + std::to_string(static_cast<long long>(highest));
+        config.*member =
+            std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(*value * millisecondsPerUnit)));
+        return {};
+    };
 }
 
 bool isBlank(char c)
@@ -61,14 +59,28 @@ ScrapeConfig ScrapeConfig::loadFile(const std::filesystem::path& path)
     return parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-ScrapeConfig ScrapeConfig::parse(std::string_view iniText)
+const std::vector<SettingRow<ScrapeConfig>>& ScrapeConfig::settingRows()
+{
+    static const std::vector<SettingRow<ScrapeConfig>> rows = {
+        {"SiteSpacing", "the least time between two requests to one deal site, in seconds (0 to 86400; 5)",
+         durationSetting(&ScrapeConfig::siteSpacing, 1000.0, 86400)},
+        {"KeywordInterval", "how often each word is scraped again, in minutes (0 to 525600; 5)",
+         durationSetting(&ScrapeConfig::keywordInterval, 60'000.0, 525600)},
+        // Read below: a list, and any text is one.
+        {"FeedKeywords", "words scraped besides those of the uploaded rules, separated by | or ,",
+         [](std::string_view, ScrapeConfig&) { return std::string(); }},
+    };
+    return rows;
+}
+
+ScrapeConfig ScrapeConfig::parse(std::string_view iniText, std::vector<SettingProblem>* problems)
 {
     const settings::IniDocument ini = settings::IniDocument::parse(iniText, settings::IniDocument::Encoding::Utf8);
     ScrapeConfig config;
-    if (auto spacing = readDuration(ini, "SiteSpacing", 1000.0))
-        config.siteSpacing = *spacing;
-    if (auto interval = readDuration(ini, "KeywordInterval", 60'000.0))
-        config.keywordInterval = *interval;
+    std::vector<SettingProblem> found;
+    readSettingRows(ini, settingRows(), config, found);
+    if (problems)
+        problems->insert(problems->end(), found.begin(), found.end());
 
     const std::string list = ini.value(settings::SettingsSection, "FeedKeywords").value_or("");
     constexpr std::string_view FullWidthComma = "，";

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/SettingProblem.h"
+#include "server/SettingRow.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -9,7 +12,8 @@
 namespace tessaro::server {
 
 /// How the service scrapes the deal sites, read from the [Settings] section
-/// of Settings.ini. A value that is no usable number keeps the default.
+/// of Settings.ini. A value that is no usable number keeps the default and is
+/// reported by name (settingRows() is the one table of keys).
 struct ScrapeConfig {
     /// Words scraped besides those of the stored rules (FeedKeywords),
     /// separated by "|", "," or "，"; blanks around each are dropped.
@@ -22,7 +26,11 @@ struct ScrapeConfig {
     std::chrono::milliseconds keywordInterval = std::chrono::minutes(5);
 
     static ScrapeConfig loadFile(const std::filesystem::path& path);
-    static ScrapeConfig parse(std::string_view iniText);
+    /// Each value that cannot be used is added to `problems` when given.
+    static ScrapeConfig parse(std::string_view iniText, std::vector<SettingProblem>* problems = nullptr);
+
+    /// Every key this configuration reads, with its meaning and its reader.
+    static const std::vector<SettingRow<ScrapeConfig>>& settingRows();
 };
 
 /// A rule's words as the sites are searched for them: blanks trimmed and

@@ -44,8 +44,17 @@ std::string failure(pg_conn* conn, pg_result* result)
 
 } // namespace
 
-PgConnection::PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str()))
+PgConnection::PgConnection(const std::string& conninfo, PgNotices notices)
+    : conn_(PQconnectdb(conninfo.c_str())), notices_(std::move(notices))
 {
+    // Kept through a reset: the processor belongs to the connection object.
+    if (conn_ && notices_)
+        PQsetNoticeProcessor(conn_, &PgConnection::passNotice, this);
+}
+
+void PgConnection::passNotice(void* self, const char* message)
+{
+    static_cast<PgConnection*>(self)->notices_(oneLine(message));
 }
 
 PgConnection::~PgConnection()

@@ -2,6 +2,7 @@
 
 #include "server/store/SqlConnection.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,12 +12,16 @@ struct pg_result;
 
 namespace tessaro::server {
 
+/// Where the server's notices and warnings go (one line each, without its
+/// line break); empty: the library writes them to standard error.
+using PgNotices = std::function<void(std::string_view notice)>;
+
 /// One connection to a PostgreSQL server, closed by the destructor.
 class PgConnection final : public SqlConnection {
 public:
     /// Connects with a libpq connection string or postgresql:// URL; ok()
-    /// tells whether that worked.
-    explicit PgConnection(const std::string& conninfo);
+    /// tells whether that worked. The server's notices go to `notices`.
+    explicit PgConnection(const std::string& conninfo, PgNotices notices = {});
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -33,7 +38,10 @@ public:
     std::string reopen() override;
 
 private:
+    static void passNotice(void* self, const char* message);
+
     pg_conn* conn_;
+    PgNotices notices_;
 };
 
 /// A statement of a PostgreSQL connection. A run brings all its rows at once.

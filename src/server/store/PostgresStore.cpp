@@ -27,12 +27,13 @@ constexpr SqlDialect Postgres{
 
 } // namespace
 
-StoreResult<std::unique_ptr<ServiceStore>> PostgresStore::open(const std::string& url, int connections)
+StoreResult<std::unique_ptr<ServiceStore>> PostgresStore::open(const std::string& url, int connections,
+                                                               const PgNotices& notices)
 {
     using Result = StoreResult<std::unique_ptr<ServiceStore>>;
     std::vector<std::unique_ptr<SqlConnection>> pool;
     for (int i = 0; i < std::max(1, connections); ++i) {
-        auto connection = std::make_unique<PgConnection>(url);
+        auto connection = std::make_unique<PgConnection>(url, notices);
         if (!connection->ok())
             return Result::failure("cannot connect to PostgreSQL: " + connection->lastError());
         pool.push_back(std::move(connection));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/store/PgConnection.h"
 #include "server/store/ServiceStore.h"
 
 #include <memory>
@@ -20,8 +21,10 @@ public:
 
     /// Connects with a postgresql:// URL (or libpq connection string) and
     /// brings the schema up to date. `connections` is how many calls may run
-    /// at once.
-    static StoreResult<std::unique_ptr<ServiceStore>> open(const std::string& url, int connections = 4);
+    /// at once. The server's notices (a schema step's, a deprecation) go to
+    /// `notices`.
+    static StoreResult<std::unique_ptr<ServiceStore>> open(const std::string& url, int connections = 4,
+                                                           const PgNotices& notices = {});
 };
 
 } // namespace tessaro::server

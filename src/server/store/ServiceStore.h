@@ -27,6 +27,11 @@ public:
     virtual StoreResult<int> schemaVersion() = 0;
     /// A trivial query: whether the database answers.
     virtual StoreResult<Done> ping() = 0;
+    /// A real write, committed: one row of a one-row table rewritten with
+    /// its own value. Fails when the database answers reads but refuses
+    /// writes (a full disk, a read-only database), so readiness and the
+    /// store gauge never say "up" for a store that cannot keep an upload.
+    virtual StoreResult<Done> probeWrite() = 0;
 
     // Deals.
     /// Keeps each deal that has a key and is not stored yet, first seen at

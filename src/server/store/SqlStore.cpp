@@ -234,6 +234,16 @@ StoreResult<Done> SqlStore::ping()
     return outcome(why, Done{});
 }
 
+StoreResult<Done> SqlStore::probeWrite()
+{
+    const StoreResult<std::int64_t> written = changeRows(sql::ProbeWrite, {}, "write probe");
+    if (!written)
+        return StoreResult<Done>::failure(written.error());
+    if (*written != 1)
+        return StoreResult<Done>::failure("write probe: the schema version row is missing");
+    return Done{};
+}
+
 StoreResult<int> SqlStore::addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now)
 {
     int added = 0;

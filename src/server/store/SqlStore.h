@@ -28,6 +28,7 @@ public:
     std::string backendName() const override;
     StoreResult<int> schemaVersion() override;
     StoreResult<Done> ping() override;
+    StoreResult<Done> probeWrite() override;
 
     StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) override;
     StoreResult<std::vector<StoredDeal>> newestDeals(int limit) override;

@@ -126,6 +126,8 @@ inline constexpr std::string_view Counts =
     " (SELECT COUNT(*) FROM feedback), (SELECT COUNT(*) FROM pushes), (SELECT COUNT(*) FROM keywords)";
 
 inline constexpr std::string_view Ping = "SELECT 1";
+// The schema version's one row, rewritten as it is: a write that changes nothing.
+inline constexpr std::string_view ProbeWrite = "UPDATE schema_version SET version = version";
 inline constexpr std::string_view ReadSchemaVersion = "SELECT version FROM schema_version";
 inline constexpr std::string_view FirstSchemaVersion = "INSERT INTO schema_version (version) VALUES (0)";
 inline constexpr std::string_view WriteSchemaVersion = "UPDATE schema_version SET version = ?";
