@@ -45,6 +45,15 @@ constexpr std::string_view PricesV2 =
     " site TEXT NOT NULL);"
     "CREATE INDEX prices_item_seen ON prices (item, seen);";
 
+// Version 3: access keys, kept as a salted hash, and which key holds each
+// machine id's rules. A name is never reused, so the machine ids of a
+// revoked key stay closed to every other key.
+constexpr std::string_view AccessKeysV3 =
+    "CREATE TABLE access_keys (name TEXT PRIMARY KEY, salt TEXT NOT NULL, digest TEXT NOT NULL,"
+    " created BIGINT NOT NULL, revoked BIGINT NOT NULL);"
+    "CREATE TABLE machine_owners (machine_id TEXT PRIMARY KEY, key_name TEXT NOT NULL, claimed BIGINT NOT NULL);"
+    "CREATE INDEX machine_owners_key ON machine_owners (key_name);";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -53,8 +62,8 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 2, "add the upgrade step of the new version here");
-    return {std::move(v1), std::string(PricesV2)};
+    static_assert(CurrentSchemaVersion == 3, "add the upgrade step of the new version here");
+    return {std::move(v1), std::string(PricesV2), std::string(AccessKeysV3)};
 }
 
 } // namespace tessaro::server
