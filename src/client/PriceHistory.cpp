@@ -50,7 +50,9 @@ std::optional<PriceHistory> fetchPriceHistory(ServiceClient& service, const std:
         return std::nullopt;
     const std::string address =
         root + std::string(ServiceEndpoints::priceHistory) + "?link=" + util::urlEncode(link, true, true);
-    const util::DataReply reply = util::fetchData(address, {}, stop);
+    util::DataOptions options;
+    options.extraHeaders = service.authorization(address);
+    const util::DataReply reply = util::fetchData(address, options, stop);
     if (reply.statusCode != 200)
         return std::nullopt;
     return readPriceHistory(reply.body);

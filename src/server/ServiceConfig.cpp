@@ -54,6 +54,11 @@ ServiceConfig ServiceConfig::parse(std::string_view iniText)
     readNumber(ini, "MaxRuleLineBytes", config.maxRuleLineBytes, std::size_t{256});
     readNumber(ini, "MaxRulesPerMachine", config.maxRulesPerMachine, 1);
     readNumber(ini, "RequestsPerMinute", config.requestsPerMinute, 0);
+    readNumber(ini, "MaxMachinesPerKey", config.maxMachinesPerKey, 1);
+    readNumber(ini, "MaxWordListBytes", config.maxWordListBytes, std::size_t{16});
+    int readingNeedsKey = config.readingNeedsKey ? 1 : 0;
+    readNumber(ini, "ReadingNeedsKey", readingNeedsKey, 0);
+    config.readingNeedsKey = readingNeedsKey == 1;
     readNumber(ini, "ServiceThreads", config.threads, 2);
     readNumber(ini, "KeepAliveSeconds", config.keepAliveSeconds, 0);
     return config;

@@ -28,7 +28,8 @@ struct UploadRefusal {
 /// the seven-part rule; a rule that pushes to the desktop only is kept but
 /// not pushable. Refused, changing nothing: a body of another form, an empty
 /// or overlong machine id or one with control characters, a line longer
-/// than the bound, more rules than the bound.
+/// than the bound, a rule whose word list is longer than its bound, more rules
+/// than the bound.
 std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, const ServiceConfig& config);
 
 /// The reply the program shows: the title between two "<>" markers.

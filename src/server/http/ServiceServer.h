@@ -3,6 +3,7 @@
 #include "server/ServiceClock.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
+#include "server/http/AccessCheck.h"
 #include "server/http/FeedCache.h"
 #include "server/http/RequestRate.h"
 #include "server/http/ServiceMetrics.h"
@@ -17,6 +18,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace tessaro::server {
@@ -47,6 +50,9 @@ public:
         /// release.ini and the releases folder are read from here.
         std::filesystem::path dataDirectory;
         ServiceHooks hooks;
+        /// The access keys that may change rules and send feedback (and
+        /// read, when the configuration says so).
+        AccessKeys access;
     };
 
     /// `store`, `log` and `clock` must outlive the server.
@@ -70,6 +76,9 @@ public:
 
 private:
     void installRoutes();
+    // Whether a request may go on when reading needs a key; the refusal is
+    // written to `response` when not.
+    bool admitReading(const httplib::Request& request, httplib::Response& response);
 
     ServiceStore& store_;
     ServiceLog& log_;
@@ -78,6 +87,7 @@ private:
     ServiceMetrics metrics_;
     FeedCache feed_;
     RequestRate rate_;
+    AccessCheck access_;
     std::unique_ptr<httplib::Server> http_;
     std::mutex stateLock_; // guards the two flags below
     bool serving_ = false;

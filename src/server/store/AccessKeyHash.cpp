@@ -79,6 +79,15 @@ bool accessKeyMatches(std::string_view key, const AccessKeyHash& stored)
     return CRYPTO_memcmp(digest.data(), stored.digest.data(), digest.size()) == 0;
 }
 
+std::string accessKeyDigest(std::string_view key)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(key.data(), key.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    return std::string(reinterpret_cast<const char*>(digest.data()), length);
+}
+
 bool plausibleAccessKey(std::string_view key)
 {
     if (key.empty() || key.size() > MaxAccessKeyBytes)

@@ -26,6 +26,10 @@ std::optional<AccessKeyHash> hashNewAccessKey(std::string_view key);
 /// time: how long it takes tells nothing about how much of it matched.
 bool accessKeyMatches(std::string_view key, const AccessKeyHash& stored);
 
+/// A plain digest (SHA-256) of `key`, for remembering a key that passed in
+/// memory without keeping the key itself; empty when hashing fails.
+std::string accessKeyDigest(std::string_view key);
+
 /// Whether `key` has the form of a presented key at all: 1 to
 /// MaxAccessKeyBytes visible ASCII characters.
 bool plausibleAccessKey(std::string_view key);
