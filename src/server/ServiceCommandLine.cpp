@@ -35,6 +35,21 @@ std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::
     if (!args.empty() && args[0] == "status") {
         line.command = ServiceCommandLine::Command::Status;
         ++i;
+    } else if (!args.empty() && args[0] == "keys") {
+        line.command = ServiceCommandLine::Command::Keys;
+        const std::string_view action = args.size() > 1 ? args[1] : std::string_view();
+        if (action == "list") {
+            line.keys.action = KeysRequest::Action::List;
+            i = 2;
+        } else if (action == "add" || action == "revoke") {
+            line.keys.action = action == "add" ? KeysRequest::Action::Add : KeysRequest::Action::Revoke;
+            if (args.size() < 3 || args[2].starts_with("--"))
+                return CommandLineError{"keys " + std::string(action) + " needs the key's NAME"};
+            line.keys.name = std::string(args[2]);
+            i = 3;
+        } else {
+            return CommandLineError{"keys takes add NAME, list or revoke NAME"};
+        }
     }
     for (; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -79,6 +94,8 @@ std::string serviceUsage()
 {
     return "Usage: tessaro-service [status] [--listen HOST:PORT] [--data-dir DIR] [--database URL]\n"
            "                      [--settings FILE]\n"
+           "       tessaro-service keys add NAME | keys list | keys revoke NAME\n"
+           "                      [--data-dir DIR] [--database URL]\n"
            "       tessaro-service --help | --version\n"
            "\n"
            "The companion service of Tessaro: address discovery, the deal feed, link\n"
@@ -89,11 +106,18 @@ std::string serviceUsage()
            "(default 5), each word again every KeywordInterval minutes (default 5).\n"
            "\n"
            "  status             print counts and site health as JSON, then exit\n"
+           "  keys add NAME      make an access key; it is printed once, alone on the last line\n"
+           "  keys list          each key's name, when it was made and revoked, its machine ids\n"
+           "  keys revoke NAME   revoke a key; the machine ids it holds stay closed to others\n"
            "  --listen HOST:PORT address to serve on (default 127.0.0.1:8780; port 0: any free port)\n"
            "  --data-dir DIR     data directory (default: the program's)\n"
            "  --database URL     a postgresql:// URL, or the path of a SQLite file\n"
            "                     (default: service.db in the data directory)\n"
            "  --settings FILE    settings file (default: Settings.ini in the data directory)\n"
+           "\n"
+           "Uploading rules and sending feedback need an access key (Authorization: Bearer\n"
+           "KEY; the program sends its ServiceAccessKey setting). A machine id's rules belong\n"
+           "to the key that first uploaded them. ReadingNeedsKey=1 puts reading behind a key too.\n"
            "\n"
            "Logs one line per event to standard error. SIGTERM or SIGINT finish the\n"
            "requests in flight, stop scraping at a page boundary and end the service\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/KeysCommand.h"
+
 #include <filesystem>
 #include <span>
 #include <string>
@@ -10,8 +12,9 @@ namespace tessaro::server {
 
 /// What the command line of tessaro-service asks for.
 struct ServiceCommandLine {
-    enum class Command { Serve, Status, Help, Version };
+    enum class Command { Serve, Status, Keys, Help, Version };
     Command command = Command::Serve;
+    KeysRequest keys; ///< what `keys` is asked to do
     std::string listenHost = "127.0.0.1";
     int listenPort = 8780;
     std::filesystem::path dataDirectory; ///< empty: the program's data directory
@@ -25,7 +28,7 @@ struct CommandLineError {
 };
 
 /// Reads the arguments after the program's name: an optional command
-/// ("status"), then "--listen HOST:PORT", "--data-dir DIR", "--database URL",
+/// ("status", "keys add NAME", "keys list", "keys revoke NAME"), then "--listen HOST:PORT", "--data-dir DIR", "--database URL",
 /// "--settings FILE" (each also as "--name=value"), "--help", "--version".
 std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::span<const std::string_view> args);
 

@@ -4,6 +4,7 @@
 #include "server/ServiceClock.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
+#include "server/KeysCommand.h"
 #include "server/ServiceLog.h"
 #include "server/StatusReport.h"
 #include "server/http/ServiceServer.h"
@@ -59,6 +60,16 @@ int runStatus(const ServiceCommandLine& line, const std::filesystem::path& dataD
     }
     std::cout << storeStatusJson(*opened.value(), describeDatabase(line.database, dataDirectory));
     return ExitDone;
+}
+
+int runKeys(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
+{
+    auto opened = openStore(line, dataDirectory);
+    if (!opened) {
+        std::cerr << "tessaro-service: " << opened.error() << "\n";
+        return ExitFailed;
+    }
+    return runKeysCommand(line.keys, *opened.value(), SystemClock().now(), std::cout, std::cerr);
 }
 
 int runService(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
@@ -176,5 +187,7 @@ int main(int argc, char* argv[])
     }
     if (line.command == ServiceCommandLine::Command::Status)
         return runStatus(line, dataDirectory);
+    if (line.command == ServiceCommandLine::Command::Keys)
+        return runKeys(line, dataDirectory);
     return runService(line, dataDirectory);
 }
