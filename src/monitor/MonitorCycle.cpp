@@ -127,6 +127,7 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     std::string text = util::isValidUtf8(reply.body) ? std::move(reply.body) : util::utf8ToText(reply.body);
     util::Bytes().swap(reply.body);
     if (client::refusedForKey(reply.statusCode)) {
+        deps_.controls.setText(controls::MainStatusBar, FeedNeedsKeyStatus);
         tell(std::string(client::KeyRefusedNotice));
         return {};
     }
