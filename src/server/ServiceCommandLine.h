@@ -28,8 +28,9 @@ struct CommandLineError {
 };
 
 /// Reads the arguments after the program's name: an optional command
-/// ("status", "keys add NAME", "keys list", "keys revoke NAME"), then "--listen HOST:PORT", "--data-dir DIR", "--database URL",
-/// "--settings FILE" (each also as "--name=value"), "--help", "--version".
+/// ("status", "keys add NAME", "keys list", "keys revoke NAME"), then
+/// "--listen HOST:PORT", "--data-dir DIR", "--database URL", "--settings
+/// FILE" (each also as "--name=value"), "--help", "--version".
 std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::span<const std::string_view> args);
 
 /// HOST:PORT with a port from 0 to 65535 (0: any free port); an IPv6 host in

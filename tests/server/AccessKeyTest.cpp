@@ -115,8 +115,8 @@ TEST_F(AccessKeyTest, ProgramSaysPlainlyWhenTheServiceWantsAKey)
 
     // The settings without ServiceAccessKey.
     settings::Settings keyless = settings::Settings::parse(
-        "[Settings]\nServiceHost=" + service.root() + "\nBackupHost=" + service.root() + "\nFeedbackHost="
-        + service.root() + "\nBackupUploadPort=" + std::to_string(service.port()) + "\n");
+        "[Settings]\nServiceHost=" + service.root() + "\nBackupHost=" + service.root()
+        + "\nFeedbackHost=" + service.root() + "\nBackupUploadPort=" + std::to_string(service.port()) + "\n");
     client::ServiceClient program(keyless);
     controls::HeadlessUiDispatcher ui(out, {.inputText = "反馈"});
     EXPECT_EQ(monitor::uploadMonitorList(controls, ui, program), monitor::UploadOutcome::Failed);
@@ -137,8 +137,8 @@ TEST_F(AccessKeyTest, ProgramSaysPlainlyWhenTheServiceWantsAKey)
     EXPECT_EQ(service.store().counts()->feedback, 1);
 
     const std::string other = addKey(service.store(), "other");
-    client::ServiceClient another(
-        settings::Settings::parse("[Settings]\nServiceHost=" + service.root() + "\nServiceAccessKey=" + other + "\n"));
+    client::ServiceClient another(settings::Settings::parse("[Settings]\nServiceHost=" + service.root()
+                                                            + "\nServiceAccessKey=" + other + "\n"));
     EXPECT_EQ(monitor::uploadMonitorList(controls, ui, another), monitor::UploadOutcome::Failed);
     EXPECT_EQ(ui.messageBoxes().back().text, monitor::UploadKeyRefusedMessage);
     EXPECT_EQ(wordsOf("m2"), std::vector<std::string>{"奶粉"});
@@ -180,9 +180,9 @@ TEST(AccessKeyReading, ReadingNeedsAKeyOnlyWhenTheOperatorSaysSo)
     config.readingNeedsKey = true;
     RunningService keyed(config);
     ASSERT_TRUE(keyed.running());
-    for (const char* path : {"/corvella/xip.php", "/corvella/hqxsj.php", "/hqxsj", "/qmtx/gx.php?bb=1.0",
-                             "/v1/deals?days=1", "/v1/history?link=https%3A%2F%2Fitem.jd.com%2F1.html",
-                             "/corvella/zlj.php?url=x&pt=1"}) {
+    for (const char* path :
+         {"/corvella/xip.php", "/corvella/hqxsj.php", "/hqxsj", "/qmtx/gx.php?bb=1.0", "/v1/deals?days=1",
+          "/v1/history?link=https%3A%2F%2Fitem.jd.com%2F1.html", "/corvella/zlj.php?url=x&pt=1"}) {
         EXPECT_EQ(status(keyed, path, ""), 401) << path;
         EXPECT_EQ(status(keyed, path, bearer(*makeAccessKey())), 401) << path;
         EXPECT_EQ(status(keyed, path, keyed.authorization()), 200) << path;
@@ -202,9 +202,9 @@ TEST(ServiceAccess, TheKeyGoesToTheServicesOwnHostsAlone)
     const settings::Settings settings = settings::Settings::parse(
         "[Settings]\nServiceHost=https://svc.example\nBackupHost=http://backup.example:8080\nBackupUploadPort=668\n"
         "FeedbackHost=fb.example\nServiceAccessKey=tsk_abc\n");
-    for (const char* url : {"https://svc.example/corvella/xip.php", "HTTPS://SVC.example:443/x",
-                            "http://backup.example:8080/hqxsj", "http://backup.example:668/tjxx",
-                            "https://fb.example/fk.php?nr=a"})
+    for (const char* url :
+         {"https://svc.example/corvella/xip.php", "HTTPS://SVC.example:443/x", "http://backup.example:8080/hqxsj",
+          "http://backup.example:668/tjxx", "https://fb.example/fk.php?nr=a"})
         EXPECT_EQ(client::serviceAuthorization(settings, url), "Authorization: Bearer tsk_abc") << url;
     for (const char* url : {"http://svc.example/x", "https://svc.example:8443/x", "https://svc.example.evil/x",
                             "https://xizhi.qqoq.net/send", "https://search.smzdm.com/?s=a", "not a url"})

@@ -56,8 +56,8 @@ std::string RunningService::root() const
 
 settings::Settings RunningService::clientSettings() const
 {
-    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root() + "\nFeedbackHost="
-                                     + root() + "\nBackupUploadPort=" + std::to_string(port_)
+    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
+                                     + "\nFeedbackHost=" + root() + "\nBackupUploadPort=" + std::to_string(port_)
                                      + "\nServiceAccessKey=" + accessKey_ + "\n");
 }
 

@@ -40,7 +40,8 @@ const std::string Program = tessaro::test::ServiceProgram;
 // An upload of one rule for machine `id`, as the program sends it.
 std::string uploadBody(const std::string& id, const std::string& words)
 {
-    return "id=" + id + "&jknr=" + words + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7CXZ_PUSH_SECRET%0D%0A";
+    return "id=" + id + "&jknr=" + words
+         + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7CXZ_PUSH_SECRET%0D%0A";
 }
 
 // The settings of a service whose deal sites are the loopback ones: the

@@ -175,8 +175,10 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
     this->store.reset();
     // The first schema: the same tables, without the price history.
-    ASSERT_EQ(test::runStatements(this->location, "DROP TABLE prices; DROP TABLE access_keys; DROP TABLE machine_owners;"
-                                                         " UPDATE schema_version SET version = 1"), "");
+    ASSERT_EQ(test::runStatements(this->location,
+                                  "DROP TABLE prices; DROP TABLE access_keys; DROP TABLE machine_owners;"
+                                  " UPDATE schema_version SET version = 1"),
+              "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
     ASSERT_NE(upgraded, nullptr);
@@ -474,8 +476,7 @@ TYPED_TEST(ServiceStoreTest, ConcurrentUploadsOfOneKeyKeepItsBound)
         std::vector<std::jthread> uploads;
         for (int i = 0; i < 12; ++i)
             uploads.emplace_back([&, i] {
-                const auto change =
-                    store.replaceOwnedRules("m" + std::to_string(i), "k", 3, {rule("w", "息知|k")}, 2);
+                const auto change = store.replaceOwnedRules("m" + std::to_string(i), "k", 3, {rule("w", "息知|k")}, 2);
                 if (!change)
                     ++failures;
                 else if (*change == RulesChange::Replaced)

@@ -28,11 +28,11 @@ struct AccessKeys {
 /// What an Authorization header amounts to.
 struct AccessVerdict {
     enum class Outcome {
-        Granted,    ///< a live key: `keyName` names it
-        Missing,    ///< no "Authorization: Bearer" with a key of the right form
-        Unknown,    ///< a key that no stored key matches
-        Revoked,    ///< a revoked key: `keyName` names it
-        StoreDown,  ///< the keys could not be read
+        Granted,   ///< a live key: `keyName` names it
+        Missing,   ///< no "Authorization: Bearer" with a key of the right form
+        Unknown,   ///< a key that no stored key matches
+        Revoked,   ///< a revoked key: `keyName` names it
+        StoreDown, ///< the keys could not be read
     };
     Outcome outcome = Outcome::Missing;
     std::string keyName;

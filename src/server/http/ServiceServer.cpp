@@ -203,7 +203,8 @@ bool ServiceServer::admitReading(const httplib::Request& request, httplib::Respo
     const AccessVerdict access = access_.check(request.get_header_value("Authorization"), true);
     if (access.granted())
         return true;
-    log_.warning("reading " + std::string(endpoint) + " from " + request.remote_addr + " refused: " + access.refusal());
+    log_.warning("reading " + std::string(endpoint) + " from " + request.remote_addr
+                 + " refused: " + access.refusal());
     refuseAccess(response, access);
     return false;
 }
@@ -315,8 +316,9 @@ void ServiceServer::installRoutes()
                 return;
             }
             const RuleUpload& rules = std::get<RuleUpload>(read);
-            const StoreResult<RulesChange> saved = store_.replaceOwnedRules(
-                rules.machineId, access.keyName, options_.config.maxMachinesPerKey, rules.rules, clock_.now());
+            const StoreResult<RulesChange> saved =
+                store_.replaceOwnedRules(rules.machineId, access.keyName, options_.config.maxMachinesPerKey,
+                                         rules.rules, clock_.now());
             if (!saved) {
                 log_.error("rule upload not stored: " + saved.error());
                 refuse(response, 503, "the store does not answer");
@@ -335,8 +337,9 @@ void ServiceServer::installRoutes()
                 refuse(response, 403, "this access key holds " + bound + " machine ids already");
                 return;
             }
-            log_.info("machine " + rules.machineId + " (key " + access.keyName + ") uploaded " + std::to_string(rules.rules.size()) + " rules ("
-                      + std::to_string(rules.skippedLines) + " lines skipped)");
+            log_.info("machine " + rules.machineId + " (key " + access.keyName + ") uploaded "
+                      + std::to_string(rules.rules.size()) + " rules (" + std::to_string(rules.skippedLines)
+                      + " lines skipped)");
             if (options_.hooks.rulesReplaced)
                 options_.hooks.rulesReplaced(rules.machineId, rules.rules);
             response.set_content(ruleUploadReply(rules), PageType);

@@ -115,8 +115,10 @@ bool validKeyName(std::string_view name)
         const auto first = static_cast<unsigned char>(name[i]);
         const auto second = static_cast<unsigned char>(name[i + 1]);
         const auto third = i + 2 < name.size() ? static_cast<unsigned char>(name[i + 2]) : 0;
-        if ((first == 0xC2 && second <= 0xA0) || (first == 0xE2 && second == 0x80 && (third <= 0x8F || third == 0xA8 || third == 0xA9))
-            || (first == 0xE3 && second == 0x80 && third == 0x80) || (first == 0xEF && second == 0xBB && third == 0xBF))
+        if ((first == 0xC2 && second <= 0xA0)
+            || (first == 0xE2 && second == 0x80 && (third <= 0x8F || third == 0xA8 || third == 0xA9))
+            || (first == 0xE3 && second == 0x80 && third == 0x80)
+            || (first == 0xEF && second == 0xBB && third == 0xBF))
             return false;
     }
     return true;

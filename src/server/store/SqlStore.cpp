@@ -424,8 +424,8 @@ StoreResult<std::optional<std::string>> SqlStore::machineOwner(std::string_view 
 
 StoreResult<bool> SqlStore::addAccessKey(const AccessKeyRecord& key)
 {
-    const auto added = changeRows(sql::AddAccessKey,
-                                  {storableText(key.name), key.salt, key.digest, key.created}, "add access key");
+    const auto added =
+        changeRows(sql::AddAccessKey, {storableText(key.name), key.salt, key.digest, key.created}, "add access key");
     if (!added)
         return StoreResult<bool>::failure(added.error());
     return *added == 1;
@@ -433,9 +433,10 @@ StoreResult<bool> SqlStore::addAccessKey(const AccessKeyRecord& key)
 
 StoreResult<std::vector<AccessKeyRecord>> SqlStore::accessKeys()
 {
-    return readRows(sql::AccessKeys, {}, "read access keys", +[](const SqlStatement& row) {
-        return AccessKeyRecord{row.text(0), row.text(1), row.text(2), row.number(3), row.number(4), row.number(5)};
-    });
+    return readRows(
+        sql::AccessKeys, {}, "read access keys", +[](const SqlStatement& row) {
+            return AccessKeyRecord{row.text(0), row.text(1), row.text(2), row.number(3), row.number(4), row.number(5)};
+        });
 }
 
 StoreResult<bool> SqlStore::revokeAccessKey(std::string_view name, StoreTime now)

@@ -86,7 +86,8 @@ private:
 
     std::string upgradeSchema();
     // Deletes and inserts `machineId`'s rules on `db`, inside a transaction.
-    std::string writeRules(SqlConnection& db, const std::string& machineId, const std::vector<StoredRule>& rules) const;
+    std::string writeRules(SqlConnection& db, const std::string& machineId,
+                           const std::vector<StoredRule>& rules) const;
     // `statement` prepared on `db`, its parameters in the dialect's form.
     std::unique_ptr<SqlStatement> prepare(SqlConnection& db, std::string_view statement) const;
     // Runs a query with `parameters` and hands each row to `take`; the
