@@ -428,7 +428,8 @@ TYPED_TEST(ServiceStoreTest, KeepsAccessKeysAsHashesAndNeverReusesAName)
     EXPECT_EQ(home.digest.find(key.substr(4)), std::string::npos);
     EXPECT_TRUE(accessKeyMatches(key, {home.salt, home.digest}));
     EXPECT_FALSE(accessKeyMatches(key, {keys->at(0).salt, keys->at(0).digest}));
-    EXPECT_FALSE(accessKeyMatches(key.substr(0, key.size() - 1) + (key.back() == '0' ? "1" : "0"), {home.salt, home.digest}));
+    EXPECT_FALSE(accessKeyMatches(key.substr(0, key.size() - 1) + (key.back() == '0' ? "1" : "0"),
+                                  {home.salt, home.digest}));
 
     EXPECT_TRUE(*store.revokeAccessKey("家里", 0));
     EXPECT_FALSE(*store.revokeAccessKey("家里", 9));
