@@ -34,23 +34,10 @@ std::optional<settings::SiteAddress> normalRoot(std::string_view root)
 
 } // namespace
 
-std::string serviceAccessKey(const settings::Settings& settings)
-{
-    const std::string set = settings.serviceAccessKey();
-    const std::string_view given = util::trim(set, util::SpaceAndTab);
-    if (!given.empty())
-        return std::string(given);
-    return settings::embeddedServiceKey();
-}
-
 std::vector<std::string> configuredServiceRoots(const settings::Settings& settings)
 {
-    std::vector<std::string> roots{settings.serviceHost().root(), settings.backupHost().root(),
-                                   settings.backupHost().withPort(settings.backupUploadPort()).root(),
-                                   settings.feedbackHost().root()};
-    if (std::string embedded = settings::embeddedServiceRoot(); !embedded.empty())
-        roots.push_back(std::move(embedded));
-    return roots;
+    return {settings.serviceHost().root(), settings.backupHost().root(),
+            settings.backupHost().withPort(settings.backupUploadPort()).root(), settings.feedbackHost().root()};
 }
 
 std::string serviceAuthorization(const settings::Settings& settings, std::string_view url,
@@ -59,12 +46,17 @@ std::string serviceAuthorization(const settings::Settings& settings, std::string
     const std::optional<settings::SiteAddress> target = normalRoot(addressRoot(url));
     if (!target)
         return {};
-    const bool ours = std::any_of(roots.begin(), roots.end(), [&target](const std::string& root) {
-        return normalRoot(root) == target;
-    });
-    if (!ours)
-        return {};
-    const std::string key = serviceAccessKey(settings);
+    std::string key;
+    if (const std::string embedded = settings::embeddedServiceRoot();
+        !embedded.empty() && normalRoot(embedded) == target) {
+        // The embedded service takes only its own key, whatever the
+        // settings give for a standalone one.
+        key = settings::embeddedServiceKey();
+    } else if (std::any_of(roots.begin(), roots.end(),
+                           [&target](const std::string& root) { return normalRoot(root) == target; })) {
+        const std::string set = settings.serviceAccessKey();
+        key = std::string(util::trim(set, util::SpaceAndTab));
+    }
     // A key with a line break or a control character would end the header.
     if (key.empty() || std::any_of(key.begin(), key.end(), [](char c) { return c <= 0x20 || c == 0x7F; }))
         return {};

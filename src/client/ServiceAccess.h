@@ -8,20 +8,16 @@
 
 namespace tessaro::client {
 
-/// The access key the program sends to its own service: ServiceAccessKey
-/// from Settings.ini, else the key the embedded service handed over in its
-/// port file; empty when neither is known.
-std::string serviceAccessKey(const settings::Settings& settings);
-
 /// The roots ("scheme://host[:port]") of the program's own service as the
 /// settings name them: ServiceHost, BackupHost (also on BackupUploadPort),
-/// FeedbackHost and, once started, the embedded service.
+/// FeedbackHost.
 std::vector<std::string> configuredServiceRoots(const settings::Settings& settings);
 
-/// "Authorization: Bearer KEY" for a request to `url` when `url` lies under
-/// one of `roots` (scheme, host and port compared, letter case aside) and a
-/// key is known; empty otherwise. A deal site, a shop or a push service
-/// never gets the key.
+/// "Authorization: Bearer KEY" for a request to `url` to the program's own
+/// service (scheme, host and port compared, letter case aside); empty
+/// otherwise, so a deal site, a shop or a push service never gets a key.
+/// The embedded service this process found gets the key it handed over in
+/// its port file; a root of `roots` gets ServiceAccessKey.
 std::string serviceAuthorization(const settings::Settings& settings, std::string_view url,
                                  const std::vector<std::string>& roots);
 /// The same with configuredServiceRoots().

@@ -96,11 +96,13 @@ TEST(EmbeddedServiceTest, ItsKeyReachesTheProgramThroughThePortFileAndNoOtherKey
     ASSERT_FALSE(user->ownsService());
     EXPECT_EQ(user->accessKey(), key);
 
-    // The program, with no ServiceHost and no ServiceAccessKey, follows the
-    // service it found and sends its key.
+    // The program without a ServiceHost follows the service it found and
+    // sends that service's key, whatever ServiceAccessKey holds.
     settings::publishEmbeddedService(user->root(), user->accessKey());
     client::ServiceClient program(settings::Settings::parse("[Settings]\n"));
     EXPECT_TRUE(program.shareLocalRules("奶粉<><><><><><>电脑端提醒\r\n"));
+    client::ServiceClient configured(settings::Settings::parse("[Settings]\nServiceAccessKey=tsk_standalone\n"));
+    EXPECT_TRUE(configured.shareLocalRules("奶粉<><><><><><>电脑端提醒\r\n"));
     settings::abandonEmbeddedService();
 
     std::string root = owner->root();
