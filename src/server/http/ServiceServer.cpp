@@ -223,7 +223,6 @@ void ServiceServer::installRoutes()
         refuse(response, 429, "too many requests; try again in a minute");
         return httplib::Server::HandlerResponse::Handled;
     });
-
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         metrics_.countRequest(endpointOf(request.path), response.status);
     });
