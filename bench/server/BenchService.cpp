@@ -1,5 +1,6 @@
 #include "BenchService.h"
 
+#include "server/store/AccessKeyHash.h"
 #include "server/store/SqliteStore.h"
 
 #include <httplib.h>
@@ -170,6 +171,16 @@ std::string fillStore(const std::filesystem::path& dataDirectory, const std::vec
     std::ofstream settings(dataDirectory / "Settings.ini");
     settings << benchSettingsText();
     return settings.good() ? std::string() : "cannot write Settings.ini";
+}
+
+std::string addAccessKey(const std::filesystem::path& dataDirectory, const std::string& name)
+{
+    auto opened = SqliteStore::open(dataDirectory / "service.db");
+    const std::optional<std::string> key = makeAccessKey();
+    const std::optional<AccessKeyHash> hash = key ? hashNewAccessKey(*key) : std::nullopt;
+    if (!opened || !hash || !opened.value()->addAccessKey({name, hash->salt, hash->digest, 1, 0, 0}).valueOr(false))
+        return {};
+    return *key;
 }
 
 StandaloneService::StandaloneService(const std::filesystem::path& dataDirectory)

@@ -56,6 +56,10 @@ std::string benchSettingsText();
 std::string fillStore(const std::filesystem::path& dataDirectory, const std::vector<monitor::FeedDeal>& deals,
                       const std::vector<StoredRule>& rules);
 
+/// Makes an access key named `name` in the SQLite store of `dataDirectory`
+/// and gives it; empty when it could not be made.
+std::string addAccessKey(const std::filesystem::path& dataDirectory, const std::string& name);
+
 /// The standalone tessaro-service on a data directory, listening on a
 /// loopback port it chose.
 class StandaloneService {

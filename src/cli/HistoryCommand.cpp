@@ -4,6 +4,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/HeadlessStart.h"
 #include "cli/LinkCommandParser.h"
+#include "client/ServiceAccess.h"
 #include "client/ServiceClient.h"
 
 #include <charconv>
@@ -54,7 +55,13 @@ int runHistoryCommand(std::span<const std::string_view> args, std::ostream& out,
     HeadlessStart start("history", HeadlessStart::Reads::Settings, err);
     start.useService();
     client::ServiceClient client(start.settings());
-    const std::optional<client::PriceHistory> history = client::fetchPriceHistory(client, parsed.options.link);
+    int status = 0;
+    const std::optional<client::PriceHistory> history =
+        client::fetchPriceHistory(client, parsed.options.link, {}, &status);
+    if (!history && client::refusedForKey(status)) {
+        err << "tessaro-cli history: " << client::KeyRefusedNotice << "\n";
+        return ExitNotDone;
+    }
     if (!history) {
         err << "tessaro-cli history: the service could not be reached or gave no price history\n";
         return ExitNotDone;

@@ -1,5 +1,6 @@
 #include "client/Feedback.h"
 
+#include "client/ServiceAccess.h"
 #include "client/ServiceEndpoints.h"
 #include "util/http/HttpClient.h"
 #include "util/text/UrlCoding.h"
@@ -30,10 +31,20 @@ void sendFeedback(controls::UiDispatcher& ui, const settings::Settings& settings
     if (!text)
         return;
     const std::string address = feedbackAddress(settings, *text, processorId, appVersion);
+    util::PageOptions options;
+    options.extraHeaders = serviceAuthorization(settings, address);
     std::string reply;
-    ui.runWhileHandlingEvents([&address, &reply] { reply = util::fetchPage(address).text; });
+    std::string status;
+    ui.runWhileHandlingEvents([&address, &options, &reply, &status] {
+        util::PageReply page = util::fetchPage(address, options);
+        reply = std::move(page.text);
+        status = std::move(page.statusText);
+    });
 
-    if (reply.starts_with('1'))
+    if (status.starts_with("401 "))
+        ui.messageBox(std::string(FeedbackNeedsKeyText), "发送失败，请换个时间再试或其它方式联系我们",
+                      controls::MessageBoxButtons::Ok);
+    else if (reply.starts_with('1'))
         ui.messageBox("已发送成功，感谢您的反馈", "发送成功", controls::MessageBoxButtons::Ok);
     else if (reply.find("收到") != std::string::npos)
         ui.messageBox(reply, "感觉您的反馈", controls::MessageBoxButtons::Ok);

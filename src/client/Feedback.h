@@ -11,6 +11,10 @@ namespace tessaro::client {
 // Feedback to the Tessaro service: item "反馈建议" of both popup menus.
 
 inline constexpr std::string_view FeedbackPrompt = "输入你需要反馈的问题";
+/// The text of the failure box when the service refused the feedback for
+/// want of a valid access key.
+inline constexpr std::string_view FeedbackNeedsKeyText =
+    "服务需要有效的访问密钥，请向服务管理员索取，填入 Settings.ini 的 ServiceAccessKey";
 
 /// The request: FeedbackHost + "/fk.php?rjm=qmtx&nr=" + the text's UTF-8
 /// bytes as "%XX" (a blank as "+") + "&IMEI=" + the first 17 characters of

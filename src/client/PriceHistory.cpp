@@ -39,7 +39,8 @@ std::optional<PriceHistory> readPriceHistory(const std::string& json)
     return history;
 }
 
-std::optional<PriceHistory> fetchPriceHistory(ServiceClient& service, const std::string& link, std::stop_token stop)
+std::optional<PriceHistory> fetchPriceHistory(ServiceClient& service, const std::string& link, std::stop_token stop,
+                                              int* status)
 {
     if (link.empty() || link.size() > ServiceEndpoints::MaxHistoryLinkBytes)
         return std::nullopt;
@@ -50,7 +51,11 @@ std::optional<PriceHistory> fetchPriceHistory(ServiceClient& service, const std:
         return std::nullopt;
     const std::string address =
         root + std::string(ServiceEndpoints::priceHistory) + "?link=" + util::urlEncode(link, true, true);
-    const util::DataReply reply = util::fetchData(address, {}, stop);
+    util::DataOptions options;
+    options.extraHeaders = service.authorization(address);
+    const util::DataReply reply = util::fetchData(address, options, stop);
+    if (status)
+        *status = reply.statusCode;
     if (reply.statusCode != 200)
         return std::nullopt;
     return readPriceHistory(reply.body);

@@ -29,9 +29,10 @@ struct PriceHistory {
 /// Asks the service for the price history of the item of `link`, on the
 /// host of its deal data address (discovered first when none is known yet).
 /// Nothing when the service cannot be reached or gives no usable answer.
+/// `status`, when given, receives the reply's HTTP status (0: no reply).
 /// Blocks; never call it on the UI thread.
 std::optional<PriceHistory> fetchPriceHistory(ServiceClient& service, const std::string& link,
-                                              std::stop_token stop = {});
+                                              std::stop_token stop = {}, int* status = nullptr);
 
 /// The service's history answer read; nothing when it is not one.
 std::optional<PriceHistory> readPriceHistory(const std::string& json);

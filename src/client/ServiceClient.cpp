@@ -1,6 +1,8 @@
 #include "client/ServiceClient.h"
 
 #include "settings/EmbeddedServiceAddress.h"
+#include "client/AddressRoot.h"
+#include "client/ServiceAccess.h"
 #include "client/ServiceEndpoints.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -29,7 +31,8 @@ std::string replyText(const util::DataReply& reply)
 } // namespace
 
 ServiceClient::ServiceClient(const settings::Settings& settings)
-    : serviceRoot_(settings.serviceHost().root())
+    : settings_(settings)
+    , serviceRoot_(settings.serviceHost().root())
     , followsEmbedded_(settings::followsEmbeddedService(settings))
     , backupRoot_(settings.backupHost().root())
     , backupUploadRoot_(settings.backupHost().withPort(settings.backupUploadPort()).root())
@@ -48,7 +51,10 @@ ServiceAddresses ServiceClient::fallbackAddresses(FallbackSet set) const
 
 void ServiceClient::discoverService(FallbackSet fallback, std::stop_token stop)
 {
-    const util::DataReply reply = util::fetchData(serviceRoot(stop) + std::string(E::discovery), {}, stop);
+    const std::string address = serviceRoot(stop) + std::string(E::discovery);
+    util::DataOptions options;
+    options.extraHeaders = authorization(address);
+    const util::DataReply reply = util::fetchData(address, options, stop);
     const std::string text = replyText(reply);
     ServiceAddresses found;
     found.dealDataAddress = cutTag(text, E::dealDataTag);
@@ -70,7 +76,9 @@ std::string ServiceClient::convertLink(std::string_view query, std::stop_token s
     }
     if (address.empty())
         return {};
-    const util::DataReply reply = util::fetchData(address + "?" + std::string(query), {}, stop);
+    util::DataOptions options;
+    options.extraHeaders = authorization(address);
+    const util::DataReply reply = util::fetchData(address + "?" + std::string(query), options, stop);
     return replyText(reply);
 }
 
@@ -98,8 +106,21 @@ bool ServiceClient::shareLocalRules(std::string_view ruleText, std::stop_token s
     util::DataOptions options;
     options.methodCode = util::Post;
     options.bodyText = "id=" + std::string(LocalRulesId) + "&jknr=" + util::urlEncode(ruleText, true, true);
+    options.extraHeaders = authorization(root);
     const util::DataReply reply = util::fetchData(root + std::string(E::monitorUploadFallback), options, stop);
     return replyText(reply).find("<>") != std::string::npos;
+}
+
+std::string ServiceClient::authorization(std::string_view url) const
+{
+    std::vector<std::string> roots = configuredServiceRoots(settings_);
+    const ServiceAddresses found = addresses();
+    for (const std::string* address :
+         {&found.dealDataAddress, &found.linkConversionAddress, &found.monitorUploadAddress}) {
+        if (std::string root = addressRoot(*address); !root.empty())
+            roots.push_back(std::move(root));
+    }
+    return serviceAuthorization(settings_, url, roots);
 }
 
 ServiceAddresses ServiceClient::addresses() const

@@ -69,6 +69,13 @@ public:
     /// The addresses a discovery falls back to.
     ServiceAddresses fallbackAddresses(FallbackSet set) const;
 
+    /// The Authorization header line for a request to `url` when it goes to
+    /// this service (a configured host, the embedded service, or an address
+    /// discovery gave) and an access key is known; empty otherwise.
+    std::string authorization(std::string_view url) const;
+    /// The settings the client was made with.
+    const settings::Settings& settings() const { return settings_; }
+
 private:
     std::shared_ptr<const ServiceAddresses> snapshot() const;
     // The root discovery asks: the embedded service's once it answers (a
@@ -76,6 +83,7 @@ private:
     std::string serviceRoot(std::stop_token stop) const;
     void replaceAddresses(ServiceAddresses next);
 
+    settings::Settings settings_;
     std::string serviceRoot_;
     bool followsEmbedded_ = false; // ServiceHost is unset
     std::string backupRoot_;

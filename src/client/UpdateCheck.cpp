@@ -4,6 +4,7 @@
 #include "controls/MainWindowControls.h"
 #include "controls/UiDispatcher.h"
 #include "client/ProgramStarter.h"
+#include "client/ServiceAccess.h"
 #include "client/ServiceEndpoints.h"
 #include "client/UpdateDownload.h"
 #include "client/UpdateTarget.h"
@@ -44,6 +45,7 @@ UpdateCheck::UpdateCheck(controls::ControlState& controls, controls::UiDispatche
                          const settings::Settings& settings, Options options)
     : controls_(controls)
     , ui_(ui)
+    , settings_(settings)
     , serviceRoot_(settings.serviceHost().root())
     , publicKey_(settings.updatePublicKey())
     , options_(std::move(options))
@@ -61,8 +63,10 @@ std::string UpdateCheck::requestAddress() const
 void UpdateCheck::checkForUpdate(UpdateCheckMode mode)
 {
     const std::string address = requestAddress();
+    util::PageOptions options;
+    options.extraHeaders = serviceAuthorization(settings_, address);
     std::string text;
-    ui_.runWhileHandlingEvents([&] { text = util::fetchPage(address).text; });
+    ui_.runWhileHandlingEvents([&] { text = util::fetchPage(address, options).text; });
     const UpdateReply reply = parseUpdateReply(text);
 
     if (!reply.message.empty())

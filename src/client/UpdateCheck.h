@@ -76,6 +76,7 @@ private:
 
     controls::ControlState& controls_;
     controls::UiDispatcher& ui_;
+    settings::Settings settings_; // for the access key sent to the service
     std::string serviceRoot_;
     std::string publicKey_;
     Options options_;

@@ -1,5 +1,7 @@
 #include "monitor/MonitorCycle.h"
 
+#include "client/ServiceAccess.h"
+
 #include "platform/AtomicFile.h"
 #include "controls/ControlState.h"
 #include "controls/MainWindowControls.h"
@@ -16,6 +18,7 @@
 #include "search/HandoverSlot.h"
 #include "search/ResultTable.h"
 #include "client/LinkConversion.h"
+#include "client/ServiceAccess.h"
 #include "client/ServiceClient.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -109,6 +112,7 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
         return {};
     }
     util::DataOptions feedOptions;
+    feedOptions.extraHeaders = deps_.service.authorization(address);
     if (deps_.service.usesEmbeddedService())
         feedOptions.timeoutSeconds = client::EmbeddedFeedTimeoutSeconds;
     util::DataReply reply = util::fetchData(address, feedOptions, stop);
@@ -122,6 +126,11 @@ MonitorCycle::PassReport MonitorCycle::runMonitorPass(std::stop_token stop, std:
     // over rather than copied, and the raw body goes before the parse.
     std::string text = util::isValidUtf8(reply.body) ? std::move(reply.body) : util::utf8ToText(reply.body);
     util::Bytes().swap(reply.body);
+    if (client::refusedForKey(reply.statusCode)) {
+        deps_.controls.setText(controls::MainStatusBar, FeedNeedsKeyStatus);
+        tell(std::string(client::KeyRefusedNotice));
+        return {};
+    }
     const std::string fetched =
         reply.statusCode == 200 ? std::string() : "HTTP status " + std::to_string(reply.statusCode);
     return matchFeed(text, stop, graceStop, fetched);

@@ -37,6 +37,11 @@ class DirectLinkResolver;
 
 namespace tessaro::monitor {
 
+/// The status bar's text when the service refused the feed for want of a
+/// valid access key.
+inline constexpr std::string_view FeedNeedsKeyStatus =
+    "云端服务需要有效的访问密钥才能读取优惠，请在 Settings.ini 的 ServiceAccessKey 中填写";
+
 class PushHold;
 
 /// The monitoring pass: fetches the Tessaro deal feed, takes the deals that

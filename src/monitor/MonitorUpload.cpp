@@ -1,6 +1,7 @@
 #include "monitor/MonitorUpload.h"
 
 #include "controls/MainWindowControls.h"
+#include "client/ServiceAccess.h"
 #include "monitor/MonitorLine.h"
 #include "monitor/MonitorList.h"
 #include "util/http/HttpClient.h"
@@ -63,7 +64,8 @@ UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDi
 
     const std::string body = monitorUploadBody(controls.text(controls::MachineIdBox), text);
     std::string replyText;
-    ui.runWhileHandlingEvents([&service, &body, &replyText] {
+    int status = 0;
+    ui.runWhileHandlingEvents([&service, &body, &replyText, &status] {
         if (service.monitorUploadAddress().empty())
             service.discoverService(client::FallbackSet::BackupHost);
         const std::string address = service.monitorUploadAddress();
@@ -72,10 +74,18 @@ UploadOutcome uploadMonitorList(controls::ControlState& controls, controls::UiDi
         util::DataOptions options;
         options.methodCode = util::Post;
         options.bodyText = body;
-        replyText = util::utf8ToText(util::fetchData(address, options).body);
+        options.extraHeaders = service.authorization(address);
+        const util::DataReply reply = util::fetchData(address, options);
+        status = reply.statusCode;
+        replyText = util::utf8ToText(reply.body);
     });
 
     const std::string title = uploadReplyTitle(replyText);
+    if (title.empty() && (client::refusedForKey(status) || client::refusedForThisKey(status))) {
+        ui.messageBox(client::refusedForKey(status) ? UploadNeedsKeyMessage : UploadKeyRefusedMessage,
+                      UploadFailedTitle, controls::MessageBoxButtons::Ok);
+        return UploadOutcome::Failed;
+    }
     if (title.empty()) {
         ui.messageBox(UploadFailedMessage, UploadFailedTitle, controls::MessageBoxButtons::Ok);
         return UploadOutcome::Failed;

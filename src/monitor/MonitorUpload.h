@@ -23,6 +23,13 @@ inline constexpr std::string_view ClearCloudTitle = "您当前无有效监控内
 inline constexpr std::string_view UploadedMessage = "如需修改监控内容，重新上传即可";
 inline constexpr std::string_view UploadFailedMessage = "请换个时间再试";
 inline constexpr std::string_view UploadFailedTitle = "上传失败";
+/// What a failed upload says when the service refused it for want of a
+/// valid access key, and when it refused the change to this key. Both name
+/// the setting, which the command line prints as it is.
+inline constexpr std::string_view UploadNeedsKeyMessage =
+    "云端服务需要有效的访问密钥，请向服务管理员索取，填入 Settings.ini 的 ServiceAccessKey 后重新上传";
+inline constexpr std::string_view UploadKeyRefusedMessage =
+    "云端服务拒绝了此访问密钥的修改：本机的云端监控属于另一个访问密钥，或此密钥的电脑数已达上限（ServiceAccessKey）";
 
 /// The upload text: the MonitorLine of every ticked rule that pushes to a
 /// phone (push target not "电脑端提醒"), each followed by CR LF, in list

@@ -4,6 +4,7 @@
 #include "controls/UiDispatcher.h"
 #include "monitor/DealFeed.h"
 #include "client/AddressRoot.h"
+#include "client/ServiceAccess.h"
 #include "client/ServiceClient.h"
 #include "client/ServiceEndpoints.h"
 #include "util/http/HttpClient.h"
@@ -48,9 +49,15 @@ RuleTryOut tryRuleOnPastDeals(client::ServiceClient& service, const controls::Re
         failed.problem = "no service address is known";
         return failed;
     }
-    const util::DataReply reply = util::fetchData(address, {}, stop);
+    util::DataOptions options;
+    options.extraHeaders = service.authorization(address);
+    const util::DataReply reply = util::fetchData(address, options, stop);
     if (reply.statusCode == 0) {
         failed.problem = "the service could not be reached";
+        return failed;
+    }
+    if (client::refusedForKey(reply.statusCode)) {
+        failed.problem = std::string(client::KeyRefusedNotice);
         return failed;
     }
     if (reply.statusCode != 200) {

@@ -42,6 +42,21 @@ std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::
             return CommandLineError{std::string(args[0]) + " needs a FILE"};
         line.backupFile = std::filesystem::path(args[1]);
         i = 2;
+    } else if (!args.empty() && args[0] == "keys") {
+        line.command = ServiceCommandLine::Command::Keys;
+        const std::string_view action = args.size() > 1 ? args[1] : std::string_view();
+        if (action == "list") {
+            line.keys.action = KeysRequest::Action::List;
+            i = 2;
+        } else if (action == "add" || action == "revoke") {
+            line.keys.action = action == "add" ? KeysRequest::Action::Add : KeysRequest::Action::Revoke;
+            if (args.size() < 3 || args[2].starts_with("--"))
+                return CommandLineError{"keys " + std::string(action) + " needs the key's NAME"};
+            line.keys.name = std::string(args[2]);
+            i = 3;
+        } else {
+            return CommandLineError{"keys takes add NAME, list or revoke NAME"};
+        }
     }
     for (; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -95,6 +110,8 @@ std::string serviceUsage()
            "       tessaro-service status [--data-dir DIR] [--database URL]\n"
            "       tessaro-service backup FILE [--data-dir DIR] [--database PATH]\n"
            "       tessaro-service restore FILE [--data-dir DIR] [--database PATH]\n"
+           "       tessaro-service keys add NAME | keys list | keys revoke NAME\n"
+           "                      [--data-dir DIR] [--database URL]\n"
            "       tessaro-service --help | --version\n"
            "\n"
            "The companion service of Tessaro: address discovery, the deal feed, link\n"
@@ -111,11 +128,18 @@ std::string serviceUsage()
            "                     while a service uses the data directory\n"
            "  --check-config     check the settings file: each unusable value and unknown\n"
            "                     key is named; exit 1 when there is any, 0 when all is well\n"
+           "  keys add NAME      make an access key; it is printed once, alone on the last line\n"
+           "  keys list          each key's name, when it was made and revoked, its machine ids\n"
+           "  keys revoke NAME   revoke a key; the machine ids it holds stay closed to others\n"
            "  --listen HOST:PORT address to serve on (default 127.0.0.1:8780; port 0: any free port)\n"
            "  --data-dir DIR     data directory (default: the program's)\n"
            "  --database URL     a postgresql:// URL, or the path of a SQLite file\n"
            "                     (default: service.db in the data directory)\n"
            "  --settings FILE    settings file (default: Settings.ini in the data directory)\n"
+           "\n"
+           "Uploading rules and sending feedback need an access key (Authorization: Bearer\n"
+           "KEY; the program sends its ServiceAccessKey setting). A machine id's rules belong\n"
+           "to the key that first uploaded them. ReadingNeedsKey=1 puts reading behind a key too.\n"
            "\n"
            "Logs one line per event to standard error. SIGHUP reads the settings file\n"
            "again (a file with a problem is not applied; the log says why). SIGTERM or\n"

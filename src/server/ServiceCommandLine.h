@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/KeysCommand.h"
+
 #include <filesystem>
 #include <span>
 #include <string>
@@ -10,8 +12,9 @@ namespace tessaro::server {
 
 /// What the command line of tessaro-service asks for.
 struct ServiceCommandLine {
-    enum class Command { Serve, Status, CheckConfig, Backup, Restore, Help, Version };
+    enum class Command { Serve, Status, CheckConfig, Backup, Restore, Keys, Help, Version };
     Command command = Command::Serve;
+    KeysRequest keys; ///< what `keys` is asked to do
     std::string listenHost = "127.0.0.1";
     int listenPort = 8780;
     std::filesystem::path dataDirectory; ///< empty: the program's data directory
@@ -26,9 +29,10 @@ struct CommandLineError {
 };
 
 /// Reads the arguments after the program's name: an optional command
-/// ("status", "backup FILE", "restore FILE"), then "--listen HOST:PORT",
-/// "--data-dir DIR", "--database URL", "--settings FILE" (each also as
-/// "--name=value"), "--check-config", "--help", "--version".
+/// ("status", "backup FILE", "restore FILE", "keys add NAME", "keys list",
+/// "keys revoke NAME"), then "--listen HOST:PORT", "--data-dir DIR",
+/// "--database URL", "--settings FILE" (each also as "--name=value"),
+/// "--check-config", "--help", "--version".
 std::variant<ServiceCommandLine, CommandLineError> parseServiceCommandLine(std::span<const std::string_view> args);
 
 /// HOST:PORT with a port from 0 to 65535 (0: any free port); an IPv6 host in

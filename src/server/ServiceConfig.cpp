@@ -65,6 +65,17 @@ std::vector<SettingRow<ServiceConfig>> makeRows()
          wholeNumberSetting(&C::requestsPerMinute, 0, 1000000)},
         {"MaxPushesPerTargetPerHour", "pushes to one push target per hour, across all machine ids (1 to 100000; 30)",
          wholeNumberSetting(&C::maxPushesPerTargetPerHour, 1, 100000)},
+        {"MaxMachinesPerKey", "the most machine ids one access key may upload rules for (1 to 1000000; 20)",
+         wholeNumberSetting(&C::maxMachinesPerKey, 1, 1000000)},
+        {"MaxWordListBytes", "the longest word list of one uploaded rule, in bytes (16 to 1048576; 512)",
+         wholeNumberSetting(&C::maxWordListBytes, std::size_t{16}, std::size_t{1} << 20)},
+        {"ReadingNeedsKey", "1: reading (discovery, feed, conversion, history, update check) needs an access key too (0 or 1; 0)",
+         [](std::string_view text, C& config) -> std::string {
+             if (text != "0" && text != "1")
+                 return "not 0 or 1";
+             config.readingNeedsKey = text == "1";
+             return {};
+         }},
         {"KeepAliveSeconds", "how long an idle connection is kept open (0 to 3600; 5)",
          wholeNumberSetting(&C::keepAliveSeconds, 0, 3600)},
         {"ServiceThreads", "threads that answer requests (2 to 1024; 64)", wholeNumberSetting(&C::threads, 2, 1024)},

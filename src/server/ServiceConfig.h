@@ -46,6 +46,14 @@ struct ServiceConfig {
     /// database (MaxPushesPerTargetPerHour); a push past it is dropped.
     int maxPushesPerTargetPerHour = 30;
 
+    // Access keys and what one key may hold.
+    int maxMachinesPerKey = 20;         ///< MaxMachinesPerKey: machine ids one access key holds
+    std::size_t maxWordListBytes = 512; ///< MaxWordListBytes: the word list of one uploaded rule
+    /// Whether reading (discovery, the feed, link conversion, past deals,
+    /// price history, the update check) needs an access key too
+    /// (ReadingNeedsKey, 0 or 1). Changes always do.
+    bool readingNeedsKey = false;
+
     /// How long an idle kept-alive connection stays open (KeepAliveSeconds).
     /// A stop waits for idle connections up to this long.
     int keepAliveSeconds = 5;

@@ -5,6 +5,7 @@
 #include "server/ServiceClock.h"
 #include "server/ServiceCommandLine.h"
 #include "server/ServiceConfig.h"
+#include "server/KeysCommand.h"
 #include "server/ServiceLog.h"
 #include "server/ServiceSettings.h"
 #include "server/SettingsReload.h"
@@ -145,6 +146,16 @@ int runRestore(const ServiceCommandLine& line, const std::filesystem::path& data
     }
     std::cout << "restored " << store->string() << " from " << line.backupFile.string() << "\n";
     return ExitDone;
+}
+
+int runKeys(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
+{
+    auto opened = openStore(line, dataDirectory);
+    if (!opened) {
+        std::cerr << "tessaro-service: " << opened.error() << "\n";
+        return ExitFailed;
+    }
+    return runKeysCommand(line.keys, *opened.value(), SystemClock().now(), std::cout, std::cerr);
 }
 
 int runService(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
@@ -293,5 +304,8 @@ int main(int argc, char* argv[])
     }
     std::error_code ec;
     std::filesystem::create_directories(dataDirectory, ec);
+    // An operator may make keys before the service first starts.
+    if (line.command == ServiceCommandLine::Command::Keys)
+        return runKeys(line, dataDirectory);
     return runService(line, dataDirectory);
 }

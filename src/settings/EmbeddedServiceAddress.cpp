@@ -16,6 +16,7 @@ struct Shared {
     std::condition_variable_any changed;
     StartState state = StartState::None;
     std::string root;
+    std::string key;
 };
 
 Shared& shared()
@@ -24,13 +25,14 @@ Shared& shared()
     return instance;
 }
 
-void change(StartState state, std::string root)
+void change(StartState state, std::string root, std::string key = {})
 {
     Shared& s = shared();
     {
         std::lock_guard lock(s.mutex);
         s.state = state;
         s.root = std::move(root);
+        s.key = std::move(key);
     }
     s.changed.notify_all();
 }
@@ -42,9 +44,9 @@ void expectEmbeddedService()
     change(StartState::Pending, {});
 }
 
-void publishEmbeddedService(std::string root)
+void publishEmbeddedService(std::string root, std::string accessKey)
 {
-    change(StartState::Published, std::move(root));
+    change(StartState::Published, std::move(root), std::move(accessKey));
 }
 
 void abandonEmbeddedService()
@@ -57,6 +59,13 @@ std::string embeddedServiceRoot()
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     return s.state == StartState::Published ? s.root : std::string();
+}
+
+std::string embeddedServiceKey()
+{
+    Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    return s.state == StartState::Published ? s.key : std::string();
 }
 
 std::string awaitEmbeddedService(std::stop_token stop, std::chrono::milliseconds limit)

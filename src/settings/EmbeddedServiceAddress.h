@@ -21,14 +21,17 @@ bool followsEmbeddedService(const Settings& settings);
 
 /// A start is under way: awaitEmbeddedService() waits for its outcome.
 void expectEmbeddedService();
-/// The service answers at `root` ("http://127.0.0.1:PORT").
-void publishEmbeddedService(std::string root);
+/// The service answers at `root` ("http://127.0.0.1:PORT") and takes the
+/// access key `accessKey` (empty: none is known).
+void publishEmbeddedService(std::string root, std::string accessKey = {});
 /// The start failed, or the service has stopped: readers fall back to the
 /// configured addresses.
 void abandonEmbeddedService();
 
 /// The published root; empty while none is (also while a start is under way).
 std::string embeddedServiceRoot();
+/// The access key of the published service; empty while none is published.
+std::string embeddedServiceKey();
 /// The published root, waiting while a start is under way, at most `limit`
 /// or until `stop`. Empty at once when no start was announced.
 std::string awaitEmbeddedService(std::stop_token stop = {},

@@ -25,13 +25,16 @@ struct SettingDefault {
 
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
-constexpr std::array<SettingDefault, 26> Defaults{{
+constexpr std::array<SettingDefault, 27> Defaults{{
     // A standalone Tessaro service is configured here; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
     {"BackupHost", "https://backup.tessaro.invalid", "https"},     // placeholder
     {"FeedbackHost", "https://feedback.tessaro.invalid", "https"}, // placeholder
     {"BackupUploadPort", "668", ""},
+    // The access key the program sends to its service (a secret); empty: the
+    // embedded service's own, when it runs.
+    {"ServiceAccessKey", "", ""},
     // Push services: 息知 and WxPusher over TLS, 即时达 without.
     {"XizhiBaseAddress", "https://xizhi.qqoq.net", "https"},           // unchecked
     {"JishidaBaseAddress", "http://push.ijingniu.cn", "http"},         // unchecked

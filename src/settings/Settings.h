@@ -18,7 +18,7 @@ inline constexpr std::string_view SettingsSection = "Settings";
 /// certificate authority. Read from the [Settings] section of a UTF-8 INI
 /// file, Settings.ini in the data directory or the file $TESSARO_SETTINGS
 /// names. Every key has a built-in default; unknown keys and malformed lines
-/// are ignored. Nothing here is ever logged: WxPusherAppToken is a secret.
+/// are ignored. Nothing here is ever logged: WxPusherAppToken and ServiceAccessKey are secrets.
 class Settings {
 public:
     /// Every setting at its built-in default.
@@ -59,6 +59,9 @@ public:
     SiteAddress serviceHost() const { return address("ServiceHost"); }
     SiteAddress backupHost() const { return address("BackupHost"); }
     SiteAddress feedbackHost() const { return address("FeedbackHost"); }
+    /// The access key sent to the service (a secret: never logged); empty
+    /// for none.
+    std::string serviceAccessKey() const { return value("ServiceAccessKey"); }
     /// The port of the backup server's upload address (default 668).
     int backupUploadPort() const;
 

@@ -247,6 +247,26 @@ TEST_F(MonitorCommandTest, AFeedNotReadAndAPushNotAnsweredAreSaid)
         << result.err;
 }
 
+// A service that reads only with a key: the command says so, naming the
+// setting; with ServiceAccessKey it reads, and no push service sees the key.
+TEST_F(MonitorCommandTest, AFeedRefusedForWantOfAKeyNamesTheSetting)
+{
+    service.requireAccessKey("tsk_reader");
+    ChildResult result = runChild(CliProgram, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("tessaro-cli monitor: the service refused the request: it needs a valid access key "
+                              "(set ServiceAccessKey in Settings.ini)\n"),
+              std::string::npos)
+        << result.err;
+
+    std::ofstream(home / "Settings.ini", std::ios::app) << "ServiceAccessKey=tsk_reader\n";
+    result = runChild(CliProgram, {"monitor", "--once"}, environment());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(pushes.received(), expectedPushes());
+    EXPECT_EQ(result.err.find("tsk_reader"), std::string::npos) << result.err;
+}
+
 // Ctrl+C while the hidden browser follows a link ends the probe at once and
 // the command with it, not after the probe's half a minute.
 TEST_F(MonitorCommandTest, CtrlCEndsALinkResolutionUnderWay)

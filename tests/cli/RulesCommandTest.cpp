@@ -193,6 +193,24 @@ TEST_F(RulesCommandTest, BentPushTargetsAreRefusedByNameAtAddAndPaste)
 
 // A paste that reads no rule did nothing: it says so, exits 1 and leaves
 // Config.data as it was.
+// A service that wants a key: the upload without ServiceAccessKey is refused
+// with a line naming the setting; with it the key is sent and taken.
+TEST_F(RulesCommandTest, AnUploadRefusedForWantOfAKeyNamesTheSetting)
+{
+    service.requireAccessKey("tsk_cli");
+    ASSERT_EQ(run({"add", "--words", "奶粉", "--push", "good"}).exitCode, 0);
+    ChildResult result = run({"upload"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("上传失败: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("ServiceAccessKey"), std::string::npos) << result.err;
+    EXPECT_TRUE(service.uploadBodies().empty());
+
+    std::ofstream(home / "Settings.ini", std::ios::app) << "ServiceAccessKey=tsk_cli\n";
+    result = run({"upload"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(service.uploadBodies().size(), 1u);
+}
+
 TEST_F(RulesCommandTest, APasteWithoutARuleChangesNothing)
 {
     ASSERT_EQ(run({"add", "--words", "a"}).exitCode, 0);

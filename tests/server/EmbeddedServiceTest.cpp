@@ -3,6 +3,8 @@
 #include "platform/DataDirectoryLock.h"
 #include "server/embed/EmbeddedService.h"
 #include "server/embed/PortFile.h"
+#include "server/store/SqliteStore.h"
+#include "settings/EmbeddedServiceAddress.h"
 #include "monitor/DealFeed.h"
 #include "client/ServiceClient.h"
 #include "support/DealSiteServer.h"
@@ -92,10 +94,62 @@ TEST(EmbeddedServiceTest, ItsLogIsPrivate)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// The owner makes a key at each start and hands it over in its port file,
+// which only this user can read: the program that found the service sends
+// it, and a request with another key or none changes nothing.
+TEST(EmbeddedServiceTest, ItsKeyReachesTheProgramThroughThePortFileAndNoOtherKeyChangesRules)
+{
+    const std::filesystem::path home = makeTempDir("embedded-key");
+    auto owner = startOn(home);
+    ASSERT_TRUE(owner);
+    const std::string key = owner->accessKey();
+    ASSERT_TRUE(key.starts_with("tsk_")) << key;
+    ASSERT_TRUE(server::readPortFileContents(home));
+    EXPECT_EQ(server::readPortFileContents(home)->accessKey, key);
+    auto user = startOn(home);
+    ASSERT_TRUE(user);
+    ASSERT_FALSE(user->ownsService());
+    EXPECT_EQ(user->accessKey(), key);
+
+    // The program without a ServiceHost follows the service it found and
+    // sends that service's key, whatever ServiceAccessKey holds.
+    settings::publishEmbeddedService(user->root(), user->accessKey());
+    client::ServiceClient program(settings::Settings::parse("[Settings]\n"));
+    EXPECT_TRUE(program.shareLocalRules("奶粉<><><><><><>电脑端提醒\r\n"));
+    client::ServiceClient configured(settings::Settings::parse("[Settings]\nServiceAccessKey=tsk_standalone\n"));
+    EXPECT_TRUE(configured.shareLocalRules("奶粉<><><><><><>电脑端提醒\r\n"));
+    settings::abandonEmbeddedService();
+
+    std::string root = owner->root();
+    const auto clear = [&](const std::string& authorization) {
+        util::DataOptions options{.methodCode = util::Post};
+        options.extraHeaders = authorization;
+        options.bodyText = "id=" + std::string(client::LocalRulesId) + "&jknr=";
+        return util::fetchData(root + "/corvella/scjk.php", options).statusCode;
+    };
+    EXPECT_EQ(clear(""), 401);
+    EXPECT_EQ(clear("Authorization: Bearer tsk_" + std::string(64, '0')), 401);
+    EXPECT_EQ(clear("Authorization: Bearer " + key + "0"), 401);
+    auto store = server::SqliteStore::open(home / "service.db");
+    ASSERT_TRUE(store) << store.error();
+    ASSERT_EQ(store.value()->rulesOf(client::LocalRulesId)->size(), 1u);
+
+    // A new start makes a new key; the old one opens nothing.
+    user.reset();
+    owner.reset();
+    auto next = startOn(home);
+    ASSERT_TRUE(next);
+    root = next->root();
+    EXPECT_NE(next->accessKey(), key);
+    EXPECT_EQ(clear("Authorization: Bearer " + key), 401);
+    EXPECT_EQ(clear("Authorization: Bearer " + next->accessKey()), 200);
+    EXPECT_TRUE(store.value()->rulesOf(client::LocalRulesId)->empty());
+}
+
 TEST(EmbeddedServiceTest, APortFileLeftByAnEndedOwnerIsReplaced)
 {
     const std::filesystem::path home = makeTempDir("embedded-stale");
-    ASSERT_TRUE(server::writePortFile(home, 1));
+    ASSERT_TRUE(server::writePortFile(home, 1, ""));
     auto owner = startOn(home);
     ASSERT_TRUE(owner);
     EXPECT_TRUE(owner->ownsService());
@@ -109,7 +163,7 @@ TEST(EmbeddedServiceTest, AnOwnerThatNeverAnswersIsAFailure)
     // Another holder of the lock that names a port nobody listens on.
     const auto lock = platform::DataDirectoryLock::tryTake(home, platform::DataDirectoryLock::ServiceRole);
     ASSERT_TRUE(lock);
-    ASSERT_TRUE(server::writePortFile(home, 1));
+    ASSERT_TRUE(server::writePortFile(home, 1, ""));
     EmbeddedService::Options options;
     options.dataDirectory = home;
     options.ownerWait = std::chrono::milliseconds(300);
@@ -137,6 +191,7 @@ TEST(EmbeddedServiceTest, TheOwnerScrapesTheSharedWordsAndPushesNothingItself)
 
     const auto upload = [&](std::string_view machine) {
         util::DataOptions options{.methodCode = util::Post};
+        options.extraHeaders = "Authorization: Bearer " + owner->accessKey();
         options.bodyText =
             "id=" + std::string(machine) + "&jknr="
             + util::urlEncode(
@@ -171,8 +226,11 @@ TEST(PortFileTest, ReadsOnlyAPort)
         std::ofstream(server::portFilePath(home)) << text;
         EXPECT_FALSE(server::readPortFile(home)) << text;
     }
-    ASSERT_TRUE(server::writePortFile(home, 54321));
+    ASSERT_TRUE(server::writePortFile(home, 54321, ""));
     EXPECT_EQ(server::readPortFile(home), 54321);
+    EXPECT_EQ(server::readPortFileContents(home)->accessKey, "");
+    ASSERT_TRUE(server::writePortFile(home, 54321, "tsk_0a"));
+    EXPECT_EQ(server::readPortFileContents(home)->accessKey, "tsk_0a");
 }
 
 } // namespace

@@ -19,6 +19,7 @@ ServiceConfig tightBounds()
     config.maxFieldBytes = 256;
     config.maxRuleLineBytes = 256;
     config.maxRulesPerMachine = 2;
+    config.maxWordListBytes = 64;
     return config;
 }
 
@@ -53,6 +54,7 @@ TEST_P(MalformedRequest, IsRefusedAndChangesNothing)
     ASSERT_TRUE(service.store().replaceRules("m1", {StoredRule{.cells = {"kept", "", "", "", "", "", "息知|k"}}}));
 
     httplib::Client client("127.0.0.1", service.port());
+    client.set_bearer_token_auth(service.accessKey());
     const BadRequest& c = GetParam();
     const httplib::Result reply = std::string_view(c.method) == "POST"
                                     ? client.Post(c.target, c.body, "application/x-www-form-urlencoded")
@@ -84,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                    400},
         BadRequest{"TooManyRules", "POST", "/tjxx", "id=m1&jknr=" + rules(3), 400},
         BadRequest{"OverlongLine", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 300), 400},
+        BadRequest{"OverlongWordList", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 65), 400},
         BadRequest{"OverlargeBody", "POST", "/tjxx", "id=m1&jknr=" + rules(1, 5000), 413},
         BadRequest{"ConversionWithoutLink", "GET", "/zlj?url2=x&pt=1", "", 400},
         BadRequest{"OverlongLink", "GET", "/corvella/zlj.php?url=" + std::string(300, 'u') + "&pt=1", "", 400},

@@ -177,6 +177,7 @@ TEST_F(ProtocolTest, TheProgramsUploadReplacesItsRules)
 TEST_F(ProtocolTest, DesktopRulesAndUnreadableLinesOfAnUpload)
 {
     util::DataOptions post{.methodCode = util::Post};
+    post.extraHeaders = service.authorization();
     post.bodyText =
         "id=m9&jknr=" + util::urlEncode("a<><><><><><>电脑端提醒\r\nno rule\r\nb<><><><><><>息知|k\r\n", true, true);
     const util::DataReply reply = util::fetchData(service.root() + "/tjxx", post);

@@ -1,6 +1,7 @@
 #include "RunningService.h"
 
 #include "server/http/ReleaseManifest.h"
+#include "server/store/AccessKeyHash.h"
 #include "server/store/SqliteStore.h"
 
 #include "support/TestEnvironment.h"
@@ -18,6 +19,12 @@ RunningService::RunningService(ServiceConfig config, ServiceHooks hooks, Service
         return;
     }
     store_ = std::move(opened).value();
+    accessKey_ = makeAccessKey().value_or("");
+    const std::optional<AccessKeyHash> hash = hashNewAccessKey(accessKey_);
+    if (!hash || !store_->addAccessKey({"tests", hash->salt, hash->digest, clock_.now(), 0, 0}).valueOr(false)) {
+        ADD_FAILURE() << "no access key for the tests";
+        return;
+    }
     // The folder of published releases is served only when it is there as
     // the service starts.
     std::filesystem::create_directory(dataDirectory_ / ReleaseFolder);
@@ -49,8 +56,9 @@ std::string RunningService::root() const
 
 settings::Settings RunningService::clientSettings() const
 {
-    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root() + "\nFeedbackHost="
-                                     + root() + "\nBackupUploadPort=" + std::to_string(port_) + "\n");
+    return settings::Settings::parse("[Settings]\nServiceHost=" + root() + "\nBackupHost=" + root()
+                                     + "\nFeedbackHost=" + root() + "\nBackupUploadPort=" + std::to_string(port_)
+                                     + "\nServiceAccessKey=" + accessKey_ + "\n");
 }
 
 } // namespace tessaro::server::test

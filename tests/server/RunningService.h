@@ -32,8 +32,13 @@ public:
     // "http://127.0.0.1:PORT".
     std::string root() const;
     int port() const { return port_; }
-    // The program's settings with every host of the service pointing here.
+    // The program's settings with every host of the service pointing here,
+    // and the access key the service made for them.
     settings::Settings clientSettings() const;
+    // The key "tests", made in the store at the start, and the header line
+    // that presents it.
+    const std::string& accessKey() const { return accessKey_; }
+    std::string authorization() const { return "Authorization: Bearer " + accessKey_; }
     std::string log() const { return logText_.str(); }
 
 private:
@@ -45,6 +50,7 @@ private:
     ServiceLog log_{logText_};
     std::unique_ptr<ServiceServer> server_;
     int port_ = 0;
+    std::string accessKey_;
     std::thread serving_;
 };
 

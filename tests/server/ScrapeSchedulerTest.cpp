@@ -113,6 +113,7 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
 
     util::DataOptions upload{.methodCode = util::Post};
+    upload.extraHeaders = service.authorization();
     upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
     ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
 
@@ -164,6 +165,7 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
 
     util::DataOptions upload{.methodCode = util::Post};
+    upload.extraHeaders = service.authorization();
     upload.bodyText = "id=m1&jknr=" + util::urlEncode("纸尿裤<><><><><><>息知|k\r\n", true, true);
     ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
     std::string feedBody;
@@ -212,6 +214,7 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 
     const auto upload = [&](const std::string& machine, const std::string& lines) {
         util::DataOptions options{.methodCode = util::Post};
+        options.extraHeaders = service.authorization();
         options.bodyText = "id=" + machine + "&jknr=" + util::urlEncode(lines, true, true);
         return util::fetchData(service.root() + "/tjxx", options).statusCode;
     };

@@ -99,6 +99,21 @@ public:
         return store_.rulesOf(machineId);
     }
     StoreResult<std::vector<StoredRule>> allRules() override { return store_.allRules(); }
+    StoreResult<RulesChange> replaceOwnedRules(std::string_view machineId, std::string_view keyName, int maxMachines,
+                                               const std::vector<StoredRule>& rules, StoreTime now) override
+    {
+        return store_.replaceOwnedRules(machineId, keyName, maxMachines, rules, now);
+    }
+    StoreResult<std::optional<std::string>> machineOwner(std::string_view machineId) override
+    {
+        return store_.machineOwner(machineId);
+    }
+    StoreResult<bool> addAccessKey(const AccessKeyRecord& key) override { return store_.addAccessKey(key); }
+    StoreResult<std::vector<AccessKeyRecord>> accessKeys() override { return store_.accessKeys(); }
+    StoreResult<bool> revokeAccessKey(std::string_view name, StoreTime now) override
+    {
+        return store_.revokeAccessKey(name, now);
+    }
     StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                  StoreTime now) override
     {

@@ -20,7 +20,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -38,7 +40,8 @@ const std::string Program = tessaro::test::ServiceProgram;
 // An upload of one rule for machine `id`, as the program sends it.
 std::string uploadBody(const std::string& id, const std::string& words)
 {
-    return "id=" + id + "&jknr=" + words + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A";
+    return "id=" + id + "&jknr=" + words
+         + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7CXZ_PUSH_SECRET%0D%0A";
 }
 
 // The settings of a service whose deal sites are the loopback ones: the
@@ -48,6 +51,15 @@ std::string loopbackSiteSettings()
     static tessaro::test::DealSiteServer sites{util::setExtraCaFile};
     static tessaro::test::SixDealSites six{sites, {}};
     return six.settingsText() + "SiteSpacing=0.05\n";
+}
+
+// The last line of a program's output, without its line break.
+std::string lastLine(std::string text)
+{
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 // A service started on a free loopback port; stopped (SIGTERM) by the test
@@ -66,6 +78,12 @@ public:
                 sites.erase(0, std::string_view("[Settings]\n").size());
             std::ofstream(file, std::ios::app) << sites;
         }
+        // A key of its own, made in its store as an operator makes one.
+        std::vector<std::string> keysAdd{"keys", "add", "tests-" + std::to_string(++serviceCount)};
+        keysAdd.insert(keysAdd.end(), args.begin(), args.end());
+        const ChildResult added = runChild(Program, keysAdd);
+        EXPECT_EQ(added.exitCode, 0) << added.err;
+        key_ = lastLine(added.out);
         args.insert(args.begin(), {"--listen", "127.0.0.1:0"});
         child_ = std::make_unique<ChildProcess>(Program, args);
         const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
@@ -84,9 +102,13 @@ public:
     int port() const { return port_; }
     ChildProcess& child() { return *child_; }
 
-    int upload(const std::string& body)
+    const std::string& key() const { return key_; }
+
+    int upload(const std::string& body, std::optional<std::string> key = std::nullopt)
     {
         httplib::Client client("127.0.0.1", port_);
+        if (!key || !key->empty())
+            client.set_bearer_token_auth(key.value_or(key_));
         const auto reply = client.Post("/corvella/scjk.php", body, "application/x-www-form-urlencoded");
         return reply ? reply->status : -1;
     }
@@ -116,8 +138,10 @@ public:
     }
 
 private:
+    static inline int serviceCount = 0;
     std::unique_ptr<ChildProcess> child_;
     int port_ = 0;
+    std::string key_;
 };
 
 nlohmann::json status(const std::vector<std::string>& args)
@@ -127,6 +151,53 @@ nlohmann::json status(const std::vector<std::string>& args)
     const ChildResult result = runChild(Program, line);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return nlohmann::json::parse(result.out, nullptr, false);
+}
+
+// An operator's keys: made, listed and revoked through the program, kept as
+// hashes only, and a revocation holds at once for the running service.
+TEST(ServiceProgram, KeysAreAddedListedAndRevokedFromTheCommandLine)
+{
+    const std::string data = tessaro::test::makeTempDir("tessaro-service-keys").string();
+    const auto keys = [&data](std::vector<std::string> args) {
+        args.insert(args.begin(), "keys");
+        args.insert(args.end(), {"--data-dir", data});
+        return runChild(Program, args);
+    };
+    const ChildResult added = keys({"add", "家里"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const std::string key = lastLine(added.out);
+    EXPECT_TRUE(std::regex_match(key, std::regex("tsk_[0-9a-f]{64}"))) << added.out;
+    EXPECT_EQ(keys({"add", "家里"}).exitCode, 1);
+    for (const char* bad : {"two words", "tab\there", "", "\x7f", "\xff\xfe"})
+        EXPECT_EQ(keys({"add", bad}).exitCode, 2) << bad;
+    EXPECT_EQ(keys({"add"}).exitCode, 2);
+    EXPECT_EQ(keys({"rename", "x"}).exitCode, 2);
+
+    Service service({"--data-dir", data});
+    ASSERT_GT(service.port(), 0) << service.child().output();
+    EXPECT_EQ(service.upload(uploadBody("m1", "a"), key), 200);
+    EXPECT_EQ(service.upload(uploadBody("m2", "a"), ""), 401);
+
+    const ChildResult listed = keys({"list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(std::regex_search(listed.out, std::regex("\n家里\t[0-9-]+T[0-9:]+Z\t-\t1\n"))) << listed.out;
+    EXPECT_EQ(listed.out.find("tsk_"), std::string::npos) << listed.out;
+
+    ASSERT_EQ(keys({"revoke", "家里"}).exitCode, 0);
+    EXPECT_EQ(service.upload("id=m1&jknr=", key), 401);
+    EXPECT_EQ(keys({"revoke", "家里"}).exitCode, 1);
+    EXPECT_EQ(keys({"revoke", "nobody"}).exitCode, 1);
+    EXPECT_TRUE(std::regex_search(keys({"list"}).out, std::regex("\n家里\t[^\t]+\t[0-9-]+T[0-9:]+Z\t1\n")));
+    // The one who can still change m1 is nobody: a revoked key's machine
+    // ids stay closed, to the other key of the service as well.
+    EXPECT_EQ(service.upload("id=m1&jknr="), 403);
+    service.child().stop();
+
+    std::ifstream file(std::filesystem::path(data) / "service.db", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(key.substr(4)), std::string::npos);
+    const nlohmann::json report = status({"--data-dir", data});
+    EXPECT_EQ(report["counts"]["rules"], 1);
 }
 
 TEST(ServiceProgram, AnswersItsCommandLine)
@@ -170,7 +241,7 @@ TEST(ServiceProgram, StopsCleanlyAndKeepsWhatItAcknowledged)
         const ChildResult ended = service.child().wait(std::chrono::seconds(20));
         EXPECT_EQ(ended.exitCode, 0) << ended.err;
         EXPECT_NE(ended.err.find("received SIGTERM"), std::string::npos) << ended.err;
-        EXPECT_EQ(ended.err.find("key"), std::string::npos) << "no push key in the log";
+        EXPECT_EQ(ended.err.find("XZ_PUSH_SECRET"), std::string::npos) << "no push key in the log";
     }
     struct stat info {};
     ASSERT_EQ(::stat((data / "service.db").c_str(), &info), 0);

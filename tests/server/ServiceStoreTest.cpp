@@ -2,6 +2,7 @@
 // the once-only guarantees under concurrent callers, and reopening.
 #include "StoreBackends.h"
 
+#include "server/store/AccessKeyHash.h"
 #include "server/store/StoreSchema.h"
 
 #include <gtest/gtest.h>
@@ -173,12 +174,12 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
 {
     ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
     this->store.reset();
-    // The first schema: the same tables, without the price history and the
-    // push counts.
-    ASSERT_EQ(
-        test::runStatements(this->location,
-                            "DROP TABLE prices; DROP TABLE target_pushes; UPDATE schema_version SET version = 1"),
-        "");
+    // The first schema: the same tables, without the price history, the push
+    // counts and the access keys.
+    ASSERT_EQ(test::runStatements(this->location,
+                                  "DROP TABLE prices; DROP TABLE target_pushes; DROP TABLE access_keys;"
+                                  " DROP TABLE machine_owners; UPDATE schema_version SET version = 1"),
+              "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
     ASSERT_NE(upgraded, nullptr);
@@ -403,6 +404,92 @@ TYPED_TEST(ServiceStoreTest, ConcurrentClaimsNeverShareAKeyword)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(claimed.size(), words.size());
     EXPECT_EQ(std::set<std::string>(claimed.begin(), claimed.end()).size(), words.size());
+}
+
+AccessKeyRecord newKey(const std::string& name, const std::string& key, StoreTime created)
+{
+    const std::optional<AccessKeyHash> hash = hashNewAccessKey(key);
+    EXPECT_TRUE(hash);
+    return {name, hash ? hash->salt : "", hash ? hash->digest : "", created, 0, 0};
+}
+
+TYPED_TEST(ServiceStoreTest, KeepsAccessKeysAsHashesAndNeverReusesAName)
+{
+    ServiceStore& store = *this->store;
+    const std::string key = *makeAccessKey();
+    ASSERT_TRUE(*store.addAccessKey(newKey("家里", key, 5)));
+    EXPECT_FALSE(*store.addAccessKey(newKey("家里", *makeAccessKey(), 6)));
+    ASSERT_TRUE(*store.addAccessKey(newKey("office", *makeAccessKey(), 7)));
+
+    auto keys = store.accessKeys();
+    ASSERT_TRUE(keys) << keys.error();
+    ASSERT_EQ(keys->size(), 2u);
+    const AccessKeyRecord& home = keys->at(1);
+    EXPECT_EQ(home.name, "家里");
+    EXPECT_EQ(home.created, 5);
+    EXPECT_EQ(home.revoked, 0);
+    EXPECT_EQ(home.digest.find(key.substr(4)), std::string::npos);
+    EXPECT_TRUE(accessKeyMatches(key, {home.salt, home.digest}));
+    EXPECT_FALSE(accessKeyMatches(key, {keys->at(0).salt, keys->at(0).digest}));
+    EXPECT_FALSE(accessKeyMatches(key.substr(0, key.size() - 1) + (key.back() == '0' ? "1" : "0"),
+                                  {home.salt, home.digest}));
+
+    EXPECT_TRUE(*store.revokeAccessKey("家里", 0));
+    EXPECT_FALSE(*store.revokeAccessKey("家里", 9));
+    EXPECT_FALSE(*store.revokeAccessKey("nobody", 9));
+    EXPECT_GT(store.accessKeys()->at(1).revoked, 0);
+    EXPECT_FALSE(*store.addAccessKey(newKey("家里", *makeAccessKey(), 10)));
+}
+
+TYPED_TEST(ServiceStoreTest, AMachineIdBelongsToTheFirstKeyThatUploadsForIt)
+{
+    ServiceStore& store = *this->store;
+    // Rules stored before keys existed go to the first key that uploads.
+    ASSERT_TRUE(store.replaceRules("old", {rule("旧规则", "息知|k0")}));
+    EXPECT_EQ(*store.replaceOwnedRules("old", "b", 5, {rule("新规则", "息知|k0")}, 1), RulesChange::Replaced);
+    EXPECT_EQ(*store.replaceOwnedRules("old", "a", 5, {}, 2), RulesChange::OwnedByAnother);
+    ASSERT_EQ(store.rulesOf("old")->size(), 1u);
+    EXPECT_EQ(store.rulesOf("old")->at(0).cells[0], "新规则");
+
+    // Each key holds at most its bound of machine ids; one it holds stays
+    // its own, also once its rules are cleared.
+    EXPECT_EQ(*store.replaceOwnedRules("m1", "a", 2, {rule("1", "息知|k")}, 3), RulesChange::Replaced);
+    EXPECT_EQ(*store.replaceOwnedRules("m2", "a", 2, {rule("2", "息知|k")}, 3), RulesChange::Replaced);
+    EXPECT_EQ(*store.replaceOwnedRules("m3", "a", 2, {rule("3", "息知|k")}, 3), RulesChange::TooManyMachines);
+    EXPECT_TRUE(store.rulesOf("m3")->empty());
+    EXPECT_EQ(*store.machineOwner("m3"), std::nullopt);
+    EXPECT_EQ(*store.replaceOwnedRules("m1", "a", 2, {}, 4), RulesChange::Replaced);
+    EXPECT_TRUE(store.rulesOf("m1")->empty());
+    EXPECT_EQ(*store.replaceOwnedRules("m1", "b", 5, {rule("x", "息知|k")}, 5), RulesChange::OwnedByAnother);
+    EXPECT_TRUE(store.rulesOf("m1")->empty());
+    EXPECT_EQ(*store.machineOwner("m1"), "a");
+
+    ASSERT_TRUE(*store.addAccessKey(newKey("a", *makeAccessKey(), 1)));
+    EXPECT_EQ(store.accessKeys()->at(0).machines, 2);
+}
+
+// Concurrent uploads of one key for new machine ids never take it past its
+// bound, on PostgreSQL's several connections too.
+TYPED_TEST(ServiceStoreTest, ConcurrentUploadsOfOneKeyKeepItsBound)
+{
+    ServiceStore& store = *this->store;
+    ASSERT_TRUE(*store.addAccessKey(newKey("k", *makeAccessKey(), 1)));
+    std::atomic<int> replaced{0};
+    std::atomic<int> failures{0};
+    {
+        std::vector<std::jthread> uploads;
+        for (int i = 0; i < 12; ++i)
+            uploads.emplace_back([&, i] {
+                const auto change = store.replaceOwnedRules("m" + std::to_string(i), "k", 3, {rule("w", "息知|k")}, 2);
+                if (!change)
+                    ++failures;
+                else if (*change == RulesChange::Replaced)
+                    ++replaced;
+            });
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(replaced.load(), 3);
+    EXPECT_EQ(store.counts()->machines, 3);
 }
 
 TYPED_TEST(ServiceStoreTest, ReopeningKeepsEverything)

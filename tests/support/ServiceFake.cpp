@@ -68,9 +68,11 @@ ServiceFake::ServiceFake(Paths paths)
     });
     // The past deals of a rule's try-out are the feed's deals here.
     routeEach(server_, {paths.feed, "/corvella/hqxsj.php", "/hqxsj", "/v1/deals"},
-              [this](const httplib::Request&, httplib::Response& response) {
+              [this](const httplib::Request& request, httplib::Response& response) {
                   std::lock_guard lock(mutex_);
                   ++feedRequests_;
+                  if (refusedForKey(request, response))
+                      return;
                   response.status = feedStatus_;
                   response.set_content(feedBody_, "text/html; charset=utf-8");
               });
@@ -99,6 +101,8 @@ ServiceFake::ServiceFake(Paths paths)
                   if (watch)
                       watch(request.body);
                   std::lock_guard lock(mutex_);
+                  if (refusedForKey(request, response))
+                      return;
                   uploads_.push_back(request.path + " " + request.get_header_value("Content-Type") + " "
                                      + request.body);
                   uploadBodies_.push_back(request.body);
@@ -178,6 +182,21 @@ std::vector<std::string> ServiceFake::historyLinks() const
 {
     std::lock_guard lock(mutex_);
     return historyLinks_;
+}
+
+void ServiceFake::requireAccessKey(std::string key)
+{
+    std::lock_guard lock(mutex_);
+    accessKey_ = std::move(key);
+}
+
+bool ServiceFake::refusedForKey(const httplib::Request& request, httplib::Response& response) const
+{
+    if (accessKey_.empty() || request.get_header_value("Authorization") == "Bearer " + accessKey_)
+        return false;
+    response.status = 401;
+    response.set_content("this service needs a valid access key\n", "text/plain; charset=utf-8");
+    return true;
 }
 
 void ServiceFake::setUploadReply(std::string reply)

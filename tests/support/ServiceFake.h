@@ -74,6 +74,11 @@ public:
     std::vector<std::map<std::string, std::string>> conversions() const;
     std::vector<std::string> conversionQueries() const;
 
+    // From now on the feed and uploads answer 401, as the service does,
+    // unless the request presents "Authorization: Bearer KEY"; empty: no key
+    // is needed (the default).
+    void requireAccessKey(std::string key);
+
     // The upload reply from now on (by default the count of one rule).
     void setUploadReply(std::string reply);
     // The JSON answer of "/v1/history", and the links it was asked for.
@@ -86,6 +91,9 @@ public:
     std::vector<std::string> uploadBodies() const;
 
 private:
+    // Answers 401 when a key is required and the request lacks it; under mutex_.
+    bool refusedForKey(const httplib::Request& request, httplib::Response& response) const;
+
     LoopbackServer server_;
     mutable std::mutex mutex_;
     std::string discoveryReply_;
@@ -98,6 +106,7 @@ private:
     std::vector<std::map<std::string, std::string>> conversions_;
     std::vector<std::string> conversionQueries_;
     std::string uploadReply_ = "<>上传成功，共1条<>";
+    std::string accessKey_;
     std::string historyReply_ = R"({"item":"","points":[],"lowest90":null})";
     std::vector<std::string> historyLinks_;
     std::function<void(const std::string&)> uploadWatch_;

@@ -5,6 +5,7 @@
 #include "server/embed/PortFile.h"
 #include "server/http/ServiceServer.h"
 #include "server/scrape/ScrapeScheduler.h"
+#include "server/store/AccessKeyHash.h"
 #include "server/store/StoreLocation.h"
 
 #include <algorithm>
@@ -56,8 +57,10 @@ std::variant<std::unique_ptr<EmbeddedService>, std::string> EmbeddedService::sta
         }
         // Another process owns the service; its port file may be a moment
         // late, or left from an earlier owner until the new one replaces it.
-        if (const std::optional<int> port = readPortFile(options.dataDirectory); port && answers(*port)) {
-            service->port_ = *port;
+        if (const std::optional<PortFileContents> found = readPortFileContents(options.dataDirectory);
+            found && answers(found->port)) {
+            service->port_ = found->port;
+            service->accessKey_ = found->accessKey;
             return service;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -98,7 +101,20 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     scraping.settings = settings::Settings::loadFile(options.settingsFile);
     scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, *clock_, std::move(scraping));
 
+    // A key of this start alone; the service keeps only its hash, and the
+    // programs of this user find the key in the port file.
+    const std::optional<std::string> key = makeAccessKey();
+    const std::optional<AccessKeyHash> hash = key ? hashNewAccessKey(*key) : std::nullopt;
+    if (!hash) {
+        log_->error("no access key could be made: the system's random source failed");
+        return std::string("the service cannot make its access key");
+    }
+    accessKey_ = *key;
+
     ServiceServer::Options serverOptions;
+    serverOptions.access.storeKeys = false;
+    serverOptions.access.ownKeyName = std::string(KeyName);
+    serverOptions.access.ownKey = *hash;
     serverOptions.hooks = scheduler_->hooks();
     serverOptions.config = ServiceConfig::loadFile(options.settingsFile);
     serverOptions.config.threads = std::min(serverOptions.config.threads, EmbeddedThreads);
@@ -116,7 +132,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
         if (!server_->serve())
             log_->error("the listener failed");
     });
-    if (!writePortFile(dataDirectory_, port_))
+    if (!writePortFile(dataDirectory_, port_, accessKey_))
         log_->warning("the port file cannot be written; other processes cannot share this service");
     log_->info("listening on " + root());
     return std::nullopt;

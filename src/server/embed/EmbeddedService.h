@@ -53,6 +53,12 @@ public:
     /// "http://127.0.0.1:PORT".
     std::string root() const;
     int port() const { return port_; }
+    /// The access key the service takes (made at its start, handed over in
+    /// the port file); empty when the owner's port file named none.
+    const std::string& accessKey() const { return accessKey_; }
+    /// The name uploads with that key are logged and kept under. It holds a
+    /// blank, so no key made with `keys add` can bear it.
+    static constexpr std::string_view KeyName = "this program";
     /// Whether this process runs the service (false: another process does).
     bool ownsService() const { return lock_.has_value(); }
 
@@ -67,6 +73,7 @@ private:
     std::filesystem::path dataDirectory_;
     std::optional<platform::DataDirectoryLock> lock_;
     int port_ = 0;
+    std::string accessKey_;
     // The owner's parts, in the order they are made.
     std::shared_ptr<ServiceClock> clock_;
     std::ofstream logFile_;

@@ -21,7 +21,7 @@ std::string EmbeddedServiceLauncher::run(const EmbeddedService::Options& options
         return *failure;
     }
     service_ = std::move(std::get<std::unique_ptr<EmbeddedService>>(started));
-    settings::publishEmbeddedService(service_->root());
+    settings::publishEmbeddedService(service_->root(), service_->accessKey());
     return {};
 }
 

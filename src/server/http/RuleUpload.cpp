@@ -66,6 +66,9 @@ std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, co
         }
         if (static_cast<int>(upload.rules.size()) >= config.maxRulesPerMachine)
             return UploadRefusal{"more than " + std::to_string(config.maxRulesPerMachine) + " rules"};
+        if ((*cells)[0].size() > config.maxWordListBytes)
+            return UploadRefusal{"the word list of line " + std::to_string(lineNumber) + " is longer than "
+                                 + std::to_string(config.maxWordListBytes) + " bytes"};
         StoredRule rule;
         rule.machineId = upload.machineId;
         rule.position = static_cast<int>(upload.rules.size());

@@ -38,7 +38,8 @@ bool usableMachineId(std::string_view id, std::size_t bound);
 /// not pushable, and one whose push target is bent is left out and named in
 /// the reply (the rest are stored). Refused, changing nothing: a body of another form, an empty
 /// or overlong machine id or one with control characters, a line longer
-/// than the bound, more rules than the bound.
+/// than the bound, a rule whose word list is longer than its bound, more rules
+/// than the bound.
 std::variant<RuleUpload, UploadRefusal> readRuleUpload(std::string_view body, const ServiceConfig& config);
 
 /// The reply the program shows: the title between two "<>" markers, naming

@@ -66,6 +66,26 @@ void refuse(httplib::Response& response, int status, const std::string& reason)
     response.set_content(reason + "\n", TextType);
 }
 
+// The reply to a request whose access key was refused: no "<>" title for
+// an upload and no "1" for feedback, so the program reads it as the failure
+// it is; the status and the header tell a client that a key is wanted.
+void refuseAccess(httplib::Response& response, const AccessVerdict& verdict)
+{
+    if (verdict.outcome == AccessVerdict::Outcome::StoreDown) {
+        refuse(response, 503, "the store does not answer");
+        return;
+    }
+    response.set_header("WWW-Authenticate", "Bearer");
+    refuse(response, 401, "this service needs a valid access key (Authorization: Bearer KEY)");
+}
+
+// Whether a request only reads: what ReadingNeedsKey puts behind a key.
+bool readsOnly(std::string_view endpoint)
+{
+    return endpoint == "discovery" || endpoint == "feed" || endpoint == "conversion" || endpoint == "update"
+        || endpoint == "past-deals" || endpoint == "history";
+}
+
 // A query value that must be present and within the field bound.
 std::optional<std::string> boundedValue(const httplib::Request& request, std::string_view key, std::size_t bound,
                                         httplib::Response& response)
@@ -93,6 +113,7 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
     , feed_(store, clock)
     , rate_(options_.config.requestsPerMinute)
     , live_(std::make_shared<const ServiceConfig>(options_.config))
+    , access_(store, clock, options_.access)
     , http_(std::make_unique<httplib::Server>())
 {
     const int threads = options_.config.threads;
@@ -208,6 +229,22 @@ bool ServiceServer::firstScrapeDone()
     return scraped;
 }
 
+bool ServiceServer::admitReading(const httplib::Request& request, httplib::Response& response)
+{
+    if (!config()->readingNeedsKey)
+        return true;
+    const std::string_view endpoint = endpointOf(request.path);
+    if (!readsOnly(endpoint))
+        return true;
+    const AccessVerdict access = access_.check(request.get_header_value("Authorization"), true);
+    if (access.granted())
+        return true;
+    log_.warning("reading " + std::string(endpoint) + " from " + clientAddress(request)
+                 + " refused: " + access.refusal());
+    refuseAccess(response, access);
+    return false;
+}
+
 void ServiceServer::installRoutes()
 {
     httplib::Server& http = *http_;
@@ -215,7 +252,8 @@ void ServiceServer::installRoutes()
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (request.path == "/healthz" || request.path == "/metrics" || request.path == "/readyz"
             || rate_.admit(clientAddress(request), clock_.monotonic()))
-            return httplib::Server::HandlerResponse::Unhandled;
+            return admitReading(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                                   : httplib::Server::HandlerResponse::Handled;
         response.set_header("Retry-After", "60");
         response.set_header("Connection", "close");
         refuse(response, 429, "too many requests; try again in a minute");
@@ -304,6 +342,12 @@ void ServiceServer::installRoutes()
                 refuse(response, 400, "the body could not be read");
                 return;
             }
+            const AccessVerdict access = access_.check(request.get_header_value("Authorization"), false);
+            if (!access.granted()) {
+                log_.warning("rule upload from " + clientAddress(request) + " refused: " + access.refusal());
+                refuseAccess(response, access);
+                return;
+            }
             auto read = readRuleUpload(body, *config);
             if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
                 log_.warning("rule upload from " + clientAddress(request) + " refused: " + refusal->reason);
@@ -311,13 +355,30 @@ void ServiceServer::installRoutes()
                 return;
             }
             const RuleUpload& rules = std::get<RuleUpload>(read);
-            if (const StoreResult<Done> saved = store_.replaceRules(rules.machineId, rules.rules); !saved) {
+            const StoreResult<RulesChange> saved =
+                store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey,
+                                         rules.rules, clock_.now());
+            if (!saved) {
                 log_.error("rule upload not stored: " + saved.error());
                 refuse(response, 503, "the store does not answer");
                 return;
             }
-            log_.info("machine " + rules.machineId + " uploaded " + std::to_string(rules.rules.size()) + " rules ("
-                      + std::to_string(rules.skippedLines) + " lines skipped)");
+            if (*saved == RulesChange::OwnedByAnother) {
+                log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
+                             + " refused: another key holds that machine id");
+                refuse(response, 403, "another access key holds this machine id's rules");
+                return;
+            }
+            if (*saved == RulesChange::TooManyMachines) {
+                const std::string bound = std::to_string(config->maxMachinesPerKey);
+                log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
+                             + " refused: the key holds " + bound + " machine ids already");
+                refuse(response, 403, "this access key holds " + bound + " machine ids already");
+                return;
+            }
+            log_.info("machine " + rules.machineId + " (key " + access.keyName + ") uploaded "
+                      + std::to_string(rules.rules.size()) + " rules (" + std::to_string(rules.skippedLines)
+                      + " lines skipped)");
             if (options_.hooks.rulesReplaced)
                 options_.hooks.rulesReplaced(rules.machineId, rules.rules);
             response.set_content(ruleUploadReply(rules), PageType);
@@ -337,6 +398,12 @@ void ServiceServer::installRoutes()
     });
 
     http.Get(std::string(E::feedback), [this](const httplib::Request& request, httplib::Response& response) {
+        const AccessVerdict access = access_.check(request.get_header_value("Authorization"), false);
+        if (!access.granted()) {
+            log_.warning("feedback from " + clientAddress(request) + " refused: " + access.refusal());
+            refuseAccess(response, access);
+            return;
+        }
         const std::size_t bound = config()->maxFieldBytes;
         const std::optional<std::string> text = boundedValue(request, "nr", bound, response);
         if (!text)
@@ -361,7 +428,8 @@ void ServiceServer::installRoutes()
             refuse(response, 503, "the store does not answer");
             return;
         }
-        log_.info("feedback received (" + std::to_string(feedback.text.size()) + " bytes)");
+        log_.info("feedback received with key " + access.keyName + " (" + std::to_string(feedback.text.size())
+                  + " bytes)");
         response.set_content("1", TextType);
     });
 

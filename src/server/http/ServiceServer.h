@@ -3,6 +3,7 @@
 #include "server/ServiceClock.h"
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
+#include "server/http/AccessCheck.h"
 #include "server/http/FeedCache.h"
 #include "server/http/RequestRate.h"
 #include "server/http/ServiceMetrics.h"
@@ -19,6 +20,7 @@
 namespace httplib {
 class Server;
 struct Request;
+struct Response;
 } // namespace httplib
 
 namespace tessaro::server {
@@ -51,6 +53,9 @@ public:
         /// release.ini and the releases folder are read from here.
         std::filesystem::path dataDirectory;
         ServiceHooks hooks;
+        /// The access keys that may change rules and send feedback (and
+        /// read, when the configuration says so).
+        AccessKeys access;
     };
 
     /// `store`, `log` and `clock` must outlive the server.
@@ -88,6 +93,9 @@ private:
     // Whether a scrape has finished, by this or another process on the store,
     // or there is nothing to scrape: until then the feed is not yet filled.
     bool firstScrapeDone();
+    // Whether a request may go on when reading needs a key; the refusal is
+    // written to `response` when not.
+    bool admitReading(const httplib::Request& request, httplib::Response& response);
 
     ServiceStore& store_;
     ServiceLog& log_;
@@ -100,6 +108,7 @@ private:
     std::shared_ptr<const ServiceConfig> live_;
     std::atomic<bool> scrapedOnce_ = false;
     std::atomic<bool> lastReady_ = true; // a change of readiness is logged once
+    AccessCheck access_;
     std::unique_ptr<httplib::Server> http_;
     std::mutex stateLock_; // guards the two flags below
     bool serving_ = false;

@@ -65,6 +65,29 @@ public:
     /// Every stored rule, by machine id and position.
     virtual StoreResult<std::vector<StoredRule>> allRules() = 0;
 
+    /// Replaces the rules of `machineId` as replaceRules() does, for the
+    /// key named `keyName`: a machine id belongs to the first key that
+    /// uploads for it (rules stored before keys existed included), and no
+    /// other key changes them. A key that holds `maxMachines` machine ids
+    /// already claims no further one. Claim and rules are one transaction;
+    /// a machine id keeps its key when its rules are cleared.
+    virtual StoreResult<RulesChange> replaceOwnedRules(std::string_view machineId, std::string_view keyName,
+                                                       int maxMachines, const std::vector<StoredRule>& rules,
+                                                       StoreTime now) = 0;
+    /// The name of the key that holds `machineId`; nothing when none does.
+    virtual StoreResult<std::optional<std::string>> machineOwner(std::string_view machineId) = 0;
+
+    // Access keys.
+    /// Keeps a new key (name, salt, digest, created; not revoked). False when
+    /// a key of that name exists, revoked or not: a name is never reused, so
+    /// the machine ids of a revoked key stay closed.
+    virtual StoreResult<bool> addAccessKey(const AccessKeyRecord& key) = 0;
+    /// Every key by name, with how many machine ids each holds.
+    virtual StoreResult<std::vector<AccessKeyRecord>> accessKeys() = 0;
+    /// Revokes the key named `name` at `now`. False when there is no such
+    /// key or it is revoked already.
+    virtual StoreResult<bool> revokeAccessKey(std::string_view name, StoreTime now) = 0;
+
     // Pushes.
     /// Records that the deal `dealKey` was pushed for the rule `ruleKey`
     /// (StoredRule::pushKey) over `channel`, unless that pair is recorded

@@ -23,6 +23,10 @@ struct SqlDialect {
     /// transaction has chosen is skipped rather than waited for; empty where
     /// a write transaction holds the whole database.
     std::string_view skipLockedRows;
+    /// Ends a query whose rows the transaction is to hold until it ends, so
+    /// that a second writer waits for them; empty where a write transaction
+    /// holds the whole database.
+    std::string_view lockRows;
     /// Run first in a schema upgrade's transaction, so that processes that
     /// start at the same time upgrade one after the other; empty where a
     /// write transaction serialises them already.

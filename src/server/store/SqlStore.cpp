@@ -334,30 +334,129 @@ StoreResult<std::vector<std::optional<PriceLow>>> SqlStore::lowestPrices(const s
     return outcome(why, std::move(lows));
 }
 
+std::string SqlStore::writeRules(SqlConnection& db, const std::string& machineId,
+                                 const std::vector<StoredRule>& rules) const
+{
+    const std::unique_ptr<SqlStatement> remove = prepare(db, sql::DeleteRules);
+    if (!remove->execute({machineId}))
+        return failed("replace rules", *remove);
+    const std::unique_ptr<SqlStatement> insert = prepare(db, sql::insertRule());
+    std::array<std::string, sql::RuleCellColumns.size()> cells;
+    std::vector<SqlValue> values;
+    int position = 0;
+    for (const StoredRule& rule : rules) {
+        values.assign({SqlValue(machineId), SqlValue(position++)});
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            cells[i] = storableText(rule.cells[i]);
+            values.emplace_back(cells[i]);
+        }
+        values.emplace_back(rule.pushable ? 1 : 0);
+        if (!insert->execute(values))
+            return failed("replace rules", *insert);
+    }
+    return {};
+}
+
 StoreResult<Done> SqlStore::replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules)
 {
     const std::string id = storableText(machineId);
-    const std::string why = write([&](SqlConnection& db) -> std::string {
-        const std::unique_ptr<SqlStatement> remove = prepare(db, sql::DeleteRules);
-        if (!remove->execute({id}))
-            return failed("replace rules", *remove);
-        const std::unique_ptr<SqlStatement> insert = prepare(db, sql::insertRule());
-        std::array<std::string, sql::RuleCellColumns.size()> cells;
-        std::vector<SqlValue> values;
-        int position = 0;
-        for (const StoredRule& rule : rules) {
-            values.assign({SqlValue(id), SqlValue(position++)});
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                cells[i] = storableText(rule.cells[i]);
-                values.emplace_back(cells[i]);
-            }
-            values.emplace_back(rule.pushable ? 1 : 0);
-            if (!insert->execute(values))
-                return failed("replace rules", *insert);
-        }
-        return {};
-    });
+    const std::string why = write([&](SqlConnection& db) { return writeRules(db, id, rules); });
     return outcome(why, Done{});
+}
+
+StoreResult<RulesChange> SqlStore::replaceOwnedRules(std::string_view machineId, std::string_view keyName,
+                                                     int maxMachines, const std::vector<StoredRule>& rules,
+                                                     StoreTime now)
+{
+    const std::string id = storableText(machineId);
+    const std::string key = storableText(keyName);
+    RulesChange change = RulesChange::Replaced;
+    const std::string why = write([&](SqlConnection& db) -> std::string {
+        const std::unique_ptr<SqlStatement> owner = prepare(db, sql::MachineOwner);
+        const auto ownerOf = [&](std::optional<std::string>& found) -> std::string {
+            found.reset();
+            if (!owner->execute({id}))
+                return failed("read machine owner", *owner);
+            if (owner->next())
+                found = owner->text(0);
+            return owner->error().empty() ? std::string() : failed("read machine owner", *owner);
+        };
+        std::optional<std::string> holder;
+        if (std::string failure = ownerOf(holder); !failure.empty())
+            return failure;
+        if (!holder) {
+            // The key's row is held to the end of the transaction, so two
+            // uploads of one key count its machine ids one after the other.
+            if (!dialect_.lockRows.empty()) {
+                if (std::string failure = eachRow(db, std::string(sql::ChooseKey) + std::string(dialect_.lockRows),
+                                                  {key}, "hold access key", [](const SqlStatement&) {});
+                    !failure.empty())
+                    return failure;
+            }
+            std::int64_t held = 0;
+            if (std::string failure = eachRow(db, sql::MachinesOfKey, {key}, "count machines",
+                                              [&](const SqlStatement& row) { held = row.number(0); });
+                !failure.empty())
+                return failure;
+            if (held >= maxMachines) {
+                change = RulesChange::TooManyMachines;
+                return {};
+            }
+            const std::unique_ptr<SqlStatement> claim = prepare(db, sql::ClaimMachine);
+            if (!claim->execute({id, key, now}))
+                return failed("claim machine", *claim);
+            // Another upload may have claimed it first (another process).
+            if (claim->changes() == 0) {
+                if (std::string failure = ownerOf(holder); !failure.empty())
+                    return failure;
+            } else {
+                holder = key;
+            }
+        }
+        if (holder != key) {
+            change = RulesChange::OwnedByAnother;
+            return {};
+        }
+        return writeRules(db, id, rules);
+    });
+    return outcome(why, change);
+}
+
+StoreResult<std::optional<std::string>> SqlStore::machineOwner(std::string_view machineId)
+{
+    std::optional<std::string> owner;
+    const std::string why = read([&](SqlConnection& db) {
+        return eachRow(db, sql::MachineOwner, {storableText(machineId)}, "read machine owner",
+                       [&](const SqlStatement& row) { owner = row.text(0); });
+    });
+    return outcome(why, std::move(owner));
+}
+
+StoreResult<bool> SqlStore::addAccessKey(const AccessKeyRecord& key)
+{
+    const auto added =
+        changeRows(sql::AddAccessKey, {storableText(key.name), key.salt, key.digest, key.created}, "add access key");
+    if (!added)
+        return StoreResult<bool>::failure(added.error());
+    return *added == 1;
+}
+
+StoreResult<std::vector<AccessKeyRecord>> SqlStore::accessKeys()
+{
+    return readRows(
+        sql::AccessKeys, {}, "read access keys", +[](const SqlStatement& row) {
+            return AccessKeyRecord{row.text(0), row.text(1), row.text(2), row.number(3), row.number(4), row.number(5)};
+        });
+}
+
+StoreResult<bool> SqlStore::revokeAccessKey(std::string_view name, StoreTime now)
+{
+    // A revocation time of 0 would read as "not revoked".
+    const auto revoked =
+        changeRows(sql::RevokeAccessKey, {std::max<StoreTime>(now, 1), storableText(name)}, "revoke access key");
+    if (!revoked)
+        return StoreResult<bool>::failure(revoked.error());
+    return *revoked == 1;
 }
 
 StoreResult<std::vector<StoredRule>> SqlStore::rulesOf(std::string_view machineId)

@@ -43,6 +43,14 @@ public:
     StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) override;
     StoreResult<std::vector<StoredRule>> allRules() override;
 
+    StoreResult<RulesChange> replaceOwnedRules(std::string_view machineId, std::string_view keyName, int maxMachines,
+                                               const std::vector<StoredRule>& rules, StoreTime now) override;
+    StoreResult<std::optional<std::string>> machineOwner(std::string_view machineId) override;
+
+    StoreResult<bool> addAccessKey(const AccessKeyRecord& key) override;
+    StoreResult<std::vector<AccessKeyRecord>> accessKeys() override;
+    StoreResult<bool> revokeAccessKey(std::string_view name, StoreTime now) override;
+
     StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                  StoreTime now) override;
 
@@ -79,6 +87,9 @@ private:
     std::string lend(bool transaction, const Work& work);
 
     std::string upgradeSchema();
+    // Deletes and inserts `machineId`'s rules on `db`, inside a transaction.
+    std::string writeRules(SqlConnection& db, const std::string& machineId,
+                           const std::vector<StoredRule>& rules) const;
     // `statement` prepared on `db`, its parameters in the dialect's form.
     std::unique_ptr<SqlStatement> prepare(SqlConnection& db, std::string_view statement) const;
     // Runs a query with `parameters` and hands each row to `take`; the

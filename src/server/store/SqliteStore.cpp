@@ -27,6 +27,7 @@ constexpr SqlDialect Sqlite{
     // The write lock keeps every other process out between a claim's choice
     // and its lease.
     .skipLockedRows = "",
+    .lockRows = "",
     .schemaLock = "",
     .numberedParameters = false,
     .growingId = "INTEGER PRIMARY KEY AUTOINCREMENT",

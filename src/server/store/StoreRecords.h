@@ -116,6 +116,25 @@ struct KeywordState {
     StoreTime leaseUntil = 0;
 };
 
+/// An access key as the store keeps it: its name, the hash of the key
+/// (never the key), when it was made and when it was revoked (0: it is not).
+/// `machines` is read only: how many machine ids the key holds.
+struct AccessKeyRecord {
+    std::string name;
+    std::string salt;
+    std::string digest;
+    StoreTime created = 0;
+    StoreTime revoked = 0;
+    std::int64_t machines = 0;
+};
+
+/// What became of an upload made with a key.
+enum class RulesChange {
+    Replaced,       ///< the machine id's rules are the upload's now
+    OwnedByAnother, ///< another key holds the machine id: nothing changed
+    TooManyMachines ///< the key holds its bound of machine ids already: nothing changed
+};
+
 /// Counts for the status report and the metrics.
 struct StoreCounts {
     std::int64_t deals = 0;

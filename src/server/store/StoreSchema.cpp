@@ -52,6 +52,15 @@ constexpr std::string_view TargetPushesV3 =
     " PRIMARY KEY (target, hour));"
     "CREATE INDEX target_pushes_hour ON target_pushes (hour);";
 
+// Version 4: access keys, kept as a salted hash, and which key holds each
+// machine id's rules. A name is never reused, so the machine ids of a
+// revoked key stay closed to every other key.
+constexpr std::string_view AccessKeysV4 =
+    "CREATE TABLE access_keys (name TEXT PRIMARY KEY, salt TEXT NOT NULL, digest TEXT NOT NULL,"
+    " created BIGINT NOT NULL, revoked BIGINT NOT NULL);"
+    "CREATE TABLE machine_owners (machine_id TEXT PRIMARY KEY, key_name TEXT NOT NULL, claimed BIGINT NOT NULL);"
+    "CREATE INDEX machine_owners_key ON machine_owners (key_name);";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -60,8 +69,8 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 3, "add the upgrade step of the new version here");
-    return {std::move(v1), std::string(PricesV2), std::string(TargetPushesV3)};
+    static_assert(CurrentSchemaVersion == 4, "add the upgrade step of the new version here");
+    return {std::move(v1), std::string(PricesV2), std::string(TargetPushesV3), std::string(AccessKeysV4)};
 }
 
 } // namespace tessaro::server

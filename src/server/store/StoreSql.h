@@ -75,6 +75,24 @@ inline constexpr std::string_view DeleteRules = "DELETE FROM rules WHERE machine
 inline constexpr std::string_view RulesOfTail = " FROM rules WHERE machine_id = ? ORDER BY position";
 inline constexpr std::string_view AllRulesTail = " FROM rules ORDER BY machine_id, position";
 
+inline constexpr std::string_view MachineOwner = "SELECT key_name FROM machine_owners WHERE machine_id = ?";
+inline constexpr std::string_view MachinesOfKey = "SELECT COUNT(*) FROM machine_owners WHERE key_name = ?";
+/// Chooses the key's row so that the transaction holds it (the dialect's
+/// lockRows is appended): uploads of one key claim machine ids one after
+/// the other, and its bound holds under concurrent uploads.
+inline constexpr std::string_view ChooseKey = "SELECT name FROM access_keys WHERE name = ?";
+inline constexpr std::string_view ClaimMachine =
+    "INSERT INTO machine_owners (machine_id, key_name, claimed) VALUES (?, ?, ?) ON CONFLICT (machine_id) DO NOTHING";
+
+inline constexpr std::string_view AddAccessKey =
+    "INSERT INTO access_keys (name, salt, digest, created, revoked) VALUES (?, ?, ?, ?, 0)"
+    " ON CONFLICT (name) DO NOTHING";
+inline constexpr std::string_view AccessKeys =
+    "SELECT k.name, k.salt, k.digest, k.created, k.revoked,"
+    " (SELECT COUNT(*) FROM machine_owners m WHERE m.key_name = k.name) FROM access_keys k ORDER BY k.name";
+inline constexpr std::string_view RevokeAccessKey =
+    "UPDATE access_keys SET revoked = ? WHERE name = ? AND revoked = 0";
+
 inline constexpr std::string_view InsertPush =
     "INSERT INTO pushes (rule_key, deal_key, channel, sent_at) VALUES (?, ?, ?, ?)"
     " ON CONFLICT (rule_key, deal_key) DO NOTHING";
