@@ -69,7 +69,8 @@ std::vector<SettingRow<ServiceConfig>> makeRows()
          wholeNumberSetting(&C::maxMachinesPerKey, 1, 1000000)},
         {"MaxWordListBytes", "the longest word list of one uploaded rule, in bytes (16 to 1048576; 512)",
          wholeNumberSetting(&C::maxWordListBytes, std::size_t{16}, std::size_t{1} << 20)},
-        {"ReadingNeedsKey", "1: reading (discovery, feed, conversion, history, update check) needs an access key too (0 or 1; 0)",
+        {"ReadingNeedsKey",
+         "1: reading (discovery, feed, conversion, history, update check) needs an access key too (0 or 1; 0)",
          [](std::string_view text, C& config) -> std::string {
              if (text != "0" && text != "1")
                  return "not 0 or 1";

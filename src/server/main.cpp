@@ -150,7 +150,7 @@ int runRestore(const ServiceCommandLine& line, const std::filesystem::path& data
 
 int runKeys(const ServiceCommandLine& line, const std::filesystem::path& dataDirectory)
 {
-    auto opened = openStore(line, dataDirectory);
+    auto opened = openStore(line, dataDirectory, nullptr);
     if (!opened) {
         std::cerr << "tessaro-service: " << opened.error() << "\n";
         return ExitFailed;

@@ -220,6 +220,7 @@ TEST_F(ProtocolTest, BentPushTargetsOfAnUploadAreRefusedByName)
     for (int i = 0; i < 30; ++i)
         text += "牙膏" + std::to_string(i) + "<><><><><><>即时达|VICTIM&n=" + std::to_string(i) + "\r\n";
     util::DataOptions post{.methodCode = util::Post};
+    post.extraHeaders = service.authorization();
     post.bodyText = "id=m-victim&jknr=" + util::urlEncode(text, true, true);
     const util::DataReply reply = util::fetchData(service.root() + "/tjxx", post);
     EXPECT_EQ(reply.statusCode, 200);

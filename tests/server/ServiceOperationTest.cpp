@@ -65,6 +65,18 @@ public:
     explicit Service(const std::filesystem::path& data, std::vector<std::string> more = {},
                      const std::string& shell = {})
     {
+        // Uploads need a key; it is made before the service starts, as an
+        // operator does.
+        static int made_keys = 0;
+        const std::string name = "tests-" + std::to_string(++made_keys);
+        const ChildResult made = runChild(Program, {"keys", "add", name, "--data-dir", data.string()});
+        if (made.exitCode == 0) {
+            const std::size_t last = made.out.find_last_not_of('\n');
+            const std::size_t start = made.out.find_last_of('\n', last);
+            key_ = made.out.substr(
+                start == std::string::npos ? 0 : start + 1,
+                last == std::string::npos ? 0 : last - (start == std::string::npos ? 0 : start + 1) + 1);
+        }
         std::vector<std::string> args{"--listen", "127.0.0.1:0", "--data-dir", data.string()};
         args.insert(args.end(), more.begin(), more.end());
         if (shell.empty()) {
@@ -92,15 +104,17 @@ public:
     {
         httplib::Client client("127.0.0.1", port_);
         // One rule: its word, six empty cells and a push target.
-        const auto reply = client.Post(
-            "/tjxx", "id=" + id + "&jknr=" + id + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A",
-            "application/x-www-form-urlencoded");
+        const auto reply = client.Post("/tjxx", {{"Authorization", "Bearer " + key_}},
+                                       "id=" + id + "&jknr=" + id
+                                           + "%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%3C%3E%E6%81%AF%E7%9F%A5%7Ckey%0D%0A",
+                                       "application/x-www-form-urlencoded");
         return reply ? reply->status : -1;
     }
 
 private:
     std::unique_ptr<ChildProcess> child_;
     int port_ = 0;
+    std::string key_;
 };
 
 TEST(ServiceOperation, CheckConfigNamesEachBadKeyAndValue)

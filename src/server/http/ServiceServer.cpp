@@ -356,8 +356,8 @@ void ServiceServer::installRoutes()
             }
             const RuleUpload& rules = std::get<RuleUpload>(read);
             const StoreResult<RulesChange> saved =
-                store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey,
-                                         rules.rules, clock_.now());
+                store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey, rules.rules,
+                                         clock_.now());
             if (!saved) {
                 log_.error("rule upload not stored: " + saved.error());
                 refuse(response, 503, "the store does not answer");
