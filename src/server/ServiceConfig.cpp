@@ -56,6 +56,13 @@ ServiceConfig ServiceConfig::parse(std::string_view iniText)
     readNumber(ini, "RequestsPerMinute", config.requestsPerMinute, 0);
     readNumber(ini, "ServiceThreads", config.threads, 2);
     readNumber(ini, "KeepAliveSeconds", config.keepAliveSeconds, 0);
+    readNumber(ini, "RetainDealsDays", config.retainDealsDays, 0);
+    readNumber(ini, "RetainPushesDays", config.retainPushesDays, 0);
+    readNumber(ini, "RetainPricesDays", config.retainPricesDays, 0);
+    readNumber(ini, "RetainFeedbackDays", config.retainFeedbackDays, 0);
+    readNumber(ini, "MaxFeedbackPerClientPerDay", config.maxFeedbackPerClientPerDay, 0);
+    readNumber(ini, "MaxFeedbackMessages", config.maxFeedbackMessages, 0);
+    readNumber(ini, "MaxQueuedWords", config.maxQueuedWords, 0);
     return config;
 }
 

@@ -6,6 +6,7 @@
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/StatusReport.h"
+#include "server/StoreRetention.h"
 #include "server/http/ServiceServer.h"
 #include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
@@ -87,7 +88,10 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(settingsFile);
     scraping.settings = settings;
+    scraping.maxQueuedWords = config.maxQueuedWords;
     ScrapeScheduler scheduler(*store, log, clock, std::move(scraping));
+    // Old deals, pushes, prices and feedback are deleted in the background.
+    StoreRetention retention(*store, log, clock, StoreRetention::Options::from(config));
 
     ServiceServer::Options options;
     options.config = config;
@@ -129,6 +133,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     monitoring.heldPushesFile = dataDirectory / "service-held-pushes.json";
     ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
+    retention.start();
 
     const bool served = server.serve();
     monitor.stop();

@@ -102,10 +102,9 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
-    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
-        current->learnRules(rules);
-    };
+    hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -150,10 +149,9 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
-    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
-        current->learnRules(rules);
-    };
+    hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), ""));
@@ -201,9 +199,8 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
-        current->learnRules(rules);
-    };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "奶粉")));

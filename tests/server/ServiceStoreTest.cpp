@@ -172,9 +172,16 @@ TYPED_TEST(ServiceStoreTest, KeepsEachItemsPricesAcrossSitesAndLinkForms)
 TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
 {
     ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
+    ASSERT_TRUE(this->store->addKeywords({"奶粉"}, 1));
     this->store.reset();
-    // The first schema: the same tables, without the price history.
-    ASSERT_EQ(test::runStatements(this->location, "DROP TABLE prices; UPDATE schema_version SET version = 1"), "");
+    // The first schema: the same tables, without the price history, the
+    // words' owners and the indexes of retention.
+    ASSERT_EQ(test::runStatements(this->location,
+                                  "DROP TABLE prices; DROP TABLE keyword_owners; DROP TABLE scrape_owners;"
+                                  " DROP INDEX pushes_sent; DROP INDEX pushes_deal; DROP INDEX feedback_received;"
+                                  " DROP INDEX feedback_client; ALTER TABLE feedback DROP COLUMN client;"
+                                  " UPDATE schema_version SET version = 1"),
+              "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
     ASSERT_NE(upgraded, nullptr);
@@ -183,6 +190,8 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     EXPECT_TRUE(upgraded->priceHistory("jd:1", 0)->empty());
     ASSERT_TRUE(upgraded->addDeals({priced("https://item.jd.com/1.html", "", "9", "慢慢买")}, 2));
     EXPECT_EQ(*upgraded->priceHistory("jd:1", 0), (std::vector<PricePoint>{{2, 9, "慢慢买"}}));
+    // A word known before owners were kept is still scraped.
+    EXPECT_EQ(upgraded->claimKeyword("a", 5, 100)->value_or(""), "奶粉");
 
     // A database of a newer schema than this build knows is refused.
     upgraded.reset();
@@ -277,8 +286,9 @@ TYPED_TEST(ServiceStoreTest, RecordsAPushForOneCallerOnly)
 TYPED_TEST(ServiceStoreTest, KeepsFeedbackAndSiteHealth)
 {
     ServiceStore& store = *this->store;
-    ASSERT_TRUE(store.addFeedback({"第一条", "BFEBFBFF-000906EA", "1.0", 10}));
-    ASSERT_TRUE(store.addFeedback({"second", "", "", 20}));
+    ASSERT_EQ(store.addFeedback({"第一条", "BFEBFBFF-000906EA", "1.0", 10, "192.0.2.1"}, {}).value(),
+              FeedbackKept::Kept);
+    ASSERT_EQ(store.addFeedback({"second", "", "", 20}, {}).value(), FeedbackKept::Kept);
     auto feedback = store.latestFeedback(10);
     ASSERT_TRUE(feedback) << feedback.error();
     ASSERT_EQ(feedback->size(), 2u);
@@ -286,6 +296,7 @@ TYPED_TEST(ServiceStoreTest, KeepsFeedbackAndSiteHealth)
     EXPECT_EQ(feedback->at(1).machineId, "BFEBFBFF-000906EA");
     EXPECT_EQ(feedback->at(1).appVersion, "1.0");
     EXPECT_EQ(feedback->at(1).received, 10);
+    EXPECT_EQ(feedback->at(1).client, "192.0.2.1");
 
     const SiteHealth failing{"白菜哦", 100, 200, "HTTP 429", 5000, 2};
     ASSERT_TRUE(store.saveSiteHealth({"白菜哦", 100, 0, "", 0, 0}));

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace tessaro::server {
@@ -71,6 +73,43 @@ bool usableHost(std::string_view host)
     return true;
 }
 
+// Who sent a request, as the hooks know a client: a feed waits only for the
+// words the same client uploaded. Its address.
+std::string clientOf(const httplib::Request& request)
+{
+    return request.remote_addr;
+}
+
+// When this thread began to answer its current request: the library reads,
+// routes, answers and logs a request on one thread.
+thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+
+// The feedback text as kept: valid text stays whole, but a control character
+// (other than tab and line feed) is written out as "\xHH" or "\u00HH", so that
+// reading the feedback on a terminal runs no escape sequence.
+std::string withoutControls(const std::string& text)
+{
+    const std::string valid = storableText(text);
+    std::string kept;
+    kept.reserve(valid.size());
+    char escaped[8];
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            kept += escaped;
+        } else if (byte == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(valid[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, the C1 controls (CSI among them).
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(valid[++i]));
+            kept += escaped;
+        } else {
+            kept += valid[i];
+        }
+    }
+    return kept;
+}
+
 void refuse(httplib::Response& response, int status, const std::string& reason)
 {
     response.status = status;
@@ -101,6 +140,7 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
     , log_(log)
     , clock_(clock)
     , options_(std::move(options))
+    , metrics_(TESSARO_SERVICE_VERSION)
     , feed_(store, clock)
     , rate_(options_.config.requestsPerMinute)
     , http_(std::make_unique<httplib::Server>())
@@ -177,6 +217,7 @@ void ServiceServer::installRoutes()
     httplib::Server& http = *http_;
 
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        requestStart = std::chrono::steady_clock::now();
         if (request.path == "/healthz" || request.path == "/metrics"
             || rate_.admit(request.remote_addr, clock_.monotonic()))
             return httplib::Server::HandlerResponse::Unhandled;
@@ -186,7 +227,11 @@ void ServiceServer::installRoutes()
         return httplib::Server::HandlerResponse::Handled;
     });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        metrics_.countRequest(endpointOf(request.path), response.status);
+        const std::string_view endpoint = endpointOf(request.path);
+        metrics_.countRequest(endpoint, response.status);
+        if (requestStart)
+            metrics_.timeRequest(endpoint, std::chrono::steady_clock::now() - *requestStart);
+        requestStart.reset();
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty())
@@ -217,9 +262,9 @@ void ServiceServer::installRoutes()
                              PageType);
     });
 
-    const auto serveFeed = [this](const httplib::Request&, httplib::Response& response) {
+    const auto serveFeed = [this](const httplib::Request& request, httplib::Response& response) {
         if (options_.hooks.beforeFeed)
-            options_.hooks.beforeFeed();
+            options_.hooks.beforeFeed(clientOf(request));
         const std::shared_ptr<const EncodedFeed> feed = feed_.current();
         if (!feed) {
             refuse(response, 503, "the store does not answer");
@@ -271,6 +316,14 @@ void ServiceServer::installRoutes()
                 return;
             }
             const RuleUpload& rules = std::get<RuleUpload>(read);
+            if (options_.hooks.rulesUploaded) {
+                if (const std::string refused = options_.hooks.rulesUploaded(rules.machineId, rules.rules,
+                                                                             clientOf(request));
+                    !refused.empty()) {
+                    refuse(response, 409, refused);
+                    return;
+                }
+            }
             if (const StoreResult<Done> saved = store_.replaceRules(rules.machineId, rules.rules); !saved) {
                 log_.error("rule upload not stored: " + saved.error());
                 refuse(response, 503, "the store does not answer");
@@ -306,15 +359,31 @@ void ServiceServer::installRoutes()
             return;
         }
         const std::string query(queryOf(request.target));
-        FeedbackRecord feedback{*text, queryValue(query, "IMEI").value_or(""), queryValue(query, "bbh").value_or(""),
-                                clock_.now()};
+        FeedbackRecord feedback{withoutControls(*text), withoutControls(queryValue(query, "IMEI").value_or("")),
+                                withoutControls(queryValue(query, "bbh").value_or("")), clock_.now(),
+                                clientOf(request)};
         if (feedback.machineId.size() > bound || feedback.appVersion.size() > bound) {
             refuse(response, 400, "a query value is longer than " + std::to_string(bound) + " bytes");
             return;
         }
-        if (const StoreResult<Done> saved = store_.addFeedback(feedback); !saved) {
+        constexpr StoreTime Day = 24LL * 60 * 60 * 1000;
+        const FeedbackBounds bounds{options_.config.maxFeedbackPerClientPerDay, feedback.received - Day,
+                                    options_.config.maxFeedbackMessages};
+        const StoreResult<FeedbackKept> saved = store_.addFeedback(feedback, bounds);
+        if (!saved) {
             log_.error("feedback not stored: " + saved.error());
             refuse(response, 503, "the store does not answer");
+            return;
+        }
+        if (*saved == FeedbackKept::ClientFull) {
+            refuse(response, 429,
+                   "this address sent " + std::to_string(bounds.perClient) + " feedback messages today; try tomorrow");
+            return;
+        }
+        if (*saved == FeedbackKept::StoreFull) {
+            log_.warning("feedback refused: the store holds " + std::to_string(bounds.total)
+                         + " messages (MaxFeedbackMessages)");
+            refuse(response, 429, "the service takes no more feedback for now; try again later");
             return;
         }
         log_.info("feedback received (" + std::to_string(feedback.text.size()) + " bytes)");
@@ -381,6 +450,8 @@ void ServiceServer::installRoutes()
         } else {
             gauges.storeUp = false;
         }
+        if (const StoreResult<std::int64_t> size = store_.sizeBytes(); size)
+            gauges.storeBytes = *size;
         if (const auto feed = feed_.current())
             gauges.feedDeals = feed->deals;
         response.set_content(metrics_.exposition(gauges), "text/plain; version=0.0.4; charset=utf-8");

@@ -45,7 +45,7 @@ public:
     StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                  StoreTime now) override;
 
-    StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override;
+    StoreResult<FeedbackKept> addFeedback(const FeedbackRecord& feedback, const FeedbackBounds& bounds) override;
     StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override;
 
     StoreResult<Done> saveSiteHealth(const SiteHealth& health) override;
@@ -59,6 +59,13 @@ public:
     StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) override;
     StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) override;
     StoreResult<std::vector<KeywordState>> keywords() override;
+    StoreResult<OwnerWords> setOwnerWords(std::string_view owner, const std::vector<std::string>& words, StoreTime now,
+                                          std::int64_t maxWords) override;
+    StoreResult<std::int64_t> reconcileWords(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& owners, StoreTime now) override;
+
+    StoreResult<std::int64_t> pruneOlderThan(Retained kind, StoreTime before, int batch) override;
+    StoreResult<std::int64_t> sizeBytes() override;
 
     StoreResult<StoreCounts> counts() override;
 

@@ -45,6 +45,22 @@ constexpr std::string_view PricesV2 =
     " site TEXT NOT NULL);"
     "CREATE INDEX prices_item_seen ON prices (item, seen);";
 
+// Version 3: who each scraped word is scraped for (an owner's words,
+// replaced at each upload) and the owners' turns, which the claims take in
+// order; the indexes that retention deletes by (pushes by time and by deal,
+// prices by time, feedback by time); feedback keeps its client, bounded per
+// client over a span of time.
+constexpr std::string_view OwnersV3 =
+    "CREATE TABLE keyword_owners (keyword TEXT NOT NULL, owner TEXT NOT NULL, PRIMARY KEY (keyword, owner));"
+    "CREATE INDEX keyword_owners_owner ON keyword_owners (owner);"
+    "CREATE TABLE scrape_owners (owner TEXT PRIMARY KEY, turn BIGINT NOT NULL);"
+    "CREATE INDEX pushes_sent ON pushes (sent_at);"
+    "CREATE INDEX pushes_deal ON pushes (deal_key);"
+    "CREATE INDEX prices_seen ON prices (seen);"
+    "ALTER TABLE feedback ADD COLUMN client TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX feedback_received ON feedback (received);"
+    "CREATE INDEX feedback_client ON feedback (client, received);";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -53,8 +69,8 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 2, "add the upgrade step of the new version here");
-    return {std::move(v1), std::string(PricesV2)};
+    static_assert(CurrentSchemaVersion == 3, "add the upgrade step of the new version here");
+    return {std::move(v1), std::string(PricesV2), std::string(OwnersV3)};
 }
 
 } // namespace tessaro::server

@@ -80,9 +80,11 @@ inline constexpr std::string_view InsertPush =
     " ON CONFLICT (rule_key, deal_key) DO NOTHING";
 
 inline constexpr std::string_view InsertFeedback =
-    "INSERT INTO feedback (text, machine_id, app_version, received) VALUES (?, ?, ?, ?)";
-inline constexpr std::string_view LatestFeedback =
-    "SELECT text, machine_id, app_version, received FROM feedback ORDER BY received DESC, id DESC LIMIT ?";
+    "INSERT INTO feedback (text, machine_id, app_version, received, client) VALUES (?, ?, ?, ?, ?)";
+inline constexpr std::string_view LatestFeedback = "SELECT text, machine_id, app_version, received, client"
+                                                   " FROM feedback ORDER BY received DESC, id DESC LIMIT ?";
+inline constexpr std::string_view FeedbackOfClient = "SELECT COUNT(*) FROM feedback WHERE client = ? AND received >= ?";
+inline constexpr std::string_view FeedbackCount = "SELECT COUNT(*) FROM feedback";
 
 inline constexpr std::string_view SaveSiteHealth =
     "INSERT INTO site_health (site, last_success, last_failure, last_failure_reason, backed_off_until,"
@@ -97,19 +99,52 @@ inline constexpr std::string_view SiteHealth =
 inline constexpr std::string_view AddKeyword =
     "INSERT INTO keywords (keyword, next_due, last_scraped, lease_owner, lease_until) VALUES (?, ?, 0, '', 0)"
     " ON CONFLICT (keyword) DO NOTHING";
-/// The claim in one statement: the longest overdue keyword that no live
-/// lease holds is leased (owner, until; now, now) and given back. The
-/// dialect's skipLockedRows goes between the two parts.
+/// The claim in one statement: of the keywords due that no live lease holds,
+/// one of the owner whose turn is oldest (a keyword no owner names counts
+/// as turn 0), of its words the longest overdue, is leased (owner, until;
+/// now, now) and given back. The dialect's skipLockedRows goes between the
+/// two parts.
 inline constexpr std::string_view ClaimKeywordHead =
     "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
-    "SELECT keyword FROM keywords WHERE next_due <= ? AND lease_until <= ? ORDER BY next_due, keyword LIMIT 1";
+    "SELECT keywords.keyword FROM keywords"
+    " LEFT JOIN keyword_owners ON keyword_owners.keyword = keywords.keyword"
+    " LEFT JOIN scrape_owners ON scrape_owners.owner = keyword_owners.owner"
+    " WHERE keywords.next_due <= ? AND keywords.lease_until <= ?"
+    " ORDER BY COALESCE(scrape_owners.turn, 0), keywords.next_due, keywords.keyword LIMIT 1";
 inline constexpr std::string_view ClaimKeywordTail = ") RETURNING keyword";
+/// The owners of a claimed keyword had their turn: they go to the back.
+inline constexpr std::string_view TakeTurn =
+    "UPDATE scrape_owners SET turn = (SELECT MAX(turn) + 1 FROM scrape_owners)"
+    " WHERE owner IN (SELECT owner FROM keyword_owners WHERE keyword = ?)";
 inline constexpr std::string_view FinishKeyword =
     "UPDATE keywords SET lease_owner = '', lease_until = 0, last_scraped = ?, next_due = ?"
     " WHERE keyword = ? AND lease_owner = ?";
 inline constexpr std::string_view RenewKeyword =
     "UPDATE keywords SET lease_until = ? WHERE keyword = ? AND lease_owner = ?";
 inline constexpr std::string_view RemoveKeyword = "DELETE FROM keywords WHERE keyword = ?";
+inline constexpr std::string_view RemoveKeywordOwners = "DELETE FROM keyword_owners WHERE keyword = ?";
+
+inline constexpr std::string_view OwnerWordsOf = "SELECT keyword FROM keyword_owners WHERE owner = ?";
+inline constexpr std::string_view DeleteOwnerWords = "DELETE FROM keyword_owners WHERE owner = ?";
+inline constexpr std::string_view AddOwnerWord =
+    "INSERT INTO keyword_owners (keyword, owner) VALUES (?, ?) ON CONFLICT (keyword, owner) DO NOTHING";
+/// A new owner joins the turns beside the owner served longest ago, so that
+/// neither a new owner nor an old one waits behind the other.
+inline constexpr std::string_view AddScrapeOwner =
+    "INSERT INTO scrape_owners (owner, turn) VALUES (?, (SELECT COALESCE(MIN(turn), 0) FROM scrape_owners))"
+    " ON CONFLICT (owner) DO NOTHING";
+inline constexpr std::string_view ForgetIdleOwner =
+    "DELETE FROM scrape_owners WHERE owner = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE owner = ?)";
+inline constexpr std::string_view ForgetUnownedWord =
+    "DELETE FROM keywords WHERE keyword = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE keyword = ?)";
+inline constexpr std::string_view ForgetUnownedWords =
+    "DELETE FROM keywords WHERE NOT EXISTS"
+    " (SELECT 1 FROM keyword_owners WHERE keyword_owners.keyword = keywords.keyword)";
+inline constexpr std::string_view ForgetIdleOwners =
+    "DELETE FROM scrape_owners WHERE NOT EXISTS"
+    " (SELECT 1 FROM keyword_owners WHERE keyword_owners.owner = scrape_owners.owner)";
+inline constexpr std::string_view KeywordLastScraped = "SELECT last_scraped FROM keywords WHERE keyword = ?";
+inline constexpr std::string_view KeywordCount = "SELECT COUNT(*) FROM keywords";
 inline constexpr std::string_view Keywords =
     "SELECT keyword, next_due, last_scraped, lease_owner, lease_until FROM keywords ORDER BY keyword";
 
