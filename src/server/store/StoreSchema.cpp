@@ -54,6 +54,7 @@ constexpr std::string_view OwnersV3 =
     "CREATE TABLE keyword_owners (keyword TEXT NOT NULL, owner TEXT NOT NULL, PRIMARY KEY (keyword, owner));"
     "CREATE INDEX keyword_owners_owner ON keyword_owners (owner);"
     "CREATE TABLE scrape_owners (owner TEXT PRIMARY KEY, turn BIGINT NOT NULL);"
+    "CREATE INDEX scrape_owners_turn ON scrape_owners (turn);"
     "CREATE INDEX pushes_sent ON pushes (sent_at);"
     "CREATE INDEX pushes_deal ON pushes (deal_key);"
     "CREATE INDEX prices_seen ON prices (seen);"
