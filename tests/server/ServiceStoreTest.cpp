@@ -183,6 +183,7 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
                                   "DROP TABLE prices; DROP TABLE keyword_owners; DROP TABLE scrape_owners;"
                                   " DROP INDEX pushes_sent; DROP INDEX pushes_deal; DROP INDEX feedback_received;"
                                   " DROP INDEX feedback_client; ALTER TABLE feedback DROP COLUMN client;"
+                                  " DROP INDEX keywords_word_key; ALTER TABLE keywords DROP COLUMN word_key;"
                                   " UPDATE schema_version SET version = 1"),
               "");
 
@@ -193,8 +194,15 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     EXPECT_TRUE(upgraded->priceHistory("jd:1", 0)->empty());
     ASSERT_TRUE(upgraded->addDeals({priced("https://item.jd.com/1.html", "", "9", "慢慢买")}, 2));
     EXPECT_EQ(*upgraded->priceHistory("jd:1", 0), (std::vector<PricePoint>{{2, 9, "慢慢买"}}));
-    // A word known before owners were kept is still scraped.
+    // A word known before owners were kept is still scraped, and taken up by
+    // the rules that name it when the words are reconciled.
+    ASSERT_TRUE(upgraded->addKeywords({"孤儿"}, 1));
+    ASSERT_EQ(test::runStatements(this->location, "UPDATE keywords SET word_key = ''"), "");
     EXPECT_EQ(upgraded->claimKeyword("a", 5, 100)->value_or(""), "奶粉");
+    EXPECT_EQ(upgraded->reconcileWords({{"m1", {"奶粉"}}}, 6).value(), 1);
+    ASSERT_EQ(upgraded->keywords()->size(), 1u);
+    EXPECT_FALSE(upgraded->setOwnerWords("m1", {}, 7, 0)->refused);
+    EXPECT_TRUE(upgraded->keywords()->empty()) << "its owner dropped it";
 
     // A database of a newer schema than this build knows is refused.
     upgraded.reset();

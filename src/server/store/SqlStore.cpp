@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace tessaro::server {
 
@@ -467,7 +468,8 @@ StoreResult<Done> SqlStore::addKeywords(const std::vector<std::string>& keywords
     const std::string why = write([&](SqlConnection& db) -> std::string {
         const std::unique_ptr<SqlStatement> insert = prepare(db, sql::AddKeyword);
         for (const std::string& keyword : keywords) {
-            if (!insert->execute({storableText(keyword), now}))
+            const std::string word = storableText(keyword);
+            if (!insert->execute({word, now, wordKey(word)}))
                 return failed("add keywords", *insert);
         }
         return {};
@@ -490,7 +492,7 @@ StoreResult<std::optional<std::string>> SqlStore::claimKeyword(std::string_view 
             !why.empty() || !claimed)
             return why;
         const std::unique_ptr<SqlStatement> turn = prepare(db, sql::TakeTurn);
-        return turn->execute({*claimed}) ? std::string() : failed("claim keyword", *turn);
+        return turn->execute({wordKey(*claimed)}) ? std::string() : failed("claim keyword", *turn);
     });
     if (!why.empty())
         claimed.reset();
@@ -525,7 +527,7 @@ StoreResult<Done> SqlStore::removeKeywords(const std::vector<std::string>& keywo
             const std::string word = storableText(keyword);
             if (!remove->execute({word}))
                 return failed("remove keywords", *remove);
-            if (!owners->execute({word}))
+            if (!owners->execute({wordKey(word)}))
                 return failed("remove keywords", *owners);
         }
         return {};
@@ -538,14 +540,33 @@ StoreResult<std::vector<KeywordState>> SqlStore::keywords()
     return readRows(sql::Keywords, {}, "read keywords", &readKeyword);
 }
 
+// Keeps `word` known (due at `now` when new) for `owner`; whether it was new.
+// A word kept before words had keys gets its key here.
+std::string SqlStore::keepOwnedWord(SqlConnection& db, std::string_view word, std::string_view key,
+                                    std::string_view owner, StoreTime now, bool& added) const
+{
+    const std::unique_ptr<SqlStatement> addKeyword = prepare(db, sql::AddKeyword);
+    if (!addKeyword->execute({word, now, key}))
+        return failed("keep words", *addKeyword);
+    added = addKeyword->changes() > 0;
+    if (!added) {
+        const std::unique_ptr<SqlStatement> setKey = prepare(db, sql::SetWordKey);
+        if (!setKey->execute({key, word}))
+            return failed("keep words", *setKey);
+    }
+    const std::unique_ptr<SqlStatement> addOwned = prepare(db, sql::AddOwnerWord);
+    return addOwned->execute({key, owner}) ? std::string() : failed("keep words", *addOwned);
+}
+
 StoreResult<OwnerWords> SqlStore::setOwnerWords(std::string_view owner, const std::vector<std::string>& words,
                                                 StoreTime now, std::int64_t maxWords)
 {
     const std::string name = storableText(owner);
     std::vector<std::string> given;
+    std::set<std::string> givenKeys;
     for (const std::string& word : words) {
         std::string kept = storableText(word);
-        if (!kept.empty() && std::find(given.begin(), given.end(), kept) == given.end())
+        if (!kept.empty() && givenKeys.insert(wordKey(kept)).second)
             given.push_back(std::move(kept));
     }
     OwnerWords result;
@@ -560,20 +581,17 @@ StoreResult<OwnerWords> SqlStore::setOwnerWords(std::string_view owner, const st
         const std::unique_ptr<SqlStatement> clear = prepare(db, sql::DeleteOwnerWords);
         if (!clear->execute({name}))
             return failed("set words", *clear);
-        const std::unique_ptr<SqlStatement> addKeyword = prepare(db, sql::AddKeyword);
-        const std::unique_ptr<SqlStatement> addOwned = prepare(db, sql::AddOwnerWord);
         for (const std::string& word : given) {
-            if (!addKeyword->execute({word, now}))
-                return failed("set words", *addKeyword);
-            result.added += addKeyword->changes();
-            if (!addOwned->execute({word, name}))
-                return failed("set words", *addOwned);
+            bool added = false;
+            if (std::string why = keepOwnedWord(db, word, wordKey(word), name, now, added); !why.empty())
+                return why;
+            result.added += added ? 1 : 0;
         }
         const std::unique_ptr<SqlStatement> forget = prepare(db, sql::ForgetUnownedWord);
-        for (const std::string& word : before) {
-            if (std::find(given.begin(), given.end(), word) != given.end())
+        for (const std::string& key : before) {
+            if (givenKeys.contains(key))
                 continue;
-            if (!forget->execute({word, word}))
+            if (!forget->execute({key, key}))
                 return failed("set words", *forget);
             result.dropped += forget->changes();
         }
@@ -617,19 +635,16 @@ StoreResult<std::int64_t> SqlStore::reconcileWords(
 {
     std::int64_t forgotten = 0;
     const std::string why = write([&](SqlConnection& db) -> std::string {
-        const std::unique_ptr<SqlStatement> addKeyword = prepare(db, sql::AddKeyword);
-        const std::unique_ptr<SqlStatement> addOwned = prepare(db, sql::AddOwnerWord);
         const std::unique_ptr<SqlStatement> join = prepare(db, sql::AddScrapeOwner);
         for (const auto& [owner, words] : owners) {
             const std::string name = storableText(owner);
             for (const std::string& word : words) {
                 const std::string kept = storableText(word);
+                bool added = false;
                 if (kept.empty())
                     continue;
-                if (!addKeyword->execute({kept, now}))
-                    return failed("reconcile words", *addKeyword);
-                if (!addOwned->execute({kept, name}))
-                    return failed("reconcile words", *addOwned);
+                if (std::string why = keepOwnedWord(db, kept, wordKey(kept), name, now, added); !why.empty())
+                    return why;
             }
             if (!words.empty() && !join->execute({name}))
                 return failed("reconcile words", *join);

@@ -93,6 +93,8 @@ private:
     template <typename T>
     StoreResult<std::vector<T>> readRows(std::string_view statement, std::initializer_list<SqlValue> parameters,
                                          std::string_view what, T (*take)(const SqlStatement&));
+    std::string keepOwnedWord(SqlConnection& db, std::string_view word, std::string_view key, std::string_view owner,
+                              StoreTime now, bool& added) const;
     // Runs one write of one statement and gives how many rows it changed.
     StoreResult<std::int64_t> changeRows(std::string_view statement, std::initializer_list<SqlValue> parameters,
                                          std::string_view what);

@@ -43,6 +43,11 @@ std::string storableText(std::string_view text);
 /// point a day, not one per scrape.
 inline constexpr StoreTime PriceRepeatMs = 24LL * 60 * 60 * 1000;
 
+/// The short key a scraped word's owners name it by (a digest of the word,
+/// 32 hexadecimal digits): a word may be as long as a rule line, and its
+/// owners should not keep a copy of it each.
+std::string wordKey(std::string_view keyword);
+
 /// What the store records of a deal's price: its item (the shop's own item
 /// of its direct link, else of its deal link) and its price as the
 /// monitoring pass reads the price text.

@@ -46,12 +46,15 @@ constexpr std::string_view PricesV2 =
     "CREATE INDEX prices_item_seen ON prices (item, seen);";
 
 // Version 3: who each scraped word is scraped for (an owner's words,
-// replaced at each upload) and the owners' turns, which the claims take in
+// replaced at each upload, named by the word's short key so that a long word
+// is not copied per owner) and the owners' turns, which the claims take in
 // order; the indexes that retention deletes by (pushes by time and by deal,
 // prices by time, feedback by time); feedback keeps its client, bounded per
 // client over a span of time.
 constexpr std::string_view OwnersV3 =
-    "CREATE TABLE keyword_owners (keyword TEXT NOT NULL, owner TEXT NOT NULL, PRIMARY KEY (keyword, owner));"
+    "ALTER TABLE keywords ADD COLUMN word_key TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX keywords_word_key ON keywords (word_key);"
+    "CREATE TABLE keyword_owners (word_key TEXT NOT NULL, owner TEXT NOT NULL, PRIMARY KEY (word_key, owner));"
     "CREATE INDEX keyword_owners_owner ON keyword_owners (owner);"
     "CREATE TABLE scrape_owners (owner TEXT PRIMARY KEY, turn BIGINT NOT NULL);"
     "CREATE INDEX scrape_owners_turn ON scrape_owners (turn);"

@@ -96,9 +96,12 @@ inline constexpr std::string_view SiteHealth =
     "SELECT site, last_success, last_failure, last_failure_reason, backed_off_until, failure_streak"
     " FROM site_health ORDER BY site";
 
+/// keyword, next_due, word_key (wordKey).
 inline constexpr std::string_view AddKeyword =
-    "INSERT INTO keywords (keyword, next_due, last_scraped, lease_owner, lease_until) VALUES (?, ?, 0, '', 0)"
-    " ON CONFLICT (keyword) DO NOTHING";
+    "INSERT INTO keywords (keyword, next_due, last_scraped, lease_owner, lease_until, word_key)"
+    " VALUES (?, ?, 0, '', 0, ?) ON CONFLICT (keyword) DO NOTHING";
+/// A word kept before words had keys gets its key (word_key, keyword).
+inline constexpr std::string_view SetWordKey = "UPDATE keywords SET word_key = ? WHERE keyword = ? AND word_key = ''";
 /// The claim in one statement: of the keywords due that no live lease holds,
 /// one of the owner whose turn is oldest (a keyword no owner names counts
 /// as turn 0), of its words the longest overdue, is leased (owner, until;
@@ -107,27 +110,29 @@ inline constexpr std::string_view AddKeyword =
 inline constexpr std::string_view ClaimKeywordHead =
     "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
     "SELECT keywords.keyword FROM keywords"
-    " LEFT JOIN keyword_owners ON keyword_owners.keyword = keywords.keyword"
+    " LEFT JOIN keyword_owners ON keyword_owners.word_key = keywords.word_key"
     " LEFT JOIN scrape_owners ON scrape_owners.owner = keyword_owners.owner"
     " WHERE keywords.next_due <= ? AND keywords.lease_until <= ?"
     " ORDER BY COALESCE(scrape_owners.turn, 0), keywords.next_due, keywords.keyword LIMIT 1";
 inline constexpr std::string_view ClaimKeywordTail = ") RETURNING keyword";
-/// The owners of a claimed keyword had their turn: they go to the back.
+/// The owners of a claimed keyword (by its word_key) had their turn: they go
+/// to the back.
 inline constexpr std::string_view TakeTurn =
     "UPDATE scrape_owners SET turn = (SELECT MAX(turn) + 1 FROM scrape_owners)"
-    " WHERE owner IN (SELECT owner FROM keyword_owners WHERE keyword = ?)";
+    " WHERE owner IN (SELECT owner FROM keyword_owners WHERE word_key = ?)";
 inline constexpr std::string_view FinishKeyword =
     "UPDATE keywords SET lease_owner = '', lease_until = 0, last_scraped = ?, next_due = ?"
     " WHERE keyword = ? AND lease_owner = ?";
 inline constexpr std::string_view RenewKeyword =
     "UPDATE keywords SET lease_until = ? WHERE keyword = ? AND lease_owner = ?";
 inline constexpr std::string_view RemoveKeyword = "DELETE FROM keywords WHERE keyword = ?";
-inline constexpr std::string_view RemoveKeywordOwners = "DELETE FROM keyword_owners WHERE keyword = ?";
+inline constexpr std::string_view RemoveKeywordOwners = "DELETE FROM keyword_owners WHERE word_key = ?";
 
-inline constexpr std::string_view OwnerWordsOf = "SELECT keyword FROM keyword_owners WHERE owner = ?";
+// The words of owners, each named by its word_key.
+inline constexpr std::string_view OwnerWordsOf = "SELECT word_key FROM keyword_owners WHERE owner = ?";
 inline constexpr std::string_view DeleteOwnerWords = "DELETE FROM keyword_owners WHERE owner = ?";
 inline constexpr std::string_view AddOwnerWord =
-    "INSERT INTO keyword_owners (keyword, owner) VALUES (?, ?) ON CONFLICT (keyword, owner) DO NOTHING";
+    "INSERT INTO keyword_owners (word_key, owner) VALUES (?, ?) ON CONFLICT (word_key, owner) DO NOTHING";
 /// A new owner joins the turns beside the owner served longest ago, so that
 /// neither a new owner nor an old one waits behind the other.
 inline constexpr std::string_view AddScrapeOwner =
@@ -136,10 +141,10 @@ inline constexpr std::string_view AddScrapeOwner =
 inline constexpr std::string_view ForgetIdleOwner =
     "DELETE FROM scrape_owners WHERE owner = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE owner = ?)";
 inline constexpr std::string_view ForgetUnownedWord =
-    "DELETE FROM keywords WHERE keyword = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE keyword = ?)";
+    "DELETE FROM keywords WHERE word_key = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE word_key = ?)";
 inline constexpr std::string_view ForgetUnownedWords =
     "DELETE FROM keywords WHERE NOT EXISTS"
-    " (SELECT 1 FROM keyword_owners WHERE keyword_owners.keyword = keywords.keyword)";
+    " (SELECT 1 FROM keyword_owners WHERE keyword_owners.word_key = keywords.word_key)";
 inline constexpr std::string_view ForgetIdleOwners =
     "DELETE FROM scrape_owners WHERE NOT EXISTS"
     " (SELECT 1 FROM keyword_owners WHERE keyword_owners.owner = scrape_owners.owner)";
