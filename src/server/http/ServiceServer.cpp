@@ -359,13 +359,14 @@ void ServiceServer::installRoutes()
             return;
         }
         const std::string query(queryOf(request.target));
-        FeedbackRecord feedback{withoutControls(*text), withoutControls(queryValue(query, "IMEI").value_or("")),
-                                withoutControls(queryValue(query, "bbh").value_or("")), clock_.now(),
-                                clientOf(request)};
-        if (feedback.machineId.size() > bound || feedback.appVersion.size() > bound) {
+        const std::string machineId = queryValue(query, "IMEI").value_or("");
+        const std::string appVersion = queryValue(query, "bbh").value_or("");
+        if (machineId.size() > bound || appVersion.size() > bound) {
             refuse(response, 400, "a query value is longer than " + std::to_string(bound) + " bytes");
             return;
         }
+        const FeedbackRecord feedback{withoutControls(*text), withoutControls(machineId), withoutControls(appVersion),
+                                      clock_.now(), clientOf(request)};
         constexpr StoreTime Day = 24LL * 60 * 60 * 1000;
         const FeedbackBounds bounds{options_.config.maxFeedbackPerClientPerDay, feedback.received - Day,
                                     options_.config.maxFeedbackMessages};
