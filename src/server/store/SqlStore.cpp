@@ -481,16 +481,23 @@ StoreResult<std::optional<std::string>> SqlStore::claimKeyword(std::string_view 
                                                                std::int64_t leaseMs)
 {
     std::optional<std::string> claimed;
-    const std::string claim =
-        std::string(sql::ClaimKeywordHead) + std::string(dialect_.skipLockedRows) + std::string(sql::ClaimKeywordTail);
-    // The choice and the lease are one statement, in a transaction where
-    // the dialect asks for one: no other caller comes between them.
-    // The owners' turns move in the same transaction.
+    const std::string tail = std::string(dialect_.skipLockedRows) + std::string(sql::ClaimKeywordTail);
+    const std::string firstOwners = std::string(sql::ClaimFirstOwnersKeywordHead) + tail;
+    const std::string anyOwner = std::string(sql::ClaimKeywordHead) + tail;
+    const std::string holder = storableText(owner);
+    // The choice and the lease are one statement: no other caller comes
+    // between them. The owners' turns move in the same transaction.
     const std::string why = write([&](SqlConnection& db) -> std::string {
-        if (std::string why = eachRow(db, claim, {storableText(owner), now + leaseMs, now, now}, "claim keyword",
-                                      [&](const SqlStatement& row) { claimed = row.text(0); });
-            !why.empty() || !claimed)
-            return why;
+        for (const std::string* claim : {&firstOwners, &anyOwner}) {
+            if (std::string why = eachRow(db, *claim, {holder, now + leaseMs, now, now}, "claim keyword",
+                                          [&](const SqlStatement& row) { claimed = row.text(0); });
+                !why.empty())
+                return why;
+            if (claimed)
+                break;
+        }
+        if (!claimed)
+            return {};
         const std::unique_ptr<SqlStatement> turn = prepare(db, sql::TakeTurn);
         return turn->execute({wordKey(*claimed)}) ? std::string() : failed("claim keyword", *turn);
     });

@@ -103,10 +103,22 @@ inline constexpr std::string_view AddKeyword =
 /// A word kept before words had keys gets its key (word_key, keyword).
 inline constexpr std::string_view SetWordKey = "UPDATE keywords SET word_key = ? WHERE keyword = ? AND word_key = ''";
 /// The claim in one statement: of the keywords due that no live lease holds,
-/// one of the owner whose turn is oldest (a keyword no owner names counts
-/// as turn 0), of its words the longest overdue, is leased (owner, until;
-/// now, now) and given back. The dialect's skipLockedRows goes between the
-/// two parts.
+/// one of the owner whose turn is oldest, of its words the longest overdue,
+/// is leased (owner, until; now, now) and given back. The dialect's
+/// skipLockedRows goes between a head and the tail.
+///
+/// This head looks at the owners of the oldest turns alone, so that a claim
+/// costs what those owners' words cost however many words are due: an owner
+/// who was not served for longest is the one whose words are due.
+inline constexpr std::string_view ClaimFirstOwnersKeywordHead =
+    "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
+    "SELECT keywords.keyword FROM (SELECT owner, turn FROM scrape_owners ORDER BY turn LIMIT 32) AS first_owners"
+    " JOIN keyword_owners ON keyword_owners.owner = first_owners.owner"
+    " JOIN keywords ON keywords.word_key = keyword_owners.word_key"
+    " WHERE keywords.next_due <= ? AND keywords.lease_until <= ?"
+    " ORDER BY first_owners.turn, keywords.next_due, keywords.keyword LIMIT 1";
+/// When those owners have no word due, every due keyword is looked at (a
+/// keyword no owner names counts as turn 0).
 inline constexpr std::string_view ClaimKeywordHead =
     "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
     "SELECT keywords.keyword FROM keywords"
