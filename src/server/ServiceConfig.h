@@ -66,6 +66,19 @@ struct ServiceConfig {
     /// it (LeaseSeconds): a killed process's work is taken over after this.
     int leaseSeconds = 300;
 
+    // Growth. Days a record is kept (RetainDealsDays, RetainPushesDays,
+    // RetainPricesDays, RetainFeedbackDays; 0 keeps it for ever), deleted by
+    // the service itself in small batches; feedback kept per client address
+    // a day (MaxFeedbackPerClientPerDay) and in all (MaxFeedbackMessages; 0:
+    // no bound); words the scrape queue holds (MaxQueuedWords; 0: no bound).
+    int retainDealsDays = 90;
+    int retainPushesDays = 90;
+    int retainPricesDays = 400;
+    int retainFeedbackDays = 365;
+    int maxFeedbackPerClientPerDay = 20;
+    int maxFeedbackMessages = 10000;
+    int maxQueuedWords = 1000;
+
     /// The configuration in the file at `path`; a missing file gives the defaults.
     static ServiceConfig loadFile(const std::filesystem::path& path);
     /// The configuration in an INI text; each value that cannot be used is

@@ -10,6 +10,7 @@
 #include "server/ServiceSettings.h"
 #include "server/SettingsReload.h"
 #include "server/StatusReport.h"
+#include "server/StoreRetention.h"
 #include "server/http/ServiceServer.h"
 #include "server/alerts/ServerMonitor.h"
 #include "server/scrape/ScrapeScheduler.h"
@@ -193,7 +194,10 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     scraping.config = loaded.scraping;
     scraping.settings = loaded.program;
     scraping.lease = std::chrono::seconds(loaded.config.leaseSeconds);
+    scraping.maxQueuedWords = loaded.config.maxQueuedWords;
     ScrapeScheduler scheduler(*store, log, clock, std::move(scraping));
+    // Old deals, pushes, prices and feedback are deleted in the background.
+    StoreRetention retention(*store, log, clock, StoreRetention::Options::from(loaded.config));
 
     ServiceServer::Options options;
     options.config = loaded.config;
@@ -247,6 +251,7 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     });
     ServerMonitor monitor(*store, log, server.metrics(), clock, std::move(monitoring));
     monitor.start();
+    retention.start();
 
     const bool served = server.serve();
     monitor.stop();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +100,10 @@ protected:
     {
         const auto seeded = store();
         ASSERT_TRUE(seeded);
-        ASSERT_TRUE(seeded->addDeals({deal("1", "苹果 15"), deal("2", "华为 手机")}, 1'700'000'000'000).ok());
+        // Seen now: the service deletes deals older than their retention.
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        ASSERT_TRUE(seeded->addDeals({deal("1", "苹果 15"), deal("2", "华为 手机")}, now.count()).ok());
     }
 
     std::vector<std::string> storedLines(std::string_view machineId) const

@@ -364,6 +364,40 @@ TEST_F(ProtocolTest, OperatorsSeeHealthAndMetrics)
     EXPECT_NE(metrics.find("\ntessaro_feed_deals 2\n"), std::string::npos);
     EXPECT_NE(metrics.find("# TYPE tessaro_scrapes_total counter\n"), std::string::npos);
     EXPECT_NE(metrics.find("# TYPE tessaro_pushes_total counter\n"), std::string::npos);
+    // The build, how long each endpoint took, and the store's size.
+    EXPECT_NE(metrics.find("\ntessaro_build_info{version=\""), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("\ntessaro_request_duration_seconds_count{endpoint=\"feed\"} 1\n"), std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("\ntessaro_request_duration_seconds_bucket{endpoint=\"feed\",le=\"+Inf\"} 1\n"),
+              std::string::npos);
+    EXPECT_EQ(metrics.find("\ntessaro_store_bytes 0\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("\ntessaro_store_bytes "), std::string::npos) << metrics;
+}
+
+TEST(FeedbackBoundsTest, FeedbackIsBoundedPerAddressAndKeptFreeOfControlBytes)
+{
+    ServiceConfig config;
+    config.maxFeedbackPerClientPerDay = 2;
+    RunningService service(config);
+    ASSERT_TRUE(service.running());
+    const auto send = [&](const std::string& text) {
+        return util::fetchData(service.root() + std::string(client::ServiceEndpoints::feedback)
+                               + "?nr=" + util::urlEncode(text, true, true) + "&IMEI=m%1B1&bbh=1.0")
+            .statusCode;
+    };
+    // An escape sequence, a bell, a carriage return and a C1 control: kept
+    // as visible text; the lines, the tab and the Chinese text stay whole.
+    EXPECT_EQ(send("清屏\x1b[2J\a第二\r行\n\t\xc2\x9b" "31m好"), 200);
+    EXPECT_EQ(send("second"), 200);
+    const util::DataReply refused = util::fetchData(service.root()
+                                                    + std::string(client::ServiceEndpoints::feedback) + "?nr=third");
+    EXPECT_EQ(refused.statusCode, 429);
+    const auto kept = service.store().latestFeedback(10);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ(kept->at(1).text, "清屏\\x1B[2J\\x07第二\\x0D行\n\t\\u009B31m好");
+    EXPECT_EQ(kept->at(1).machineId, "m\\x1B1");
+    EXPECT_EQ(kept->at(1).client, "127.0.0.1");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // clock that stands still until a test moves it, and with no site spacing
 // unless the spacing is what a test is about: a test moves the clock past an
 // interval and reads what the schedulers did, never sleeps through it.
+#include "ForwardingStore.h"
 #include "RunningService.h"
 
 #include "settings/Settings.h"
@@ -102,10 +103,9 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
-    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
-        current->learnRules(rules);
-    };
+    hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -151,10 +151,9 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.beforeFeed = [&current] { current->waitForNewWords(); };
-    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
-        current->learnRules(rules);
-    };
+    hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), ""));
@@ -203,9 +202,8 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesReplaced = [&current](const std::string&, const std::vector<StoredRule>& rules) {
-        current->learnRules(rules);
-    };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "奶粉")));
@@ -419,6 +417,111 @@ TEST_F(ScrapeSchedulerTest, TwoSchedulersOnOneStoreNeverScrapeAKeywordTwice)
     auto stored = first.value()->counts();
     ASSERT_TRUE(stored);
     EXPECT_GT(stored->deals, 0);
+}
+
+TEST_F(ScrapeSchedulerTest, AnUploadOfManyNewWordsHoldsOnlyItsOwnClientsFeed)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    RunningService service({}, hooks, &clock);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
+    current = &scheduler;
+    holdDealPages = true;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+
+    std::string lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "新词" + std::to_string(i) + "<><><><><><>息知|k\r\n";
+    util::DataOptions upload{.methodCode = util::Post};
+    upload.bodyText = "id=m1&jknr=" + util::urlEncode(lines, true, true);
+    ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
+    // The first word's scrape is held at a deal page: none of the 50 is done.
+    ASSERT_TRUE(dealPageGate.waitUntilHeld());
+
+    // Another client's feed is not held: it returns with the clock standing still.
+    hooks.beforeFeed("192.0.2.7");
+    // The uploader's own feed waits, until the first-scrape wait has passed.
+    std::string feedBody;
+    std::jthread uploaderFeed(
+        [&] { feedBody = util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body); });
+    // The scrape's lease renewal and the uploader's feed wait on the clock.
+    ASSERT_TRUE(clock.awaitWaiters(2));
+    EXPECT_TRUE(feedBody.empty());
+    clock.moveOn(60s);
+    uploaderFeed.join();
+    EXPECT_TRUE(monitor::DealFeed::fromReply(feedBody)) << feedBody;
+
+    holdDealPages = false;
+    dealPageGate.open();
+    scheduler.stop();
+}
+
+TEST_F(ScrapeSchedulerTest, AnUploadPastTheScrapeQueuesBoundIsRefusedAndChangesNothing)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    RunningService service({}, hooks, &clock);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "奶粉"));
+    options.maxQueuedWords = 3;
+    ScrapeScheduler scheduler(service.store(), log, clock, std::move(options));
+    current = &scheduler;
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+
+    const auto upload = [&](const std::string& machine, const std::string& lines) {
+        util::DataOptions options{.methodCode = util::Post};
+        options.bodyText = "id=" + machine + "&jknr=" + util::urlEncode(lines, true, true);
+        return util::fetchData(service.root() + "/tjxx", options);
+    };
+    const std::string rule = "<><><><><><>息知|k\r\n";
+    ASSERT_EQ(upload("m1", "纸尿裤" + rule + "洗衣液" + rule).statusCode, 200);
+    const util::DataReply refused = upload("m2", "手机" + rule + "洗衣液" + rule);
+    EXPECT_EQ(refused.statusCode, 409);
+    EXPECT_NE(util::utf8ToText(refused.body).find("at most 3 words"), std::string::npos);
+    EXPECT_TRUE(service.store().rulesOf("m2")->empty());
+    EXPECT_EQ(service.store().keywords()->size(), 3u);
+    // Words known already fit: m2 may share m1's.
+    EXPECT_EQ(upload("m2", "洗衣液" + rule).statusCode, 200);
+    EXPECT_EQ(service.store().rulesOf("m2")->size(), 1u);
+    scheduler.stop();
+}
+
+// A store whose disk is full: every deal it is given is refused.
+class FullStore final : public ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>&, StoreTime) override
+    {
+        return StoreResult<int>::failure("database or disk is full");
+    }
+};
+
+TEST_F(ScrapeSchedulerTest, AScrapeWhoseDealsCannotBeStoredCountsAsFailed)
+{
+    RunningService service({}, {}, &clock);
+    ASSERT_TRUE(service.running());
+    FullStore full(service.store());
+    ScrapeScheduler scheduler(full, log, clock, optionsFrom(settingsWith(six.settingsText(), "纸尿裤")));
+    ASSERT_TRUE(scheduler.start(service.server().metrics(), service.server().feed()));
+    ASSERT_TRUE(waitUntilScraped(service.store(), 1));
+    scheduler.stop();
+
+    const std::string metrics = service.server().metrics().exposition({});
+    EXPECT_NE(metrics.find("tessaro_scrapes_total{site=\"Baicaio\",outcome=\"failed\"} 1"), std::string::npos)
+        << metrics;
+    EXPECT_EQ(metrics.find("outcome=\"ok\""), std::string::npos) << metrics;
+    EXPECT_NE(logText.str().find("site Baicaio scraped \"纸尿裤\" but its"), std::string::npos) << logText.str();
+    // The sites answered: their health is good, only the store failed.
+    EXPECT_NE(metrics.find("tessaro_site_consecutive_failures{site=\"Baicaio\"} 0"), std::string::npos) << metrics;
+    EXPECT_EQ(metrics.find("tessaro_site_last_success_seconds{site=\"Baicaio\"} 0\n"), std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("tessaro_leases_held 0\n"), std::string::npos) << metrics;
 }
 
 TEST_F(ScrapeSchedulerTest, AStopEndsAtAPageBoundaryAndHandsTheKeywordBack)

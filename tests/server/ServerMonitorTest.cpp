@@ -1,6 +1,7 @@
 // The service's own monitoring on both store backends: uploaded rules and
 // stored deals in, pushes to loopback push services out, each deal once per
 // rule, across restarts and across monitors sharing one database.
+#include "ForwardingStore.h"
 #include "StoreBackends.h"
 
 #include "monitor/MonitorAlert.h"
@@ -57,9 +58,9 @@ std::map<std::string, int> tally(const std::vector<tessaro::test::ReceivedPush>&
 
 // A store whose deals `hidden` are not read yet, as a deal of a transaction
 // that took its id before others but commits after them.
-class LateCommitStore : public ServiceStore {
+class LateCommitStore : public test::ForwardingStore {
 public:
-    explicit LateCommitStore(ServiceStore& store) : store_(store) {}
+    using test::ForwardingStore::ForwardingStore;
     std::set<std::int64_t> hidden;
 
     StoreResult<std::vector<StoredDeal>> dealsAfter(std::int64_t afterId, int limit) override
@@ -71,92 +72,6 @@ public:
         std::erase_if(shown, [this](const StoredDeal& deal) { return hidden.contains(deal.id); });
         return shown;
     }
-    StoreResult<std::vector<StoredDeal>> newestDeals(int limit) override { return store_.newestDeals(limit); }
-    std::string backendName() const override { return store_.backendName(); }
-    StoreResult<int> schemaVersion() override { return store_.schemaVersion(); }
-    StoreResult<Done> ping() override { return store_.ping(); }
-    StoreResult<Done> probeWrite() override { return store_.probeWrite(); }
-    StoreResult<int> addDeals(const std::vector<monitor::FeedDeal>& deals, StoreTime now) override
-    {
-        return store_.addDeals(deals, now);
-    }
-    StoreResult<DealsVersion> dealsVersion() override { return store_.dealsVersion(); }
-    StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) override
-    {
-        return store_.priceHistory(item, since);
-    }
-    StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,
-                                                                   StoreTime since) override
-    {
-        return store_.lowestPrices(items, since);
-    }
-    StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) override
-    {
-        return store_.replaceRules(machineId, rules);
-    }
-    StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) override
-    {
-        return store_.rulesOf(machineId);
-    }
-    StoreResult<std::vector<StoredRule>> allRules() override { return store_.allRules(); }
-    StoreResult<RulesChange> replaceOwnedRules(std::string_view machineId, std::string_view keyName, int maxMachines,
-                                               const std::vector<StoredRule>& rules, StoreTime now) override
-    {
-        return store_.replaceOwnedRules(machineId, keyName, maxMachines, rules, now);
-    }
-    StoreResult<std::optional<std::string>> machineOwner(std::string_view machineId) override
-    {
-        return store_.machineOwner(machineId);
-    }
-    StoreResult<bool> addAccessKey(const AccessKeyRecord& key) override { return store_.addAccessKey(key); }
-    StoreResult<std::vector<AccessKeyRecord>> accessKeys() override { return store_.accessKeys(); }
-    StoreResult<bool> revokeAccessKey(std::string_view name, StoreTime now) override
-    {
-        return store_.revokeAccessKey(name, now);
-    }
-    StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
-                                 StoreTime now) override
-    {
-        return store_.recordPush(ruleKey, dealKey, channel, now);
-    }
-    StoreResult<bool> countTargetPush(std::string_view target, std::int64_t hour, int cap) override
-    {
-        return store_.countTargetPush(target, hour, cap);
-    }
-    StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override { return store_.addFeedback(feedback); }
-    StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override
-    {
-        return store_.latestFeedback(limit);
-    }
-    StoreResult<Done> saveSiteHealth(const SiteHealth& health) override { return store_.saveSiteHealth(health); }
-    StoreResult<std::vector<SiteHealth>> siteHealth() override { return store_.siteHealth(); }
-    StoreResult<Done> addKeywords(const std::vector<std::string>& keywords, StoreTime now) override
-    {
-        return store_.addKeywords(keywords, now);
-    }
-    StoreResult<std::optional<std::string>> claimKeyword(std::string_view owner, StoreTime now,
-                                                         std::int64_t leaseMs) override
-    {
-        return store_.claimKeyword(owner, now, leaseMs);
-    }
-    StoreResult<bool> finishKeyword(std::string_view keyword, std::string_view owner, StoreTime now,
-                                    StoreTime nextDue) override
-    {
-        return store_.finishKeyword(keyword, owner, now, nextDue);
-    }
-    StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) override
-    {
-        return store_.renewKeyword(keyword, owner, until);
-    }
-    StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) override
-    {
-        return store_.removeKeywords(keywords);
-    }
-    StoreResult<std::vector<KeywordState>> keywords() override { return store_.keywords(); }
-    StoreResult<StoreCounts> counts() override { return store_.counts(); }
-
-private:
-    ServiceStore& store_;
 };
 
 template <typename Backend>

@@ -3,7 +3,9 @@
 #include "StoreBackends.h"
 
 #include "server/store/AccessKeyHash.h"
+#include "server/StoreRetention.h"
 #include "server/store/StoreSchema.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace tessaro::server::service_store_test {
@@ -173,12 +176,17 @@ TYPED_TEST(ServiceStoreTest, KeepsEachItemsPricesAcrossSitesAndLinkForms)
 TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
 {
     ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
+    ASSERT_TRUE(this->store->addKeywords({"奶粉"}, 1));
     this->store.reset();
     // The first schema: the same tables, without the price history, the push
-    // counts and the access keys.
+    // counts, the access keys, the words' owners and the indexes of retention.
     ASSERT_EQ(test::runStatements(this->location,
                                   "DROP TABLE prices; DROP TABLE target_pushes; DROP TABLE access_keys;"
-                                  " DROP TABLE machine_owners; UPDATE schema_version SET version = 1"),
+                                  " DROP TABLE machine_owners; DROP TABLE keyword_owners; DROP TABLE scrape_owners;"
+                                  " DROP INDEX pushes_sent; DROP INDEX pushes_deal; DROP INDEX feedback_received;"
+                                  " DROP INDEX feedback_client; ALTER TABLE feedback DROP COLUMN client;"
+                                  " DROP INDEX keywords_word_key; ALTER TABLE keywords DROP COLUMN word_key;"
+                                  " UPDATE schema_version SET version = 1"),
               "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);
@@ -190,6 +198,15 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     EXPECT_EQ(*upgraded->priceHistory("jd:1", 0), (std::vector<PricePoint>{{2, 9, "慢慢买"}}));
     EXPECT_TRUE(*upgraded->countTargetPush("即时达|k1", 1, 1));
     EXPECT_FALSE(*upgraded->countTargetPush("即时达|k1", 1, 1));
+    // A word known before owners were kept is still scraped, and taken up by
+    // the rules that name it when the words are reconciled.
+    ASSERT_TRUE(upgraded->addKeywords({"孤儿"}, 1));
+    ASSERT_EQ(test::runStatements(this->location, "UPDATE keywords SET word_key = ''"), "");
+    EXPECT_EQ(upgraded->claimKeyword("a", 5, 100)->value_or(""), "奶粉");
+    EXPECT_EQ(upgraded->reconcileWords({{"m1", {"奶粉"}}}, 6).value(), 1);
+    ASSERT_EQ(upgraded->keywords()->size(), 1u);
+    EXPECT_FALSE(upgraded->setOwnerWords("m1", {}, 7, 0)->refused);
+    EXPECT_TRUE(upgraded->keywords()->empty()) << "its owner dropped it";
 
     // A database of a newer schema than this build knows is refused.
     upgraded.reset();
@@ -284,8 +301,9 @@ TYPED_TEST(ServiceStoreTest, RecordsAPushForOneCallerOnly)
 TYPED_TEST(ServiceStoreTest, KeepsFeedbackAndSiteHealth)
 {
     ServiceStore& store = *this->store;
-    ASSERT_TRUE(store.addFeedback({"第一条", "BFEBFBFF-000906EA", "1.0", 10}));
-    ASSERT_TRUE(store.addFeedback({"second", "", "", 20}));
+    ASSERT_EQ(store.addFeedback({"第一条", "BFEBFBFF-000906EA", "1.0", 10, "192.0.2.1"}, {}).value(),
+              FeedbackKept::Kept);
+    ASSERT_EQ(store.addFeedback({"second", "", "", 20}, {}).value(), FeedbackKept::Kept);
     auto feedback = store.latestFeedback(10);
     ASSERT_TRUE(feedback) << feedback.error();
     ASSERT_EQ(feedback->size(), 2u);
@@ -293,6 +311,7 @@ TYPED_TEST(ServiceStoreTest, KeepsFeedbackAndSiteHealth)
     EXPECT_EQ(feedback->at(1).machineId, "BFEBFBFF-000906EA");
     EXPECT_EQ(feedback->at(1).appVersion, "1.0");
     EXPECT_EQ(feedback->at(1).received, 10);
+    EXPECT_EQ(feedback->at(1).client, "192.0.2.1");
 
     const SiteHealth failing{"白菜哦", 100, 200, "HTTP 429", 5000, 2};
     ASSERT_TRUE(store.saveSiteHealth({"白菜哦", 100, 0, "", 0, 0}));
@@ -490,6 +509,148 @@ TYPED_TEST(ServiceStoreTest, ConcurrentUploadsOfOneKeyKeepItsBound)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(replaced.load(), 3);
     EXPECT_EQ(store.counts()->machines, 3);
+}
+
+TYPED_TEST(ServiceStoreTest, OwnersWordsAreReplacedSharedAndBounded)
+{
+    ServiceStore& store = *this->store;
+    const auto words = [&] {
+        std::set<std::string> known;
+        const auto states = store.keywords();
+        for (const KeywordState& state : *states)
+            known.insert(state.keyword);
+        return known;
+    };
+    auto a = store.setOwnerWords("a", {"奶粉", "手机", "奶粉", ""}, 10, 3);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_FALSE(a->refused);
+    EXPECT_EQ(a->added, 2);
+    EXPECT_EQ(a->known, 2);
+    EXPECT_EQ(a->unscraped, (std::vector<std::string>{"奶粉", "手机"}));
+    auto b = store.setOwnerWords("b", {"手机"}, 20, 3);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->added, 0);
+    EXPECT_EQ(b->known, 2);
+
+    // Past the bound: refused, and nothing changes, not even a's old words.
+    auto over = store.setOwnerWords("a", {"耳机", "牙膏", "洗衣液"}, 30, 3);
+    ASSERT_TRUE(over) << over.error();
+    EXPECT_TRUE(over->refused);
+    EXPECT_EQ(over->known, 4);
+    EXPECT_EQ(words(), (std::set<std::string>{"奶粉", "手机"}));
+
+    // Within it: a's 奶粉 goes, 手机 stays for b, 耳机 is new and due at once.
+    auto replaced = store.setOwnerWords("a", {"耳机"}, 40, 3);
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(replaced->refused);
+    EXPECT_EQ(replaced->dropped, 1);
+    EXPECT_EQ(words(), (std::set<std::string>{"手机", "耳机"}));
+    EXPECT_EQ(store.claimKeyword("w", 40, 100)->value_or(""), "手机") << "due since 10";
+    ASSERT_TRUE(store.finishKeyword("手机", "w", 41, 1000));
+    EXPECT_TRUE(store.setOwnerWords("b", {"手机"}, 50, 3)->unscraped.empty()) << "scraped at 41";
+
+    // An owner that names no word any more leaves; a known word stays
+    // within any bound.
+    ASSERT_TRUE(store.setOwnerWords("a", {}, 60, 1));
+    EXPECT_FALSE(store.setOwnerWords("b", {"手机"}, 60, 1)->refused);
+    EXPECT_EQ(words(), (std::set<std::string>{"手机"}));
+
+    // Reconciling adds what the rules name and forgets what no owner names.
+    ASSERT_TRUE(store.addKeywords({"孤儿"}, 0));
+    const auto forgotten = store.reconcileWords({{"c", {"洗衣液"}}, {"b", {"手机"}}}, 70);
+    ASSERT_TRUE(forgotten) << forgotten.error();
+    EXPECT_EQ(*forgotten, 1);
+    EXPECT_EQ(words(), (std::set<std::string>{"手机", "洗衣液"}));
+}
+
+TYPED_TEST(ServiceStoreTest, ClaimsTakeTurnsBetweenOwners)
+{
+    ServiceStore& store = *this->store;
+    // One owner queues many words first; another owner's one word, queued
+    // later, is claimed second, not last.
+    std::vector<std::string> many;
+    for (int i = 0; i < 6; ++i)
+        many.push_back("批量" + std::to_string(i));
+    ASSERT_TRUE(store.setOwnerWords("bulk", many, 10, 0));
+    ASSERT_TRUE(store.setOwnerWords("real", {"奶粉"}, 20, 0));
+    ASSERT_TRUE(store.setOwnerWords("third", {"手机", "耳机"}, 30, 0));
+    std::vector<std::string> order;
+    for (int n = 0; n < 9; ++n) {
+        const auto claimed = store.claimKeyword("w", 100, 1000);
+        ASSERT_TRUE(claimed) << claimed.error();
+        ASSERT_TRUE(claimed->has_value());
+        order.push_back(**claimed);
+    }
+    EXPECT_EQ(*store.claimKeyword("w", 100, 1000), std::nullopt);
+    EXPECT_EQ(order, (std::vector<std::string>{"批量0", "奶粉", "手机", "批量1", "耳机", "批量2", "批量3", "批量4",
+                                               "批量5"}));
+}
+
+TYPED_TEST(ServiceStoreTest, FeedbackIsBoundedPerClientAndInAll)
+{
+    ServiceStore& store = *this->store;
+    const FeedbackBounds bounds{2, 100, 4};
+    const auto add = [&](const std::string& client, StoreTime at) {
+        return store.addFeedback({"text", "", "", at, client}, bounds).value();
+    };
+    EXPECT_EQ(add("192.0.2.1", 50), FeedbackKept::Kept); // before the span: not counted for the client
+    EXPECT_EQ(add("192.0.2.1", 100), FeedbackKept::Kept);
+    EXPECT_EQ(add("192.0.2.1", 110), FeedbackKept::Kept);
+    EXPECT_EQ(add("192.0.2.1", 120), FeedbackKept::ClientFull);
+    EXPECT_EQ(add("192.0.2.2", 130), FeedbackKept::Kept);
+    EXPECT_EQ(add("192.0.2.3", 140), FeedbackKept::StoreFull);
+    EXPECT_EQ(store.counts()->feedback, 4);
+}
+
+TYPED_TEST(ServiceStoreTest, RetentionDeletesOldRecordsInBatchesAndKeepsAPushedDeal)
+{
+    ServiceStore& store = *this->store;
+    tessaro::test::ManualClock clock;
+    const StoreTime t0 = clock.now();
+    const StoreTime day = 24LL * 60 * 60 * 1000;
+    // Five old deals (one of them pushed), one new; their prices with them.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/" + std::to_string(i) + ".html", "", "10", "慢慢买")},
+                                   t0 + i));
+    ASSERT_TRUE(store.recordPush("rule", "https://item.jd.com/0.html", "息知", t0 + 50 * day));
+    ASSERT_TRUE(store.recordPush("rule", "https://item.jd.com/1.html", "息知", t0));
+    ASSERT_TRUE(store.addFeedback({"old", "", "", t0, "192.0.2.1"}, {}));
+    clock.advance(std::chrono::hours(24 * 100));
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/9.html", "", "10", "慢慢买")}, clock.now()));
+    ASSERT_TRUE(store.addFeedback({"new", "", "", clock.now(), "192.0.2.1"}, {}));
+
+    std::ostringstream logText;
+    ServiceLog log(logText);
+    StoreRetention::Options options;
+    options.batch = 2;
+    options.pause = std::chrono::milliseconds(0);
+    options.pricesDays = 400;
+    options.feedbackDays = 30;
+    StoreRetention retention(store, log, clock, options);
+    const StoreRetention::Swept swept = retention.sweepOnce();
+    EXPECT_FALSE(swept.storeFailed) << logText.str();
+    EXPECT_EQ(swept.pushes, 1);   // the one sent on the first day
+    EXPECT_EQ(swept.deals, 4);    // deal 0 stays: a push of day 50 names it
+    EXPECT_EQ(swept.prices, 0);   // within 400 days
+    EXPECT_EQ(swept.feedback, 1);
+    const auto deals = store.newestDeals(10);
+    ASSERT_TRUE(deals);
+    EXPECT_EQ(keys(*deals), (std::vector<std::string>{"https://item.jd.com/9.html", "https://item.jd.com/0.html"}));
+    EXPECT_EQ(store.latestFeedback(10)->size(), 1u);
+    EXPECT_FALSE(*store.recordPush("rule", "https://item.jd.com/0.html", "息知", clock.now()));
+
+    // Past 400 days the prices go too, the item's last one with them: a new
+    // price is compared with nothing and kept.
+    clock.advance(std::chrono::hours(24 * 301));
+    const StoreRetention::Swept later = retention.sweepOnce();
+    EXPECT_EQ(later.prices, 5);
+    EXPECT_EQ(later.pushes, 1);
+    EXPECT_EQ(later.deals, 2);
+    EXPECT_TRUE(store.priceHistory("jd:0", 0)->empty());
+    EXPECT_EQ(store.priceHistory("jd:9", 0)->size(), 1u);
+    EXPECT_GT(store.sizeBytes().value(), 0);
+    EXPECT_NE(logText.str().find("retention: 4 deals older than 90 days deleted"), std::string::npos)
+        << logText.str();
 }
 
 TYPED_TEST(ServiceStoreTest, ReopeningKeepsEverything)

@@ -2,6 +2,7 @@
 
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
+#include "server/StoreRetention.h"
 #include "server/embed/PortFile.h"
 #include "server/http/ServiceServer.h"
 #include "server/scrape/ScrapeScheduler.h"
@@ -99,7 +100,10 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     ScrapeScheduler::Options scraping;
     scraping.config = ScrapeConfig::loadFile(options.settingsFile);
     scraping.settings = settings::Settings::loadFile(options.settingsFile);
+    const ServiceConfig config = ServiceConfig::loadFile(options.settingsFile);
+    scraping.maxQueuedWords = config.maxQueuedWords;
     scheduler_ = std::make_unique<ScrapeScheduler>(*store_, *log_, *clock_, std::move(scraping));
+    retention_ = std::make_unique<StoreRetention>(*store_, *log_, *clock_, StoreRetention::Options::from(config));
 
     // A key of this start alone; the service keeps only its hash, and the
     // programs of this user find the key in the port file.
@@ -116,7 +120,7 @@ std::optional<std::string> EmbeddedService::serve(const Options& options)
     serverOptions.access.ownKeyName = std::string(KeyName);
     serverOptions.access.ownKey = *hash;
     serverOptions.hooks = scheduler_->hooks();
-    serverOptions.config = ServiceConfig::loadFile(options.settingsFile);
+    serverOptions.config = config;
     serverOptions.config.threads = std::min(serverOptions.config.threads, EmbeddedThreads);
     serverOptions.config.keepAliveSeconds = std::min(serverOptions.config.keepAliveSeconds, EmbeddedKeepAliveSeconds);
     serverOptions.dataDirectory = dataDirectory_;
@@ -172,6 +176,10 @@ bool EmbeddedService::startBackgroundWork()
     // service are copies of those same rules (only this machine reaches a
     // loopback listener). Pushing for them here as well would send every
     // alert twice. The standalone service pushes for uploaded rules.
+    //
+    // Old deals and prices are deleted here too: the store outlives the
+    // program's runs.
+    retention_->start();
     return scheduler_->start(server_->metrics(), server_->feed());
 }
 
@@ -181,6 +189,8 @@ void EmbeddedService::stopBackgroundWork()
     // first scrape is let go.
     if (scheduler_)
         scheduler_->stop();
+    if (retention_)
+        retention_->stop();
 }
 
 } // namespace tessaro::server

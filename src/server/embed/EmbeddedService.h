@@ -15,6 +15,7 @@
 namespace tessaro::server {
 
 class ScrapeScheduler;
+class StoreRetention;
 class ServiceLog;
 class ServiceServer;
 class ServiceStore;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<ServiceStore> store_;
     // Made before the listener, which calls its hooks, and ended after it.
     std::unique_ptr<ScrapeScheduler> scheduler_;
+    std::unique_ptr<StoreRetention> retention_;
     std::unique_ptr<ServiceServer> server_;
     std::thread listener_;
 };

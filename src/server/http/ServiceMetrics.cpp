@@ -1,5 +1,7 @@
 #include "server/http/ServiceMetrics.h"
 
+#include <charconv>
+
 namespace tessaro::server {
 
 namespace {
@@ -44,7 +46,50 @@ void writeGauge(std::string& out, std::string_view name, std::string_view help, 
     out.append(name).append(" ").append(std::to_string(value)).append("\n");
 }
 
+void writeHelp(std::string& out, std::string_view name, std::string_view type, std::string_view help)
+{
+    out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    out.append("# TYPE ").append(name).append(" ").append(type).append("\n");
+}
+
+// A number as the exposition format writes it: shortest form, no locale.
+std::string number(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
 } // namespace
+
+ServiceMetrics::ServiceMetrics(std::string version) : version_(std::move(version)) {}
+
+void ServiceMetrics::timeRequest(std::string_view endpoint, std::chrono::nanoseconds duration)
+{
+    const double seconds = std::chrono::duration<double>(duration).count();
+    std::lock_guard lock(mutex_);
+    Durations& durations = durations_[std::string(endpoint)];
+    ++durations.count;
+    durations.sum += seconds;
+    for (std::size_t i = 0; i < DurationBuckets.size(); ++i) {
+        if (seconds <= DurationBuckets[i]) {
+            ++durations.buckets[i];
+            break;
+        }
+    }
+}
+
+void ServiceMetrics::setSiteHealth(std::string_view site, std::int64_t lastSuccessMs, int failureStreak)
+{
+    std::lock_guard lock(mutex_);
+    siteHealth_[std::string(site)] = {lastSuccessMs, failureStreak};
+}
+
+void ServiceMetrics::countLeases(int change)
+{
+    std::lock_guard lock(mutex_);
+    leases_ += change;
+}
 
 void ServiceMetrics::countRequest(std::string_view endpoint, int status)
 {
@@ -90,12 +135,47 @@ std::string ServiceMetrics::exposition(const Gauges& gauges) const
                      pushes_);
         writePlainCounter(out, "tessaro_monitor_looks_total",
                           "Looks the push monitoring finished at every deal stored since its last.", monitorLooks_);
+
+        writeHelp(out, "tessaro_request_duration_seconds", "histogram", "Time to answer a request, by endpoint.");
+        for (const auto& [endpoint, durations] : durations_) {
+            const std::string labels = "endpoint=\"" + labelValue(endpoint) + "\"";
+            std::uint64_t below = 0;
+            for (std::size_t i = 0; i < DurationBuckets.size(); ++i) {
+                below += durations.buckets[i];
+                out.append("tessaro_request_duration_seconds_bucket{").append(labels).append(",le=\"");
+                out.append(number(DurationBuckets[i])).append("\"} ").append(std::to_string(below)).append("\n");
+            }
+            out.append("tessaro_request_duration_seconds_bucket{").append(labels).append(",le=\"+Inf\"} ");
+            out.append(std::to_string(durations.count)).append("\n");
+            out.append("tessaro_request_duration_seconds_sum{").append(labels).append("} ");
+            out.append(number(durations.sum)).append("\n");
+            out.append("tessaro_request_duration_seconds_count{").append(labels).append("} ");
+            out.append(std::to_string(durations.count)).append("\n");
+        }
+
+        writeHelp(out, "tessaro_site_last_success_seconds", "gauge",
+                  "When each deal site last answered a scrape (Unix time; 0: never).");
+        for (const auto& [site, health] : siteHealth_) {
+            out.append("tessaro_site_last_success_seconds{site=\"").append(labelValue(site)).append("\"} ");
+            out.append(std::to_string(health.lastSuccessMs / 1000)).append("\n");
+        }
+        writeHelp(out, "tessaro_site_consecutive_failures", "gauge",
+                  "Failed scrapes of each deal site since its last success.");
+        for (const auto& [site, health] : siteHealth_) {
+            out.append("tessaro_site_consecutive_failures{site=\"").append(labelValue(site)).append("\"} ");
+            out.append(std::to_string(health.failureStreak)).append("\n");
+        }
+        writeGauge(out, "tessaro_leases_held", "Keyword leases this process holds now.", leases_);
     }
+    writeHelp(out, "tessaro_build_info", "gauge", "The running build: its version.");
+    out.append("tessaro_build_info{version=\"").append(labelValue(version_)).append("\"} 1\n");
     writeGauge(out, "tessaro_store_up", "Whether the store answered this scrape.", gauges.storeUp ? 1 : 0);
     writeGauge(out, "tessaro_deals_stored", "Deals kept in the store.", gauges.dealsStored);
     writeGauge(out, "tessaro_feed_deals", "Deals in the feed served now.", gauges.feedDeals);
     writeGauge(out, "tessaro_rules_stored", "Uploaded rules kept in the store.", gauges.rulesStored);
     writeGauge(out, "tessaro_machines", "Machine ids with uploaded rules.", gauges.machines);
+    writeGauge(out, "tessaro_store_bytes",
+               "The store's size on disk (the SQLite file, or the PostgreSQL database).", gauges.storeBytes);
     return out;
 }
 

@@ -16,6 +16,8 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace tessaro::server {
@@ -58,6 +60,36 @@ std::string_view endpointOf(std::string_view path)
     if (path.starts_with("/releases/"))
         return "release";
     return "other";
+}
+
+// When this thread began to answer its current request: the library reads,
+// routes, answers and logs a request on one thread.
+thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+
+// The feedback text as kept: valid text stays whole, but a control character
+// (other than tab and line feed) is written out as "\xHH" or "\u00HH", so that
+// reading the feedback on a terminal runs no escape sequence.
+std::string withoutControls(const std::string& text)
+{
+    const std::string valid = storableText(text);
+    std::string kept;
+    kept.reserve(valid.size());
+    char escaped[8];
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            kept += escaped;
+        } else if (byte == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(valid[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, the C1 controls (CSI among them).
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(valid[++i]));
+            kept += escaped;
+        } else {
+            kept += valid[i];
+        }
+    }
+    return kept;
 }
 
 void refuse(httplib::Response& response, int status, const std::string& reason)
@@ -110,6 +142,7 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
     , log_(log)
     , clock_(clock)
     , options_(std::move(options))
+    , metrics_(TESSARO_SERVICE_VERSION)
     , feed_(store, clock)
     , rate_(options_.config.requestsPerMinute)
     , live_(std::make_shared<const ServiceConfig>(options_.config))
@@ -250,6 +283,7 @@ void ServiceServer::installRoutes()
     httplib::Server& http = *http_;
 
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        requestStart = std::chrono::steady_clock::now();
         if (request.path == "/healthz" || request.path == "/metrics" || request.path == "/readyz"
             || rate_.admit(clientAddress(request), clock_.monotonic()))
             return admitReading(request, response) ? httplib::Server::HandlerResponse::Unhandled
@@ -260,7 +294,11 @@ void ServiceServer::installRoutes()
         return httplib::Server::HandlerResponse::Handled;
     });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        metrics_.countRequest(endpointOf(request.path), response.status);
+        const std::string_view endpoint = endpointOf(request.path);
+        metrics_.countRequest(endpoint, response.status);
+        if (requestStart)
+            metrics_.timeRequest(endpoint, std::chrono::steady_clock::now() - *requestStart);
+        requestStart.reset();
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty())
@@ -293,9 +331,9 @@ void ServiceServer::installRoutes()
                              PageType);
     });
 
-    const auto serveFeed = [this](const httplib::Request&, httplib::Response& response) {
+    const auto serveFeed = [this](const httplib::Request& request, httplib::Response& response) {
         if (options_.hooks.beforeFeed)
-            options_.hooks.beforeFeed();
+            options_.hooks.beforeFeed(clientAddress(request));
         const std::shared_ptr<const EncodedFeed> feed = feed_.current();
         if (!feed) {
             refuse(response, 503, "the store does not answer");
@@ -355,9 +393,31 @@ void ServiceServer::installRoutes()
                 return;
             }
             const RuleUpload& rules = std::get<RuleUpload>(read);
+            // Another key's machine id is refused before its words reach the
+            // scrape queue.
+            if (const auto owner = store_.machineOwner(rules.machineId); owner && *owner && **owner != access.keyName) {
+                log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
+                             + " refused: another key holds that machine id");
+                refuse(response, 403, "another access key holds this machine id's rules");
+                return;
+            }
+            if (options_.hooks.rulesUploaded) {
+                if (const std::string refused =
+                        options_.hooks.rulesUploaded(rules.machineId, rules.rules, clientAddress(request));
+                    !refused.empty()) {
+                    refuse(response, 409, refused);
+                    return;
+                }
+            }
             const StoreResult<RulesChange> saved =
                 store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey, rules.rules,
                                          clock_.now());
+            // A refused change takes the words it queued back: the machine id's
+            // stored rules name the words it is scraped for.
+            if ((!saved || *saved != RulesChange::Replaced) && options_.hooks.rulesUploaded) {
+                if (const auto stored = store_.rulesOf(rules.machineId))
+                    options_.hooks.rulesUploaded(rules.machineId, *stored, clientAddress(request));
+            }
             if (!saved) {
                 log_.error("rule upload not stored: " + saved.error());
                 refuse(response, 503, "the store does not answer");
@@ -413,19 +473,36 @@ void ServiceServer::installRoutes()
             return;
         }
         const std::string query(queryOf(request.target));
-        FeedbackRecord feedback{*text, queryValue(query, "IMEI").value_or(""), queryValue(query, "bbh").value_or(""),
-                                clock_.now()};
-        if (feedback.machineId.size() > bound || feedback.appVersion.size() > bound) {
+        const std::string machineId = queryValue(query, "IMEI").value_or("");
+        const std::string appVersion = queryValue(query, "bbh").value_or("");
+        if (machineId.size() > bound || appVersion.size() > bound) {
             refuse(response, 400, "a query value is longer than " + std::to_string(bound) + " bytes");
             return;
         }
-        if (!feedback.machineId.empty() && !usableMachineId(feedback.machineId, bound)) {
+        if (!machineId.empty() && !usableMachineId(machineId, bound)) {
             refuse(response, 400, "the machine id holds control characters or is not UTF-8");
             return;
         }
-        if (const StoreResult<Done> saved = store_.addFeedback(feedback); !saved) {
+        const FeedbackRecord feedback{withoutControls(*text), withoutControls(machineId), withoutControls(appVersion),
+                                      clock_.now(), clientAddress(request)};
+        constexpr StoreTime Day = 24LL * 60 * 60 * 1000;
+        const FeedbackBounds bounds{config()->maxFeedbackPerClientPerDay, feedback.received - Day,
+                                    config()->maxFeedbackMessages};
+        const StoreResult<FeedbackKept> saved = store_.addFeedback(feedback, bounds);
+        if (!saved) {
             log_.error("feedback not stored: " + saved.error());
             refuse(response, 503, "the store does not answer");
+            return;
+        }
+        if (*saved == FeedbackKept::ClientFull) {
+            refuse(response, 429,
+                   "this address sent " + std::to_string(bounds.perClient) + " feedback messages today; try tomorrow");
+            return;
+        }
+        if (*saved == FeedbackKept::StoreFull) {
+            log_.warning("feedback refused: the store holds " + std::to_string(bounds.total)
+                         + " messages (MaxFeedbackMessages)");
+            refuse(response, 429, "the service takes no more feedback for now; try again later");
             return;
         }
         log_.info("feedback received with key " + access.keyName + " (" + std::to_string(feedback.text.size())
@@ -517,6 +594,8 @@ void ServiceServer::installRoutes()
         // refuses writes is down.
         if (!store_.probeWrite())
             gauges.storeUp = false;
+        if (const StoreResult<std::int64_t> size = store_.sizeBytes(); size)
+            gauges.storeBytes = *size;
         if (const auto feed = feed_.current())
             gauges.feedDeals = feed->deals;
         response.set_content(metrics_.exposition(gauges), "text/plain; version=0.0.4; charset=utf-8");

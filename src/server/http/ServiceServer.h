@@ -28,10 +28,21 @@ namespace tessaro::server {
 /// Where the parts of the service that work beside the HTTP server (the
 /// scrape scheduler, the server-side monitoring) hook in. Every hook may be
 /// empty.
+///
+/// `client` names who sent a request (its address; one function of the
+/// server decides): a feed waits only for the words its own client's
+/// uploads named.
 struct ServiceHooks {
-    /// Runs on the request's thread before a feed is served; a scheduler
-    /// waits here (bounded) for the first scrape of rule words it was just told.
-    std::function<void()> beforeFeed;
+    /// Runs on the request's thread before a feed is served to `client`; a
+    /// scheduler waits here (bounded) for the first scrape of the rule words
+    /// that client just uploaded.
+    std::function<void(const std::string& client)> beforeFeed;
+    /// Runs before an upload's rules are stored: a scheduler queues their
+    /// words. Text refuses the upload (409 with that text) and nothing is
+    /// stored.
+    std::function<std::string(const std::string& machineId, const std::vector<StoredRule>& rules,
+                              const std::string& client)>
+        rulesUploaded;
     /// A machine id's rules were replaced (cleared when `rules` is empty).
     std::function<void(const std::string& machineId, const std::vector<StoredRule>& rules)> rulesReplaced;
 };

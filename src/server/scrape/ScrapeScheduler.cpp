@@ -23,6 +23,8 @@ namespace {
 constexpr std::chrono::seconds IdlePoll(1);
 // How often a held feed request looks whether its words were scraped.
 constexpr std::chrono::milliseconds WordPoll(200);
+// The owner of the feed keywords: no machine id is empty.
+constexpr std::string_view FeedOwner = "";
 
 std::string defaultOwner()
 {
@@ -89,9 +91,15 @@ ScrapeScheduler::~ScrapeScheduler()
 ServiceHooks ScrapeScheduler::hooks()
 {
     ServiceHooks hooks;
-    hooks.beforeFeed = [this] { waitForNewWords(); };
-    hooks.rulesReplaced = [this](const std::string&, const std::vector<StoredRule>& rules) { learnRules(rules); };
+    hooks.beforeFeed = [this](const std::string& client) { waitForNewWords(client); };
+    hooks.rulesUploaded = [this](const std::string& machineId, const std::vector<StoredRule>& rules,
+                                 const std::string& client) { return queueRules(machineId, rules, client); };
     return hooks;
+}
+
+std::string ScrapeScheduler::ownerOfRules(std::string_view machineId)
+{
+    return std::string(machineId);
 }
 
 bool ScrapeScheduler::start(ServiceMetrics& metrics, FeedCache& feed)
@@ -112,30 +120,54 @@ bool ScrapeScheduler::start(ServiceMetrics& metrics, FeedCache& feed)
         log_.error("cannot read the sites' health: " + saved.error());
         return false;
     }
-
-    std::vector<std::string> keywords = options_.config.feedKeywords;
-    auto rules = store_.allRules();
-    if (!rules) {
-        log_.error("cannot read the stored rules: " + rules.error());
+    {
+        std::lock_guard lock(healthLock_);
+        for (const SiteHealth& health : health_)
+            metrics_->setSiteHealth(health.site, health.lastSuccess, health.failureStreak);
+    }
+    if (!reconcileWords())
         return false;
-    }
-    for (std::string& word : ruleKeywords(rules.value())) {
-        if (std::find(keywords.begin(), keywords.end(), word) == keywords.end())
-            keywords.push_back(std::move(word));
-    }
-    if (auto added = store_.addKeywords(keywords, now()); !added) {
-        log_.error("cannot keep the words to scrape: " + added.error());
-        return false;
-    }
-    // Feed keywords taken out of the settings since the last start, and
-    // words of rules removed meanwhile, are scraped no more.
-    dropUnusedWords();
-    log_.info("scraping as " + owner_ + ", " + std::to_string(keywords.size()) + " words known");
     {
         std::lock_guard lock(mutex_);
         running_ = true;
     }
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+    return true;
+}
+
+bool ScrapeScheduler::reconcileWords()
+{
+    // The feed keywords are the service's own words; those taken out of the
+    // settings since the last start are dropped with them. Every process on
+    // one database is meant to be given the same ones.
+    if (auto feedWords = store_.setOwnerWords(FeedOwner, options_.config.feedKeywords, now(), 0); !feedWords) {
+        log_.error("cannot keep the words to scrape: " + feedWords.error());
+        return false;
+    }
+    // The words of every stored rule, by owner; a word no rule names any
+    // more (of rules removed while no scheduler ran) is dropped.
+    auto rules = store_.allRules();
+    if (!rules) {
+        log_.error("cannot read the stored rules: " + rules.error());
+        return false;
+    }
+    std::map<std::string, std::vector<StoredRule>> byOwner;
+    for (StoredRule& rule : std::move(rules).value())
+        byOwner[ownerOfRules(rule.machineId)].push_back(std::move(rule));
+    std::vector<std::pair<std::string, std::vector<std::string>>> owners;
+    owners.reserve(byOwner.size());
+    for (const auto& [owner, owned] : byOwner)
+        owners.emplace_back(owner, ruleKeywords(owned));
+    const auto dropped = store_.reconcileWords(owners, now());
+    if (!dropped) {
+        log_.error("cannot keep the words to scrape: " + dropped.error());
+        return false;
+    }
+    if (dropped.value() > 0)
+        log_.info(std::to_string(dropped.value()) + " words no rule uses are scraped no more");
+    const auto known = store_.keywords();
+    log_.info("scraping as " + owner_ + ", "
+              + (known ? std::to_string(known->size()) + " words known" : "the words could not be counted"));
     return true;
 }
 
@@ -157,105 +189,92 @@ void ScrapeScheduler::stop()
     wake_.notify_all();
 }
 
-void ScrapeScheduler::learnRules(const std::vector<StoredRule>& rules)
+std::string ScrapeScheduler::queueRules(const std::string& machineId, const std::vector<StoredRule>& rules,
+                                        const std::string& client)
 {
-    // The upload may have replaced or cleared rules whose words no other
-    // rule uses.
-    dropUnusedWords();
+    // Only this owner's words are read and written: an upload costs what
+    // its own rules cost, however many others are stored.
     const std::vector<std::string> words = ruleKeywords(rules);
-    if (words.empty())
-        return;
-    std::set<std::string> scraped;
-    if (auto known = store_.keywords()) {
-        for (const KeywordState& state : known.value()) {
-            if (state.lastScraped != 0)
-                scraped.insert(state.keyword);
-        }
+    const auto queued = store_.setOwnerWords(ownerOfRules(machineId), words, now(), options_.maxQueuedWords);
+    if (!queued) {
+        log_.error("cannot keep the rule words: " + queued.error());
+        return "the store does not answer";
     }
-    if (auto added = store_.addKeywords(words, now()); !added) {
-        log_.error("cannot keep the rule words: " + added.error());
-        return;
+    if (queued->refused) {
+        log_.warning("rule upload of machine " + machineId + " refused: the scrape queue holds "
+                     + std::to_string(queued->known) + " words with it, more than MaxQueuedWords="
+                     + std::to_string(options_.maxQueuedWords));
+        return "the service scrapes at most " + std::to_string(options_.maxQueuedWords)
+             + " words and this upload's new words do not fit";
     }
+    if (queued->dropped > 0)
+        log_.info(std::to_string(queued->dropped) + " words no rule uses are scraped no more");
     {
         std::lock_guard lock(mutex_);
         workAdded_ = true;
-        if (running_) {
-            const auto until = clock_.monotonic() + options_.firstScrapeWait;
-            for (const std::string& word : words) {
-                if (!scraped.contains(word))
-                    newWords_.emplace(word, until);
-            }
+        const auto current = clock_.monotonic();
+        // Waits that ended are forgotten here, so the map stays as small as
+        // the uploads of one first-scrape wait.
+        for (auto entry = newWords_.begin(); entry != newWords_.end();) {
+            std::erase_if(entry->second, [&](const auto& word) { return word.second <= current; });
+            entry = entry->second.empty() ? newWords_.erase(entry) : std::next(entry);
         }
-    }
-    wake_.notify_all();
-}
-
-void ScrapeScheduler::dropUnusedWords()
-{
-    // The known words are read before the rules: a word that an upload adds
-    // meanwhile is stored after its rule, so it is either not among the
-    // known words yet or its rule is among the rules read.
-    auto known = store_.keywords();
-    if (!known) {
-        log_.error("cannot read the words to scrape: " + known.error());
-        return;
-    }
-    auto rules = store_.allRules();
-    if (!rules) {
-        log_.error("cannot read the stored rules: " + rules.error());
-        return;
-    }
-    // The feed keywords are this process's own settings: every process on
-    // one database is meant to be given the same ones.
-    std::set<std::string> used(options_.config.feedKeywords.begin(), options_.config.feedKeywords.end());
-    for (std::string& word : ruleKeywords(rules.value()))
-        used.insert(std::move(word));
-    std::vector<std::string> unused;
-    for (const KeywordState& state : known.value()) {
-        if (!used.contains(state.keyword))
-            unused.push_back(state.keyword);
-    }
-    if (unused.empty())
-        return;
-    if (auto removed = store_.removeKeywords(unused); !removed) {
-        log_.error("cannot drop the words no rule uses: " + removed.error());
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        for (const std::string& word : unused)
-            newWords_.erase(word);
+        if (running_ && !queued->unscraped.empty()) {
+            const auto until = current + options_.firstScrapeWait;
+            std::map<std::string, ServiceClock::Instant>& waits = newWords_[client];
+            for (const std::string& word : queued->unscraped)
+                waits.emplace(word, until);
+        }
         ++wordsChanged_;
     }
     wake_.notify_all();
-    log_.info(std::to_string(unused.size()) + " words no rule uses are scraped no more");
+    return {};
 }
 
-void ScrapeScheduler::waitForNewWords()
+void ScrapeScheduler::waitForNewWords(const std::string& client)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        const auto current = clock_.monotonic();
-        std::erase_if(newWords_, [&](const auto& word) { return word.second <= current; });
-        if (newWords_.empty())
+        const auto found = newWords_.find(client);
+        if (found == newWords_.end())
             return;
+        std::map<std::string, ServiceClock::Instant>& words = found->second;
+        const auto current = clock_.monotonic();
+        std::erase_if(words, [&](const auto& word) { return word.second <= current; });
+        if (words.empty()) {
+            newWords_.erase(found);
+            return;
+        }
         // Taken before the store is read: a keyword finished after the read
         // ends the wait below at once.
         const std::uint64_t seen = wordsChanged_;
-        // Another process on the same database may have scraped them.
+        std::vector<std::string> waitingFor;
+        for (const auto& word : words)
+            waitingFor.push_back(word.first);
+        // Another process on the same database may have scraped them, or
+        // the word was dropped meanwhile (no rule names it any more).
         lock.unlock();
-        auto known = store_.keywords();
-        lock.lock();
-        if (known) {
+        std::set<std::string> done(waitingFor.begin(), waitingFor.end());
+        if (auto known = store_.keywords()) {
             for (const KeywordState& state : known.value()) {
-                if (state.lastScraped != 0)
-                    newWords_.erase(state.keyword);
+                if (state.lastScraped == 0)
+                    done.erase(state.keyword);
             }
+        } else {
+            done.clear();
         }
-        if (newWords_.empty())
+        lock.lock();
+        const auto again = newWords_.find(client);
+        if (again == newWords_.end())
             return;
+        for (const std::string& word : done)
+            again->second.erase(word);
+        if (again->second.empty()) {
+            newWords_.erase(again);
+            return;
+        }
         auto until = current + WordPoll;
-        for (const auto& word : newWords_)
+        for (const auto& word : again->second)
             until = std::min(until, word.second);
         clock_.waitUntil(lock, wake_, until, {}, [&] { return wordsChanged_ != seen; });
     }
@@ -279,6 +298,7 @@ void ScrapeScheduler::run(std::stop_token stop)
 
 void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token stop)
 {
+    metrics_->countLeases(1);
     std::size_t found = 0;
     int fresh = 0;
     {
@@ -287,15 +307,24 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
         std::size_t running = search::siteTable.size();
         std::vector<std::jthread> sites;
         for (const search::SiteInfo& site : search::siteTable) {
-            sites.emplace_back([&, id = site.id] {
+            sites.emplace_back([&, id = site.id, name = std::string(site.enumName)] {
                 // Each site's deals are kept as soon as it is done: a feed
                 // that stops waiting for one slow site holds the others'.
-                std::vector<monitor::FeedDeal> deals = scrapeSite(id, keyword, stop);
-                const std::size_t count = deals.size();
-                const int added = keepDeals(keyword, std::move(deals));
+                SiteScrape scraped = scrapeSite(id, keyword, stop);
+                const std::size_t count = scraped.deals.size();
+                const std::optional<int> added = keepDeals(keyword, std::move(scraped.deals));
+                // A scrape whose deals the store refused (a full disk, a
+                // read-only database) came to nothing: it counts as failed.
+                if (!added && !scraped.outcome.empty()) {
+                    log_.error("site " + name + " scraped \"" + keyword + "\" but its " + std::to_string(count)
+                               + " deals could not be stored: counted as failed");
+                    scraped.outcome = "failed";
+                }
+                if (!scraped.outcome.empty())
+                    metrics_->countScrape(name, scraped.outcome);
                 std::lock_guard lock(doneLock);
                 found += count;
-                fresh += added;
+                fresh += added.value_or(0);
                 --running;
                 done.notify_one();
             });
@@ -319,6 +348,7 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
     const bool stopped = stop.stop_requested();
     const StoreTime nextDue = stopped ? at : at + options_.config.keywordInterval.count();
     auto finished = store_.finishKeyword(keyword, owner_, at, nextDue);
+    metrics_->countLeases(-1);
     if (!finished)
         log_.error("cannot hand back \"" + keyword + "\": " + finished.error());
     else if (!finished.value())
@@ -333,7 +363,7 @@ void ScrapeScheduler::scrapeKeyword(const std::string& keyword, std::stop_token 
     wake_.notify_all();
 }
 
-int ScrapeScheduler::keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals)
+std::optional<int> ScrapeScheduler::keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals)
 {
     if (deals.empty())
         return 0;
@@ -343,24 +373,22 @@ int ScrapeScheduler::keepDeals(const std::string& keyword, std::vector<monitor::
     auto added = store_.addDeals(deals, now());
     if (!added) {
         log_.error("cannot keep the deals for \"" + keyword + "\": " + added.error());
-        return 0;
+        return std::nullopt;
     }
     if (added.value() > 0)
         feed_->markChanged();
     return added.value();
 }
 
-std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, const std::string& keyword,
-                                                           std::stop_token stop)
+ScrapeScheduler::SiteScrape ScrapeScheduler::scrapeSite(search::SiteId site, const std::string& keyword,
+                                                        std::stop_token stop)
 {
     const std::size_t index = static_cast<std::size_t>(site);
     const std::string name(search::siteInfo(site).enumName);
     {
         std::lock_guard lock(healthLock_);
-        if (isBackedOff(health_[index], now())) {
-            metrics_->countScrape(name, "backed_off");
-            return {};
-        }
+        if (isBackedOff(health_[index], now()))
+            return {{}, "backed_off"};
     }
 
     controls::HeadlessControlState controls;
@@ -388,7 +416,7 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
     util::setThreadRequestGate(std::move(previous));
 
     if (stop.stop_requested())
-        return std::move(sink.deals);
+        return {std::move(sink.deals), {}};
 
     SiteHealth health;
     {
@@ -399,16 +427,16 @@ std::vector<monitor::FeedDeal> ScrapeScheduler::scrapeSite(search::SiteId site, 
             recordFailure(health_[index], context.failure, now());
         health = health_[index];
     }
-    if (context.failure.empty()) {
-        metrics_->countScrape(name, "ok");
-    } else {
-        metrics_->countScrape(name, isBlockedReply(context.failure) ? "blocked" : "failed");
+    metrics_->setSiteHealth(name, health.lastSuccess, health.failureStreak);
+    std::string outcome = "ok";
+    if (!context.failure.empty()) {
+        outcome = isBlockedReply(context.failure) ? "blocked" : "failed";
         log_.warning("site " + name + " failed for \"" + keyword + "\" (" + context.failure + "), backed off for "
                      + std::to_string(backoffAfter(health.failureStreak).count() / 1000) + " s");
     }
     if (auto saved = store_.saveSiteHealth(health); !saved)
         log_.error("cannot keep the health of " + name + ": " + saved.error());
-    return std::move(sink.deals);
+    return {std::move(sink.deals), std::move(outcome)};
 }
 
 } // namespace tessaro::server

@@ -19,8 +19,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,9 @@ public:
         std::string owner;
         /// How long the first feed after a new rule word waits for its scrape.
         std::chrono::milliseconds firstScrapeWait = std::chrono::seconds(60);
+        /// The most words the store keeps for scraping (MaxQueuedWords): an
+        /// upload that would add words past it is refused. 0: no bound.
+        std::int64_t maxQueuedWords = 1000;
         /// How long a claimed keyword is held unless renewed: a scrape renews
         /// it every fifth of this while it runs, so a live scheduler keeps
         /// it and a dead one's keyword is taken over soon.
@@ -65,9 +70,15 @@ public:
     ScrapeScheduler(const ScrapeScheduler&) = delete;
     ScrapeScheduler& operator=(const ScrapeScheduler&) = delete;
 
-    /// The hooks a ServiceServer runs: rule words uploaded are scraped at
-    /// once, and the first feed after them waits for that scrape.
+    /// The hooks a ServiceServer runs: rule words uploaded are queued for
+    /// scraping, and the first feed of the client that uploaded them waits
+    /// for that scrape.
     ServiceHooks hooks();
+
+    /// Who the words of a machine id's rules are scraped for: the claims
+    /// take turns between these owners, so that one owner's many words do
+    /// not hold back another's. The machine id itself.
+    static std::string ownerOfRules(std::string_view machineId);
 
     /// Starts scraping: the feed keywords and the words of every stored rule
     /// are made known, and the sites' health is read back. Scrapes are
@@ -79,13 +90,20 @@ public:
     /// is handed back due. Returns when the scraping thread has ended.
     void stop();
 
-    /// New rule words (of `rules`) are due at once; until each has been
-    /// scraped once, or the wait has passed, waitForNewWords holds. Words
-    /// that no stored rule and no feed keyword uses any more are dropped.
-    void learnRules(const std::vector<StoredRule>& rules);
-    /// Waits (at most the first-scrape wait after the word was learned)
-    /// until every word learnRules was told has been scraped once.
-    void waitForNewWords();
+    /// Makes the words of `rules` the words scraped for `machineId`'s owner
+    /// (ownerOfRules), in proportion to these rules alone: a new word is due
+    /// at once, a word of the owner's former rules that no one else names
+    /// is dropped. Until each new word has been scraped once, or the
+    /// first-scrape wait has passed, waitForNewWords(`client`) holds, and
+    /// only for that client. Empty text when queued; the reason of a
+    /// refusal (the queue's bound, or the store failing), when nothing
+    /// changed.
+    std::string queueRules(const std::string& machineId, const std::vector<StoredRule>& rules,
+                           const std::string& client);
+    /// Waits (at most the first-scrape wait after the words were queued)
+    /// until every word `client`'s uploads queued has been scraped once.
+    /// Returns at once for a client that queued none.
+    void waitForNewWords(const std::string& client);
 
     /// The lease owner name of this scheduler.
     const std::string& owner() const { return owner_; }
@@ -95,10 +113,18 @@ private:
 
     void run(std::stop_token stop);
     void scrapeKeyword(const std::string& keyword, std::stop_token stop);
-    std::vector<monitor::FeedDeal> scrapeSite(search::SiteId site, const std::string& keyword, std::stop_token stop);
-    // Stores the deals one site found; the number that were new.
-    int keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals);
-    void dropUnusedWords();
+    // What one site gave for a keyword: its deals, and the outcome its scrape
+    // is counted as (empty when it is not counted: stopped half way).
+    struct SiteScrape {
+        std::vector<monitor::FeedDeal> deals;
+        std::string outcome;
+    };
+    SiteScrape scrapeSite(search::SiteId site, const std::string& keyword, std::stop_token stop);
+    // Stores the deals one site found; the number that were new, or nothing
+    // when the store refused them.
+    std::optional<int> keepDeals(const std::string& keyword, std::vector<monitor::FeedDeal> deals);
+    // The feed keywords and the words of every stored rule, in the store.
+    bool reconcileWords();
     StoreTime now() const { return clock_.now(); }
 
     ServiceStore& store_;
@@ -119,7 +145,8 @@ private:
     std::condition_variable_any wake_;
     bool workAdded_ = false;
     bool running_ = false; // from start() until stop(): only then do feeds wait for new words
-    std::map<std::string, ServiceClock::Instant> newWords_; // word -> end of its wait
+    // client -> word -> end of its wait: the words a client's feeds wait for.
+    std::map<std::string, std::map<std::string, ServiceClock::Instant>> newWords_;
     std::uint64_t wordsChanged_ = 0; // counts finished keywords, dropped words and stops, for the feed waiters
 
     std::mutex stopLock_; // one start or stop at a time

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaro::server {
@@ -102,7 +103,9 @@ public:
     virtual StoreResult<bool> countTargetPush(std::string_view target, std::int64_t hour, int cap) = 0;
 
     // Feedback.
-    virtual StoreResult<Done> addFeedback(const FeedbackRecord& feedback) = 0;
+    /// Keeps a message unless a bound of `bounds` is reached; the count and
+    /// the insert are one transaction.
+    virtual StoreResult<FeedbackKept> addFeedback(const FeedbackRecord& feedback, const FeedbackBounds& bounds) = 0;
     /// The newest `limit` messages, newest first.
     virtual StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) = 0;
 
@@ -113,8 +116,9 @@ public:
     // Scrape work.
     /// Makes sure every keyword is known; a new one is due at once.
     virtual StoreResult<Done> addKeywords(const std::vector<std::string>& keywords, StoreTime now) = 0;
-    /// Claims one keyword that is due at `now` and not held by a live lease,
-    /// the longest overdue first, for `owner` until `now` + `leaseMs`. Two
+    /// Claims one keyword that is due at `now` and not held by a live lease:
+    /// a word of the owner (setOwnerWords) whose turn it is, the owners
+    /// taking turns, and of its words the longest overdue first, for `owner` until `now` + `leaseMs`. Two
     /// callers never hold the same keyword at once. Nothing when none is due.
     virtual StoreResult<std::optional<std::string>> claimKeyword(std::string_view owner, StoreTime now,
                                                                  std::int64_t leaseMs) = 0;
@@ -130,6 +134,28 @@ public:
     /// claimed, and a lease held on one ends with it.
     virtual StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) = 0;
     virtual StoreResult<std::vector<KeywordState>> keywords() = 0;
+    /// Makes `words` the words scraped for `owner` (who the words are
+    /// scraped for: an opaque name; the claims take turns between owners).
+    /// A word new to the store is due at once; a word of the owner's last
+    /// set that no owner names any more is forgotten. In one transaction;
+    /// when the store would then hold more than `maxWords` words (0: no
+    /// bound) and this adds any, nothing changes and the result says refused.
+    virtual StoreResult<OwnerWords> setOwnerWords(std::string_view owner, const std::vector<std::string>& words,
+                                                  StoreTime now, std::int64_t maxWords) = 0;
+    /// Adds the words each owner names (a word new to the store is due at
+    /// once), then forgets every word that no owner names: brings the words
+    /// in line with the stored rules, as a start does. Gives how many words
+    /// were forgotten.
+    virtual StoreResult<std::int64_t> reconcileWords(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& owners, StoreTime now) = 0;
+
+    // Retention and size.
+    /// Deletes at most `batch` records of `kind` older than `before`, as
+    /// one small transaction; gives how many went (fewer than `batch` once
+    /// none older is left).
+    virtual StoreResult<std::int64_t> pruneOlderThan(Retained kind, StoreTime before, int batch) = 0;
+    /// The database's size on disk in bytes.
+    virtual StoreResult<std::int64_t> sizeBytes() = 0;
 
     virtual StoreResult<StoreCounts> counts() = 0;
 };

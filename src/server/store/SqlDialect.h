@@ -36,6 +36,15 @@ struct SqlDialect {
     bool numberedParameters = false;
     /// The column definition of an id that grows with every row.
     std::string_view growingId;
+
+    /// A row's own address, for deleting a batch of rows chosen by a
+    /// subquery: `rowId IN (subquery)` written as rowsInHead, the subquery
+    /// selecting rowId, then rowsInTail.
+    std::string_view rowId;
+    std::string_view rowsInHead;
+    std::string_view rowsInTail;
+    /// A query whose one row is the database's size on disk in bytes.
+    std::string_view sizeQuery;
 };
 
 } // namespace tessaro::server

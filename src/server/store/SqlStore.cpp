@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace tessaro::server {
 
@@ -47,7 +48,7 @@ PricePoint readPricePoint(const SqlStatement& row)
 
 FeedbackRecord readFeedback(const SqlStatement& row)
 {
-    return {row.text(0), row.text(1), row.text(2), row.number(3)};
+    return {row.text(0), row.text(1), row.text(2), row.number(3), row.text(4)};
 }
 
 SiteHealth readSiteHealth(const SqlStatement& row)
@@ -58,6 +59,39 @@ SiteHealth readSiteHealth(const SqlStatement& row)
 KeywordState readKeyword(const SqlStatement& row)
 {
     return {row.text(0), row.number(1), row.number(2), row.text(3), row.number(4)};
+}
+
+// One number that a query gives in its one row.
+std::string countOf(SqlStatement& query, std::initializer_list<SqlValue> parameters, std::string_view what,
+                    std::int64_t& count)
+{
+    if (!query.execute(parameters) || !query.next())
+        return failed(what, query);
+    count = query.number(0);
+    return {};
+}
+
+// What a record of each kind is deleted by: its table, and the condition of
+// a record older than the cut-off.
+struct RetainedRows {
+    std::string_view table;
+    std::string_view olderThan;
+};
+
+RetainedRows retainedRows(Retained kind)
+{
+    switch (kind) {
+    case Retained::Deals:
+        // A kept push names its deal: the deal stays until the push goes.
+        return {"deals", "first_seen < ? AND NOT EXISTS (SELECT 1 FROM pushes WHERE pushes.deal_key = deals.deal_key)"};
+    case Retained::Pushes:
+        return {"pushes", "sent_at < ?"};
+    case Retained::Prices:
+        return {"prices", "seen < ?"};
+    case Retained::Feedback:
+        return {"feedback", "received < ?"};
+    }
+    return {"feedback", "received < ?"};
 }
 
 template <typename T>
@@ -496,13 +530,39 @@ StoreResult<bool> SqlStore::countTargetPush(std::string_view target, std::int64_
     return *counted == 1;
 }
 
-StoreResult<Done> SqlStore::addFeedback(const FeedbackRecord& feedback)
+StoreResult<FeedbackKept> SqlStore::addFeedback(const FeedbackRecord& feedback, const FeedbackBounds& bounds)
 {
-    const auto inserted = changeRows(sql::InsertFeedback,
-                                     {storableText(feedback.text), storableText(feedback.machineId),
-                                      storableText(feedback.appVersion), feedback.received},
-                                     "add feedback");
-    return outcome(inserted.ok() ? std::string() : inserted.error(), Done{});
+    FeedbackKept kept = FeedbackKept::Kept;
+    const std::string client = storableText(feedback.client);
+    // The counts and the insert are one write transaction: callers at the
+    // same moment cannot pass a bound together.
+    const std::string why = write([&](SqlConnection& db) -> std::string {
+        std::int64_t count = 0;
+        if (bounds.perClient > 0) {
+            const std::unique_ptr<SqlStatement> ofClient = prepare(db, sql::FeedbackOfClient);
+            if (std::string why = countOf(*ofClient, {client, bounds.since}, "add feedback", count); !why.empty())
+                return why;
+            if (count >= bounds.perClient) {
+                kept = FeedbackKept::ClientFull;
+                return {};
+            }
+        }
+        if (bounds.total > 0) {
+            const std::unique_ptr<SqlStatement> total = prepare(db, sql::FeedbackCount);
+            if (std::string why = countOf(*total, {}, "add feedback", count); !why.empty())
+                return why;
+            if (count >= bounds.total) {
+                kept = FeedbackKept::StoreFull;
+                return {};
+            }
+        }
+        const std::unique_ptr<SqlStatement> insert = prepare(db, sql::InsertFeedback);
+        if (!insert->execute({storableText(feedback.text), storableText(feedback.machineId),
+                              storableText(feedback.appVersion), feedback.received, client}))
+            return failed("add feedback", *insert);
+        return {};
+    });
+    return outcome(why, kept);
 }
 
 StoreResult<std::vector<FeedbackRecord>> SqlStore::latestFeedback(int limit)
@@ -530,7 +590,8 @@ StoreResult<Done> SqlStore::addKeywords(const std::vector<std::string>& keywords
     const std::string why = write([&](SqlConnection& db) -> std::string {
         const std::unique_ptr<SqlStatement> insert = prepare(db, sql::AddKeyword);
         for (const std::string& keyword : keywords) {
-            if (!insert->execute({storableText(keyword), now}))
+            const std::string word = storableText(keyword);
+            if (!insert->execute({word, now, wordKey(word)}))
                 return failed("add keywords", *insert);
         }
         return {};
@@ -542,14 +603,28 @@ StoreResult<std::optional<std::string>> SqlStore::claimKeyword(std::string_view 
                                                                std::int64_t leaseMs)
 {
     std::optional<std::string> claimed;
-    const std::string claim =
-        std::string(sql::ClaimKeywordHead) + std::string(dialect_.skipLockedRows) + std::string(sql::ClaimKeywordTail);
-    // The choice and the lease are one statement, in a transaction where
-    // the dialect asks for one: no other caller comes between them.
-    const std::string why = writeOne([&](SqlConnection& db) {
-        return eachRow(db, claim, {storableText(owner), now + leaseMs, now, now}, "claim keyword",
-                       [&](const SqlStatement& row) { claimed = row.text(0); });
+    const std::string tail = std::string(dialect_.skipLockedRows) + std::string(sql::ClaimKeywordTail);
+    const std::string firstOwners = std::string(sql::ClaimFirstOwnersKeywordHead) + tail;
+    const std::string anyOwner = std::string(sql::ClaimKeywordHead) + tail;
+    const std::string holder = storableText(owner);
+    // The choice and the lease are one statement: no other caller comes
+    // between them. The owners' turns move in the same transaction.
+    const std::string why = write([&](SqlConnection& db) -> std::string {
+        for (const std::string* claim : {&firstOwners, &anyOwner}) {
+            if (std::string why = eachRow(db, *claim, {holder, now + leaseMs, now, now}, "claim keyword",
+                                          [&](const SqlStatement& row) { claimed = row.text(0); });
+                !why.empty())
+                return why;
+            if (claimed)
+                break;
+        }
+        if (!claimed)
+            return {};
+        const std::unique_ptr<SqlStatement> turn = prepare(db, sql::TakeTurn);
+        return turn->execute({wordKey(*claimed)}) ? std::string() : failed("claim keyword", *turn);
     });
+    if (!why.empty())
+        claimed.reset();
     return outcome(why, std::move(claimed));
 }
 
@@ -576,9 +651,13 @@ StoreResult<Done> SqlStore::removeKeywords(const std::vector<std::string>& keywo
 {
     const std::string why = write([&](SqlConnection& db) -> std::string {
         const std::unique_ptr<SqlStatement> remove = prepare(db, sql::RemoveKeyword);
+        const std::unique_ptr<SqlStatement> owners = prepare(db, sql::RemoveKeywordOwners);
         for (const std::string& keyword : keywords) {
-            if (!remove->execute({storableText(keyword)}))
+            const std::string word = storableText(keyword);
+            if (!remove->execute({word}))
                 return failed("remove keywords", *remove);
+            if (!owners->execute({wordKey(word)}))
+                return failed("remove keywords", *owners);
         }
         return {};
     });
@@ -588,6 +667,146 @@ StoreResult<Done> SqlStore::removeKeywords(const std::vector<std::string>& keywo
 StoreResult<std::vector<KeywordState>> SqlStore::keywords()
 {
     return readRows(sql::Keywords, {}, "read keywords", &readKeyword);
+}
+
+// Keeps `word` known (due at `now` when new) for `owner`; whether it was new.
+// A word kept before words had keys gets its key here.
+std::string SqlStore::keepOwnedWord(SqlConnection& db, std::string_view word, std::string_view key,
+                                    std::string_view owner, StoreTime now, bool& added) const
+{
+    const std::unique_ptr<SqlStatement> addKeyword = prepare(db, sql::AddKeyword);
+    if (!addKeyword->execute({word, now, key}))
+        return failed("keep words", *addKeyword);
+    added = addKeyword->changes() > 0;
+    if (!added) {
+        const std::unique_ptr<SqlStatement> setKey = prepare(db, sql::SetWordKey);
+        if (!setKey->execute({key, word}))
+            return failed("keep words", *setKey);
+    }
+    const std::unique_ptr<SqlStatement> addOwned = prepare(db, sql::AddOwnerWord);
+    return addOwned->execute({key, owner}) ? std::string() : failed("keep words", *addOwned);
+}
+
+StoreResult<OwnerWords> SqlStore::setOwnerWords(std::string_view owner, const std::vector<std::string>& words,
+                                                StoreTime now, std::int64_t maxWords)
+{
+    const std::string name = storableText(owner);
+    std::vector<std::string> given;
+    std::set<std::string> givenKeys;
+    for (const std::string& word : words) {
+        std::string kept = storableText(word);
+        if (!kept.empty() && givenKeys.insert(wordKey(kept)).second)
+            given.push_back(std::move(kept));
+    }
+    OwnerWords result;
+    // Rolls the transaction back without a failure: a refusal changes nothing.
+    static constexpr std::string_view Refused = "refused";
+    const std::string why = write([&](SqlConnection& db) -> std::string {
+        std::vector<std::string> before;
+        if (std::string why = eachRow(db, sql::OwnerWordsOf, {name}, "set words",
+                                      [&](const SqlStatement& row) { before.push_back(row.text(0)); });
+            !why.empty())
+            return why;
+        const std::unique_ptr<SqlStatement> clear = prepare(db, sql::DeleteOwnerWords);
+        if (!clear->execute({name}))
+            return failed("set words", *clear);
+        for (const std::string& word : given) {
+            bool added = false;
+            if (std::string why = keepOwnedWord(db, word, wordKey(word), name, now, added); !why.empty())
+                return why;
+            result.added += added ? 1 : 0;
+        }
+        const std::unique_ptr<SqlStatement> forget = prepare(db, sql::ForgetUnownedWord);
+        for (const std::string& key : before) {
+            if (givenKeys.contains(key))
+                continue;
+            if (!forget->execute({key, key}))
+                return failed("set words", *forget);
+            result.dropped += forget->changes();
+        }
+        if (given.empty()) {
+            const std::unique_ptr<SqlStatement> idle = prepare(db, sql::ForgetIdleOwner);
+            if (!idle->execute({name, name}))
+                return failed("set words", *idle);
+        } else {
+            const std::unique_ptr<SqlStatement> join = prepare(db, sql::AddScrapeOwner);
+            if (!join->execute({name}))
+                return failed("set words", *join);
+        }
+        const std::unique_ptr<SqlStatement> count = prepare(db, sql::KeywordCount);
+        if (std::string why = countOf(*count, {}, "set words", result.known); !why.empty())
+            return why;
+        if (maxWords > 0 && result.added > 0 && result.known > maxWords) {
+            result.refused = true;
+            return std::string(Refused);
+        }
+        const std::unique_ptr<SqlStatement> scraped = prepare(db, sql::KeywordLastScraped);
+        for (const std::string& word : given) {
+            if (!scraped->execute({word}))
+                return failed("set words", *scraped);
+            if (scraped->next() && scraped->number(0) == 0)
+                result.unscraped.push_back(word);
+            if (!scraped->error().empty())
+                return failed("set words", *scraped);
+        }
+        return {};
+    });
+    if (result.refused && why == Refused) {
+        result.added = result.dropped = 0;
+        result.unscraped.clear();
+        return result;
+    }
+    return outcome(why, std::move(result));
+}
+
+StoreResult<std::int64_t> SqlStore::reconcileWords(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& owners, StoreTime now)
+{
+    std::int64_t forgotten = 0;
+    const std::string why = write([&](SqlConnection& db) -> std::string {
+        const std::unique_ptr<SqlStatement> join = prepare(db, sql::AddScrapeOwner);
+        for (const auto& [owner, words] : owners) {
+            const std::string name = storableText(owner);
+            for (const std::string& word : words) {
+                const std::string kept = storableText(word);
+                bool added = false;
+                if (kept.empty())
+                    continue;
+                if (std::string why = keepOwnedWord(db, kept, wordKey(kept), name, now, added); !why.empty())
+                    return why;
+            }
+            if (!words.empty() && !join->execute({name}))
+                return failed("reconcile words", *join);
+        }
+        const std::unique_ptr<SqlStatement> forget = prepare(db, sql::ForgetUnownedWords);
+        if (!forget->execute({}))
+            return failed("reconcile words", *forget);
+        forgotten = forget->changes();
+        const std::unique_ptr<SqlStatement> idle = prepare(db, sql::ForgetIdleOwners);
+        return idle->execute({}) ? std::string() : failed("reconcile words", *idle);
+    });
+    return outcome(why, forgotten);
+}
+
+StoreResult<std::int64_t> SqlStore::pruneOlderThan(Retained kind, StoreTime before, int batch)
+{
+    const RetainedRows rows = retainedRows(kind);
+    const std::string rowId(dialect_.rowId);
+    const std::string statement = "DELETE FROM " + std::string(rows.table) + " WHERE "
+                                + std::string(dialect_.rowsInHead) + "SELECT " + rowId + " FROM "
+                                + std::string(rows.table) + " WHERE " + std::string(rows.olderThan) + " LIMIT ?"
+                                + std::string(dialect_.rowsInTail);
+    return changeRows(statement, {before, std::max(1, batch)}, "delete old records");
+}
+
+StoreResult<std::int64_t> SqlStore::sizeBytes()
+{
+    std::int64_t size = 0;
+    const std::string why = read([&](SqlConnection& db) {
+        return eachRow(db, dialect_.sizeQuery, {}, "store size",
+                       [&](const SqlStatement& row) { size = row.number(0); });
+    });
+    return outcome(why, size);
 }
 
 StoreResult<StoreCounts> SqlStore::counts()

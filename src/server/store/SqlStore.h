@@ -55,7 +55,7 @@ public:
                                  StoreTime now) override;
 
     StoreResult<bool> countTargetPush(std::string_view target, std::int64_t hour, int cap) override;
-    StoreResult<Done> addFeedback(const FeedbackRecord& feedback) override;
+    StoreResult<FeedbackKept> addFeedback(const FeedbackRecord& feedback, const FeedbackBounds& bounds) override;
     StoreResult<std::vector<FeedbackRecord>> latestFeedback(int limit) override;
 
     StoreResult<Done> saveSiteHealth(const SiteHealth& health) override;
@@ -69,6 +69,13 @@ public:
     StoreResult<bool> renewKeyword(std::string_view keyword, std::string_view owner, StoreTime until) override;
     StoreResult<Done> removeKeywords(const std::vector<std::string>& keywords) override;
     StoreResult<std::vector<KeywordState>> keywords() override;
+    StoreResult<OwnerWords> setOwnerWords(std::string_view owner, const std::vector<std::string>& words, StoreTime now,
+                                          std::int64_t maxWords) override;
+    StoreResult<std::int64_t> reconcileWords(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& owners, StoreTime now) override;
+
+    StoreResult<std::int64_t> pruneOlderThan(Retained kind, StoreTime before, int batch) override;
+    StoreResult<std::int64_t> sizeBytes() override;
 
     StoreResult<StoreCounts> counts() override;
 
@@ -99,6 +106,8 @@ private:
     template <typename T>
     StoreResult<std::vector<T>> readRows(std::string_view statement, std::initializer_list<SqlValue> parameters,
                                          std::string_view what, T (*take)(const SqlStatement&));
+    std::string keepOwnedWord(SqlConnection& db, std::string_view word, std::string_view key, std::string_view owner,
+                              StoreTime now, bool& added) const;
     // Runs one write of one statement and gives how many rows it changed.
     StoreResult<std::int64_t> changeRows(std::string_view statement, std::initializer_list<SqlValue> parameters,
                                          std::string_view what);

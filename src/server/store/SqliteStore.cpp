@@ -31,6 +31,12 @@ constexpr SqlDialect Sqlite{
     .schemaLock = "",
     .numberedParameters = false,
     .growingId = "INTEGER PRIMARY KEY AUTOINCREMENT",
+    .rowId = "rowid",
+    .rowsInHead = "rowid IN (",
+    .rowsInTail = ")",
+    // The main file; the write-ahead log beside it is folded back into it
+    // at each checkpoint.
+    .sizeQuery = "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
 };
 
 // Creates the file readable and writable by its owner only, before SQLite

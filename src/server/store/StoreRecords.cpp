@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -45,23 +46,37 @@ std::string StoredRule::line() const
     return text;
 }
 
+namespace {
+
+// The SHA-256 digest of `text`, its first `bytes` bytes in hexadecimal.
+std::string hexDigest(std::string_view text, unsigned int bytes)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(std::min(length, bytes) * 2);
+    for (unsigned int i = 0; i < std::min(length, bytes); ++i) {
+        hex += Hex[digest[i] >> 4];
+        hex += Hex[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+} // namespace
+
 std::string StoredRule::pushKey() const
 {
     // A line holds no line break and a machine id none either, so the
     // newline separates the two parts without ambiguity.
-    const std::string key = machineId + "\n" + line();
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(key.data(), key.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
-        return {};
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += Hex[digest[i] >> 4];
-        text += Hex[digest[i] & 0x0F];
-    }
-    return text;
+    return hexDigest(machineId + "\n" + line(), EVP_MAX_MD_SIZE);
+}
+
+std::string wordKey(std::string_view keyword)
+{
+    return hexDigest(keyword, 16);
 }
 
 } // namespace tessaro::server

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro::server {
 
@@ -41,6 +42,11 @@ std::string storableText(std::string_view text);
 /// while the price stays the same: a deal seen on every scrape adds one
 /// point a day, not one per scrape.
 inline constexpr StoreTime PriceRepeatMs = 24LL * 60 * 60 * 1000;
+
+/// The short key a scraped word's owners name it by (a digest of the word,
+/// 32 hexadecimal digits): a word may be as long as a rule line, and its
+/// owners should not keep a copy of it each.
+std::string wordKey(std::string_view keyword);
 
 /// What the store records of a deal's price: its item (the shop's own item
 /// of its direct link, else of its deal link) and its price as the
@@ -93,6 +99,42 @@ struct FeedbackRecord {
     std::string machineId; ///< the IMEI value the program sends
     std::string appVersion;
     StoreTime received = 0;
+    std::string client; ///< who sent it (the client's address), for the per-client bound
+};
+
+/// How much feedback the store takes: at most `perClient` messages of one
+/// client received at `since` or later, and at most `total` kept in all.
+/// 0 leaves a bound out.
+struct FeedbackBounds {
+    std::int64_t perClient = 0;
+    StoreTime since = 0;
+    std::int64_t total = 0;
+};
+
+/// What became of a feedback message given to the store.
+enum class FeedbackKept {
+    Kept,
+    ClientFull, ///< its client sent as many as the bound since `since`: not kept
+    StoreFull,  ///< the store holds as many as the bound: not kept
+};
+
+/// The kinds of record the store deletes once they are older than their
+/// retention.
+enum class Retained {
+    Deals,    ///< by first sight; a deal that a kept push names stays
+    Pushes,   ///< by the time it was sent
+    Prices,   ///< by the time it was seen
+    Feedback, ///< by the time it was received
+};
+
+/// What became of the words one owner's rules name (ServiceStore::setOwnerWords).
+struct OwnerWords {
+    bool refused = false;  ///< the store would hold more words than allowed: nothing changed
+    std::int64_t known = 0; ///< the words the store holds now (with the refused ones, when refused)
+    std::int64_t added = 0; ///< words new to the store
+    std::int64_t dropped = 0; ///< words no owner names any more, forgotten
+    /// Of the words given, those never scraped yet (in the order given).
+    std::vector<std::string> unscraped;
 };
 
 /// How a deal site has been doing. Times are 0 when the event never happened.

@@ -61,6 +61,26 @@ constexpr std::string_view AccessKeysV4 =
     "CREATE TABLE machine_owners (machine_id TEXT PRIMARY KEY, key_name TEXT NOT NULL, claimed BIGINT NOT NULL);"
     "CREATE INDEX machine_owners_key ON machine_owners (key_name);";
 
+// Version 5: who each scraped word is scraped for (an owner's words,
+// replaced at each upload, named by the word's short key so that a long word
+// is not copied per owner) and the owners' turns, which the claims take in
+// order; the indexes that retention deletes by (pushes by time and by deal,
+// prices by time, feedback by time); feedback keeps its client, bounded per
+// client over a span of time.
+constexpr std::string_view OwnersV5 =
+    "ALTER TABLE keywords ADD COLUMN word_key TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX keywords_word_key ON keywords (word_key);"
+    "CREATE TABLE keyword_owners (word_key TEXT NOT NULL, owner TEXT NOT NULL, PRIMARY KEY (word_key, owner));"
+    "CREATE INDEX keyword_owners_owner ON keyword_owners (owner);"
+    "CREATE TABLE scrape_owners (owner TEXT PRIMARY KEY, turn BIGINT NOT NULL);"
+    "CREATE INDEX scrape_owners_turn ON scrape_owners (turn);"
+    "CREATE INDEX pushes_sent ON pushes (sent_at);"
+    "CREATE INDEX pushes_deal ON pushes (deal_key);"
+    "CREATE INDEX prices_seen ON prices (seen);"
+    "ALTER TABLE feedback ADD COLUMN client TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX feedback_received ON feedback (received);"
+    "CREATE INDEX feedback_client ON feedback (client, received);";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -69,8 +89,12 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 4, "add the upgrade step of the new version here");
-    return {std::move(v1), std::string(PricesV2), std::string(TargetPushesV3), std::string(AccessKeysV4)};
+    static_assert(CurrentSchemaVersion == 5, "add the upgrade step of the new version here");
+    return {std::move(v1),
+            std::string(PricesV2),
+            std::string(TargetPushesV3),
+            std::string(AccessKeysV4),
+            std::string(OwnersV5)};
 }
 
 } // namespace tessaro::server

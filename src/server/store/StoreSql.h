@@ -105,9 +105,11 @@ inline constexpr std::string_view CountTargetPush =
 inline constexpr std::string_view ForgetTargetPushes = "DELETE FROM target_pushes WHERE hour < ?";
 
 inline constexpr std::string_view InsertFeedback =
-    "INSERT INTO feedback (text, machine_id, app_version, received) VALUES (?, ?, ?, ?)";
-inline constexpr std::string_view LatestFeedback =
-    "SELECT text, machine_id, app_version, received FROM feedback ORDER BY received DESC, id DESC LIMIT ?";
+    "INSERT INTO feedback (text, machine_id, app_version, received, client) VALUES (?, ?, ?, ?, ?)";
+inline constexpr std::string_view LatestFeedback = "SELECT text, machine_id, app_version, received, client"
+                                                   " FROM feedback ORDER BY received DESC, id DESC LIMIT ?";
+inline constexpr std::string_view FeedbackOfClient = "SELECT COUNT(*) FROM feedback WHERE client = ? AND received >= ?";
+inline constexpr std::string_view FeedbackCount = "SELECT COUNT(*) FROM feedback";
 
 inline constexpr std::string_view SaveSiteHealth =
     "INSERT INTO site_health (site, last_success, last_failure, last_failure_reason, backed_off_until,"
@@ -119,22 +121,72 @@ inline constexpr std::string_view SiteHealth =
     "SELECT site, last_success, last_failure, last_failure_reason, backed_off_until, failure_streak"
     " FROM site_health ORDER BY site";
 
+/// keyword, next_due, word_key (wordKey).
 inline constexpr std::string_view AddKeyword =
-    "INSERT INTO keywords (keyword, next_due, last_scraped, lease_owner, lease_until) VALUES (?, ?, 0, '', 0)"
-    " ON CONFLICT (keyword) DO NOTHING";
-/// The claim in one statement: the longest overdue keyword that no live
-/// lease holds is leased (owner, until; now, now) and given back. The
-/// dialect's skipLockedRows goes between the two parts.
+    "INSERT INTO keywords (keyword, next_due, last_scraped, lease_owner, lease_until, word_key)"
+    " VALUES (?, ?, 0, '', 0, ?) ON CONFLICT (keyword) DO NOTHING";
+/// A word kept before words had keys gets its key (word_key, keyword).
+inline constexpr std::string_view SetWordKey = "UPDATE keywords SET word_key = ? WHERE keyword = ? AND word_key = ''";
+/// The claim in one statement: of the keywords due that no live lease holds,
+/// one of the owner whose turn is oldest, of its words the longest overdue,
+/// is leased (owner, until; now, now) and given back. The dialect's
+/// skipLockedRows goes between a head and the tail.
+///
+/// This head looks at the owners of the oldest turns alone, so that a claim
+/// costs what those owners' words cost however many words are due: an owner
+/// who was not served for longest is the one whose words are due.
+inline constexpr std::string_view ClaimFirstOwnersKeywordHead =
+    "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
+    "SELECT keywords.keyword FROM (SELECT owner, turn FROM scrape_owners ORDER BY turn LIMIT 32) AS first_owners"
+    " JOIN keyword_owners ON keyword_owners.owner = first_owners.owner"
+    " JOIN keywords ON keywords.word_key = keyword_owners.word_key"
+    " WHERE keywords.next_due <= ? AND keywords.lease_until <= ?"
+    " ORDER BY first_owners.turn, keywords.next_due, keywords.keyword LIMIT 1";
+/// When those owners have no word due, every due keyword is looked at (a
+/// keyword no owner names counts as turn 0).
 inline constexpr std::string_view ClaimKeywordHead =
     "UPDATE keywords SET lease_owner = ?, lease_until = ? WHERE keyword = ("
-    "SELECT keyword FROM keywords WHERE next_due <= ? AND lease_until <= ? ORDER BY next_due, keyword LIMIT 1";
+    "SELECT keywords.keyword FROM keywords"
+    " LEFT JOIN keyword_owners ON keyword_owners.word_key = keywords.word_key"
+    " LEFT JOIN scrape_owners ON scrape_owners.owner = keyword_owners.owner"
+    " WHERE keywords.next_due <= ? AND keywords.lease_until <= ?"
+    " ORDER BY COALESCE(scrape_owners.turn, 0), keywords.next_due, keywords.keyword LIMIT 1";
 inline constexpr std::string_view ClaimKeywordTail = ") RETURNING keyword";
+/// The owners of a claimed keyword (by its word_key) had their turn: they go
+/// to the back.
+inline constexpr std::string_view TakeTurn =
+    "UPDATE scrape_owners SET turn = (SELECT MAX(turn) + 1 FROM scrape_owners)"
+    " WHERE owner IN (SELECT owner FROM keyword_owners WHERE word_key = ?)";
 inline constexpr std::string_view FinishKeyword =
     "UPDATE keywords SET lease_owner = '', lease_until = 0, last_scraped = ?, next_due = ?"
     " WHERE keyword = ? AND lease_owner = ?";
 inline constexpr std::string_view RenewKeyword =
     "UPDATE keywords SET lease_until = ? WHERE keyword = ? AND lease_owner = ?";
 inline constexpr std::string_view RemoveKeyword = "DELETE FROM keywords WHERE keyword = ?";
+inline constexpr std::string_view RemoveKeywordOwners = "DELETE FROM keyword_owners WHERE word_key = ?";
+
+// The words of owners, each named by its word_key.
+inline constexpr std::string_view OwnerWordsOf = "SELECT word_key FROM keyword_owners WHERE owner = ?";
+inline constexpr std::string_view DeleteOwnerWords = "DELETE FROM keyword_owners WHERE owner = ?";
+inline constexpr std::string_view AddOwnerWord =
+    "INSERT INTO keyword_owners (word_key, owner) VALUES (?, ?) ON CONFLICT (word_key, owner) DO NOTHING";
+/// A new owner joins the turns beside the owner served longest ago, so that
+/// neither a new owner nor an old one waits behind the other.
+inline constexpr std::string_view AddScrapeOwner =
+    "INSERT INTO scrape_owners (owner, turn) VALUES (?, (SELECT COALESCE(MIN(turn), 0) FROM scrape_owners))"
+    " ON CONFLICT (owner) DO NOTHING";
+inline constexpr std::string_view ForgetIdleOwner =
+    "DELETE FROM scrape_owners WHERE owner = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE owner = ?)";
+inline constexpr std::string_view ForgetUnownedWord =
+    "DELETE FROM keywords WHERE word_key = ? AND NOT EXISTS (SELECT 1 FROM keyword_owners WHERE word_key = ?)";
+inline constexpr std::string_view ForgetUnownedWords =
+    "DELETE FROM keywords WHERE NOT EXISTS"
+    " (SELECT 1 FROM keyword_owners WHERE keyword_owners.word_key = keywords.word_key)";
+inline constexpr std::string_view ForgetIdleOwners =
+    "DELETE FROM scrape_owners WHERE NOT EXISTS"
+    " (SELECT 1 FROM keyword_owners WHERE keyword_owners.owner = scrape_owners.owner)";
+inline constexpr std::string_view KeywordLastScraped = "SELECT last_scraped FROM keywords WHERE keyword = ?";
+inline constexpr std::string_view KeywordCount = "SELECT COUNT(*) FROM keywords";
 inline constexpr std::string_view Keywords =
     "SELECT keyword, next_due, last_scraped, lease_owner, lease_until FROM keywords ORDER BY keyword";
 
