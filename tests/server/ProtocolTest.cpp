@@ -380,23 +380,26 @@ TEST(FeedbackBoundsTest, FeedbackIsBoundedPerAddressAndKeptFreeOfControlBytes)
     config.maxFeedbackPerClientPerDay = 2;
     RunningService service(config);
     ASSERT_TRUE(service.running());
+    util::DataOptions keyed;
+    keyed.extraHeaders = service.authorization();
     const auto send = [&](const std::string& text) {
         return util::fetchData(service.root() + std::string(client::ServiceEndpoints::feedback)
-                               + "?nr=" + util::urlEncode(text, true, true) + "&IMEI=m%1B1&bbh=1.0")
+                                   + "?nr=" + util::urlEncode(text, true, true) + "&IMEI=m1&bbh=1.0%1B",
+                               keyed)
             .statusCode;
     };
     // An escape sequence, a bell, a carriage return and a C1 control: kept
     // as visible text; the lines, the tab and the Chinese text stay whole.
     EXPECT_EQ(send("清屏\x1b[2J\a第二\r行\n\t\xc2\x9b" "31m好"), 200);
     EXPECT_EQ(send("second"), 200);
-    const util::DataReply refused = util::fetchData(service.root()
-                                                    + std::string(client::ServiceEndpoints::feedback) + "?nr=third");
+    const util::DataReply refused =
+        util::fetchData(service.root() + std::string(client::ServiceEndpoints::feedback) + "?nr=third", keyed);
     EXPECT_EQ(refused.statusCode, 429);
     const auto kept = service.store().latestFeedback(10);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->size(), 2u);
     EXPECT_EQ(kept->at(1).text, "清屏\\x1B[2J\\x07第二\\x0D行\n\t\\u009B31m好");
-    EXPECT_EQ(kept->at(1).machineId, "m\\x1B1");
+    EXPECT_EQ(kept->at(1).appVersion, "1.0\\x1B");
     EXPECT_EQ(kept->at(1).client, "127.0.0.1");
 }
 

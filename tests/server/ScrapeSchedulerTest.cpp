@@ -437,6 +437,7 @@ TEST_F(ScrapeSchedulerTest, AnUploadOfManyNewWordsHoldsOnlyItsOwnClientsFeed)
     for (int i = 0; i < 50; ++i)
         lines += "新词" + std::to_string(i) + "<><><><><><>息知|k\r\n";
     util::DataOptions upload{.methodCode = util::Post};
+    upload.extraHeaders = service.authorization();
     upload.bodyText = "id=m1&jknr=" + util::urlEncode(lines, true, true);
     ASSERT_EQ(util::fetchData(service.root() + "/tjxx", upload).statusCode, 200);
     // The first word's scrape is held at a deal page: none of the 50 is done.
@@ -476,6 +477,7 @@ TEST_F(ScrapeSchedulerTest, AnUploadPastTheScrapeQueuesBoundIsRefusedAndChangesN
 
     const auto upload = [&](const std::string& machine, const std::string& lines) {
         util::DataOptions options{.methodCode = util::Post};
+        options.extraHeaders = service.authorization();
         options.bodyText = "id=" + machine + "&jknr=" + util::urlEncode(lines, true, true);
         return util::fetchData(service.root() + "/tjxx", options);
     };
