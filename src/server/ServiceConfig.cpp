@@ -56,6 +56,12 @@ ServiceConfig ServiceConfig::parse(std::string_view iniText)
     readNumber(ini, "RequestsPerMinute", config.requestsPerMinute, 0);
     readNumber(ini, "ServiceThreads", config.threads, 2);
     readNumber(ini, "KeepAliveSeconds", config.keepAliveSeconds, 0);
+    readNumber(ini, "HeaderSeconds", config.headerSeconds, 1);
+    readNumber(ini, "BodySeconds", config.bodySeconds, 1);
+    readNumber(ini, "WriteSeconds", config.writeSeconds, 1);
+    readNumber(ini, "MaxHeaderCount", config.maxHeaderCount, std::size_t{8});
+    readNumber(ini, "MaxHeaderBytes", config.maxHeaderBytes, std::size_t{1024});
+    readNumber(ini, "MaxConnectionsPerAddress", config.maxConnectionsPerAddress, 0);
     return config;
 }
 

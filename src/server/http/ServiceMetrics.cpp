@@ -70,6 +70,23 @@ void ServiceMetrics::countMonitorLook()
     ++monitorLooks_;
 }
 
+void ServiceMetrics::countRefusedConnection(std::string_view reason)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = refusedConnections_.find(reason);
+    if (found == refusedConnections_.end())
+        refusedConnections_.emplace(std::string(reason), 1);
+    else
+        ++found->second;
+}
+
+std::uint64_t ServiceMetrics::refusedConnections(std::string_view reason) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = refusedConnections_.find(reason);
+    return found == refusedConnections_.end() ? 0 : found->second;
+}
+
 std::uint64_t ServiceMetrics::requests(std::string_view endpoint, int status) const
 {
     std::lock_guard lock(mutex_);
@@ -90,6 +107,14 @@ std::string ServiceMetrics::exposition(const Gauges& gauges) const
                      pushes_);
         writePlainCounter(out, "tessaro_monitor_looks_total",
                           "Looks the push monitoring finished at every deal stored since its last.", monitorLooks_);
+        out.append("# HELP tessaro_connections_refused_total Connections refused or cut off before their request "
+                   "was answered, by reason.\n# TYPE tessaro_connections_refused_total counter\n");
+        for (const auto& [reason, count] : refusedConnections_)
+            out.append("tessaro_connections_refused_total{reason=\"")
+                .append(labelValue(reason))
+                .append("\"} ")
+                .append(std::to_string(count))
+                .append("\n");
     }
     writeGauge(out, "tessaro_store_up", "Whether the store answered this scrape.", gauges.storeUp ? 1 : 0);
     writeGauge(out, "tessaro_deals_stored", "Deals kept in the store.", gauges.dealsStored);

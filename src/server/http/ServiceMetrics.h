@@ -21,6 +21,9 @@ public:
     void countPush(std::string_view channel, std::string_view outcome);
     /// The push monitoring finished a look at the deals stored since its last.
     void countMonitorLook();
+    /// A connection was refused or cut off before its request was answered,
+    /// for `reason` (one of a fixed set, see ConnectionRefusals).
+    void countRefusedConnection(std::string_view reason);
 
     /// The gauges read from the store and the feed at the time of a scrape.
     struct Gauges {
@@ -35,6 +38,8 @@ public:
 
     /// How often `endpoint` was answered with `status` so far.
     std::uint64_t requests(std::string_view endpoint, int status) const;
+    /// How many connections were refused for `reason` so far.
+    std::uint64_t refusedConnections(std::string_view reason) const;
 
 private:
     using Labels = std::pair<std::string, std::string>;
@@ -43,6 +48,7 @@ private:
     std::map<Labels, std::uint64_t> scrapes_;
     std::map<Labels, std::uint64_t> pushes_;
     std::uint64_t monitorLooks_ = 0;
+    std::map<std::string, std::uint64_t, std::less<>> refusedConnections_;
 };
 
 } // namespace tessaro::server
