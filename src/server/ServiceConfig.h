@@ -38,12 +38,12 @@ struct ServiceConfig {
 
     // Bounds of a connection, kept before any request reaches a thread that
     // answers it.
-    int headerSeconds = 5;                ///< HeaderSeconds: request line and headers, in all
-    int bodySeconds = 30;                 ///< BodySeconds: the whole body
-    int writeSeconds = 30;                ///< WriteSeconds: the whole reply
-    std::size_t maxHeaderCount = 100;     ///< MaxHeaderCount: header lines of one request
-    std::size_t maxHeaderBytes = 32768;   ///< MaxHeaderBytes: header lines of one request together
-    int maxConnectionsPerAddress = 32;    ///< MaxConnectionsPerAddress: open at once; 0: no cap
+    int headerSeconds = 5;              ///< HeaderSeconds: request line and headers, in all
+    int bodySeconds = 30;               ///< BodySeconds: the whole body
+    int writeSeconds = 30;              ///< WriteSeconds: the whole reply
+    std::size_t maxHeaderCount = 100;   ///< MaxHeaderCount: header lines of one request
+    std::size_t maxHeaderBytes = 32768; ///< MaxHeaderBytes: header lines of one request together
+    int maxConnectionsPerAddress = 32;  ///< MaxConnectionsPerAddress: open at once; 0: no cap
 
     /// Threads that answer requests (ServiceThreads). A connection holds
     /// one only while its complete request is being answered; health and

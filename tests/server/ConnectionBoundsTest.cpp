@@ -132,16 +132,15 @@ TEST_P(SlowRequest, IsCutOffAtItsBound)
 
 INSTANTIATE_TEST_SUITE_P(
     Deadlines, SlowRequest,
-    testing::Values(SlowClient{"TrickledHeaders", "GET /healthz HTTP/1.1\r\nHost: t\r\n", "X-Drip: 1\r\n", 100ms, 408,
-                               "header-timeout"},
-                    SlowClient{"TrickledBody", "POST /tjxx HTTP/1.1\r\nHost: t\r\nContent-Length: 60000\r\n\r\nid=m1",
-                               "a", 100ms, 408, "body-timeout"},
-                    SlowClient{"EndlessChunkedBody",
-                               "POST /tjxx HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\na\r\n",
-                               100ms, 408, "body-timeout"},
-                    SlowClient{"FastEndlessChunkedBody",
-                               "POST /tjxx HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n",
-                               "1000\r\n" + std::string(4096, 'a') + "\r\n", 1ms, 413, "body-too-large"}),
+    testing::Values(
+        SlowClient{"TrickledHeaders", "GET /healthz HTTP/1.1\r\nHost: t\r\n", "X-Drip: 1\r\n", 100ms, 408,
+                   "header-timeout"},
+        SlowClient{"TrickledBody", "POST /tjxx HTTP/1.1\r\nHost: t\r\nContent-Length: 60000\r\n\r\nid=m1", "a", 100ms,
+                   408, "body-timeout"},
+        SlowClient{"EndlessChunkedBody", "POST /tjxx HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n",
+                   "1\r\na\r\n", 100ms, 408, "body-timeout"},
+        SlowClient{"FastEndlessChunkedBody", "POST /tjxx HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n",
+                   "1000\r\n" + std::string(4096, 'a') + "\r\n", 1ms, 413, "body-too-large"}),
     [](const testing::TestParamInfo<SlowClient>& info) { return std::string(info.param.name); });
 
 TEST(ConnectionBounds, TwentyThousandLargeHeadersGet431AndLeaveNoMemoryBehind)

@@ -202,8 +202,7 @@ void ConnectionLoop::accept(Clock::time_point now)
     for (int i = 0; i < AcceptsPerWake; ++i) {
         sockaddr_storage remote{};
         socklen_t length = sizeof remote;
-        const int fd =
-            ::accept4(listen_, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: the listener would stay readable and
@@ -226,12 +225,12 @@ void ConnectionLoop::accept(Clock::time_point now)
 
         int& open = perAddress_[connection->peer.remoteAddress];
         if (options_.maxConnectionsPerAddress > 0 && open >= options_.maxConnectionsPerAddress) {
-            // Told why when it listens, then closed at once: a refused
+            // Counted first, then told why and closed at once: a refused
             // connection costs nothing that lasts.
+            refusals_.refused(Reason::PerAddressCap, connection->peer.remoteAddress, now);
             const std::string reply = refusalReply(429, "too many connections from your address");
             [[maybe_unused]] const ssize_t written = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::close(fd);
-            refusals_.refused(Reason::PerAddressCap, connection->peer.remoteAddress, now);
             continue;
         }
         ++open;
@@ -290,7 +289,8 @@ void ConnectionLoop::onReadable(Connection& connection, Clock::time_point now)
     if (connection.phase != Connection::Phase::Reading)
         return;
     const bool wasStarted = connection.framer.started();
-    const RequestFramer::Progress progress = connection.framer.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    const RequestFramer::Progress progress =
+        connection.framer.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     if (!wasStarted && connection.deadline == Connection::Idle && connection.framer.started())
         setDeadline(connection, Connection::Header, now + options_.headerTime);
     onProgress(connection, progress, now);
@@ -348,8 +348,8 @@ void ConnectionLoop::dispatch(Connection& connection)
     framer.takeRequest(request.head, request.body);
     request.peer = connection.peer;
     ++connection.requestsAnswered;
-    request.lastOnConnection = options_.keepAliveTime.count() <= 0
-                            || connection.requestsAnswered >= MaxRequestsPerConnection || stopping_;
+    request.lastOnConnection =
+        options_.keepAliveTime.count() <= 0 || connection.requestsAnswered >= MaxRequestsPerConnection || stopping_;
     connection.phase = Connection::Phase::Working;
     connection.bodyStarted = false;
     setDeadline(connection, Connection::None, {});

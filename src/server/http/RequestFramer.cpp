@@ -134,7 +134,8 @@ RequestFramer::Progress RequestFramer::advance()
             }
             line.remove_suffix(2);
             const std::size_t digits =
-                std::find_if_not(line.begin(), line.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })
+                std::find_if_not(line.begin(), line.end(),
+                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })
                 - line.begin();
             std::string_view rest = trimmedBlanks(line.substr(digits));
             if (digits == 0 || (!rest.empty() && rest.front() != ';')) {

@@ -52,7 +52,10 @@ public:
     /// Whether some byte of the current request has arrived.
     bool started() const { return stage_ != Stage::RequestLine || !pending_.empty(); }
     /// Whether the head is complete and the body is being read.
-    bool readingBody() const { return stage_ != Stage::RequestLine && stage_ != Stage::Headers && stage_ != Stage::Done; }
+    bool readingBody() const
+    {
+        return stage_ != Stage::RequestLine && stage_ != Stage::Headers && stage_ != Stage::Done;
+    }
     /// The head had "Expect: 100-continue" on HTTP/1.1, and a body follows.
     bool expectsContinue() const { return expectsContinue_ && readingBody(); }
     Refusal refusal() const { return refusal_; }
@@ -85,8 +88,8 @@ private:
     Limits limits_;
     Stage stage_ = Stage::RequestLine;
     Refusal refusal_ = Refusal::None;
-    std::string pending_;     // received and not yet consumed
-    std::size_t offset_ = 0;  // consumed prefix of pending_
+    std::string pending_;    // received and not yet consumed
+    std::size_t offset_ = 0; // consumed prefix of pending_
     std::string head_;
     std::string body_;
     std::size_t headerBytes_ = 0;
