@@ -207,6 +207,15 @@ TEST(ConnectionBounds, PerAddressCapRefusesPastItWhileAnotherAddressIsServed)
     again.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
     EXPECT_TRUE(again.readUntil("\r\n", 2s).starts_with("HTTP/1.1 200"));
     EXPECT_NE(service.log().find("connection from 127.0.0.2 refused"), std::string::npos) << service.log();
+
+    httplib::Client operatorClient("127.0.0.1", service.port());
+    const auto metrics = operatorClient.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("\ntessaro_connections_refused_total{reason=\"per-address-cap\"} 1\n"),
+              std::string::npos)
+        << metrics->body;
+    EXPECT_NE(metrics->body.find("\ntessaro_connections_refused_total{reason=\"body-timeout\"} 0\n"),
+              std::string::npos);
 }
 
 TEST(ConnectionBounds, HealthAndMetricsAnswerWhileEveryWorkerWaitsInAHandler)

@@ -406,10 +406,15 @@ void ConnectionLoop::writeOut(Connection& connection, Clock::time_point now)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            if (connection.phase == Connection::Phase::Working)
+            if (connection.phase == Connection::Phase::Working) {
+                // The reply will have no one to go to; the connection stays
+                // out of the epoll set until it comes back.
+                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
+                connection.registered = false;
                 connection.peerGone = true;
-            else
+            } else {
                 close(connection);
+            }
             return;
         }
         connection.sent += static_cast<std::size_t>(written);

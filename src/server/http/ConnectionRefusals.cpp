@@ -34,6 +34,14 @@ std::string_view refusalDescription(ConnectionRefusals::Reason reason)
 
 } // namespace
 
+ConnectionRefusals::ConnectionRefusals(ServiceLog& log, ServiceMetrics& metrics) : log_(log), metrics_(metrics)
+{
+    for (const Reason reason :
+         {Reason::PerAddressCap, Reason::HeaderTimeout, Reason::BodyTimeout, Reason::HeadersTooLarge,
+          Reason::BodyTooLarge, Reason::WriteTimeout, Reason::Malformed})
+        metrics_.countRefusedConnection(label(reason), 0);
+}
+
 std::string_view ConnectionRefusals::label(Reason reason)
 {
     switch (reason) {

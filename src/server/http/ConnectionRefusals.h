@@ -28,7 +28,8 @@ public:
     };
 
     /// Called from the connection loop's thread alone.
-    ConnectionRefusals(ServiceLog& log, ServiceMetrics& metrics) : log_(log), metrics_(metrics) {}
+    /// Every reason shows in the metrics from the start, with 0.
+    ConnectionRefusals(ServiceLog& log, ServiceMetrics& metrics);
 
     void refused(Reason reason, const std::string& address, std::chrono::steady_clock::time_point now);
 

@@ -70,14 +70,14 @@ void ServiceMetrics::countMonitorLook()
     ++monitorLooks_;
 }
 
-void ServiceMetrics::countRefusedConnection(std::string_view reason)
+void ServiceMetrics::countRefusedConnection(std::string_view reason, std::uint64_t count)
 {
     std::lock_guard lock(mutex_);
     const auto found = refusedConnections_.find(reason);
     if (found == refusedConnections_.end())
-        refusedConnections_.emplace(std::string(reason), 1);
+        refusedConnections_.emplace(std::string(reason), count);
     else
-        ++found->second;
+        found->second += count;
 }
 
 std::uint64_t ServiceMetrics::refusedConnections(std::string_view reason) const

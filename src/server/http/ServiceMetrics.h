@@ -22,8 +22,9 @@ public:
     /// The push monitoring finished a look at the deals stored since its last.
     void countMonitorLook();
     /// A connection was refused or cut off before its request was answered,
-    /// for `reason` (one of a fixed set, see ConnectionRefusals).
-    void countRefusedConnection(std::string_view reason);
+    /// for `reason` (one of a fixed set, see ConnectionRefusals); a count of
+    /// 0 makes the reason show with 0.
+    void countRefusedConnection(std::string_view reason, std::uint64_t count = 1);
 
     /// The gauges read from the store and the feed at the time of a scrape.
     struct Gauges {
