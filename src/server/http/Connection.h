@@ -16,6 +16,7 @@ struct Connection {
         Working,   ///< its request is with a worker
         Writing,   ///< sending the reply
         Lingering, ///< refused: its reply is sent, what it still sends is dropped
+        Closed,    ///< its socket is closed
     };
     enum Deadline { None, Header, Body, Idle, Write, Linger };
 
@@ -31,9 +32,9 @@ struct Connection {
     std::size_t sent = 0;
     bool closeAfterWrite = false;
     bool lingerAfterWrite = false;
-    bool peerGone = false;
-    bool registered = true; ///< in the epoll set
-    std::uint32_t events = 0;
+    bool readable = false; ///< the socket may have bytes (edge-triggered)
+    bool writable = false; ///< the socket may take bytes
+    unsigned drainedReads = 0;
     int deadline = None;
     std::chrono::steady_clock::time_point deadlineAt{};
     unsigned requestsAnswered = 0;

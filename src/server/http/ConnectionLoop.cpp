@@ -28,6 +28,9 @@ constexpr std::chrono::seconds LingerTime{2};
 constexpr std::chrono::milliseconds AcceptPause{100};
 constexpr int AcceptsPerWake = 64;
 constexpr std::size_t ReadChunkBytes = 16384;
+// Reads of a refused client's bytes in one go, so that a client that sends
+// without pause cannot hold this thread.
+constexpr unsigned DrainReadsPerWake = 16;
 
 using Reason = ConnectionRefusals::Reason;
 
@@ -89,7 +92,8 @@ ConnectionLoop::ConnectionLoop(Options options, ConnectionRefusals& refusals)
 ConnectionLoop::~ConnectionLoop()
 {
     for (auto& [id, connection] : connections_)
-        ::close(connection->fd);
+        if (connection->fd >= 0)
+            ::close(connection->fd);
     if (wake_ >= 0)
         ::close(wake_);
     if (epoll_ >= 0)
@@ -159,10 +163,18 @@ bool ConnectionLoop::run(int listenFd)
                 onDeadline(*found->second, now);
             }
         }
+        forgetClosed();
     }
     mainLane_->finish();
     operatorLane_->finish();
     return true;
+}
+
+void ConnectionLoop::forgetClosed()
+{
+    for (const std::uint64_t id : closed_)
+        connections_.erase(id);
+    closed_.clear();
 }
 
 int ConnectionLoop::waitMilliseconds(Clock::time_point now) const
@@ -195,6 +207,7 @@ void ConnectionLoop::beginStop()
             connection->closeAfterWrite = true;
     for (Connection* connection : ending)
         close(*connection);
+    forgetClosed();
 }
 
 void ConnectionLoop::accept(Clock::time_point now)
@@ -236,8 +249,10 @@ void ConnectionLoop::accept(Clock::time_point now)
         ++open;
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        // Edge-triggered, registered once: the connection keeps what the
+        // socket is ready for, and reads only while it is reading a request.
         epoll_event event{};
-        event.events = EPOLLIN;
+        event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
         event.data.u64 = connection->id;
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
             if (--open == 0)
@@ -245,7 +260,6 @@ void ConnectionLoop::accept(Clock::time_point now)
             ::close(fd);
             continue;
         }
-        connection->events = EPOLLIN;
         Connection& added = *connections_.emplace(connection->id, std::move(connection)).first->second;
         setDeadline(added, Connection::Header, now + options_.headerTime);
     }
@@ -253,47 +267,107 @@ void ConnectionLoop::accept(Clock::time_point now)
 
 void ConnectionLoop::onEvent(Connection& connection, std::uint32_t events, Clock::time_point now)
 {
-    if (connection.phase == Connection::Phase::Working && connection.sent >= connection.out.size()) {
-        // Only a hang-up or an error is reported while a worker answers:
-        // the reply will have no one to go to.
-        if (events & (EPOLLHUP | EPOLLERR)) {
-            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
-            connection.registered = false;
-            connection.peerGone = true;
-        }
-        return;
-    }
-    if (events & EPOLLOUT) {
-        const std::uint64_t id = connection.id;
-        writeOut(connection, now);
-        // The connection may have ended, or moved on to its next request.
-        if (!connections_.contains(id) || connection.phase != Connection::Phase::Reading)
-            return;
-    }
-    if (events & (EPOLLIN | EPOLLHUP | EPOLLERR))
-        onReadable(connection, now);
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+        connection.readable = true;
+    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR))
+        connection.writable = true;
+    drive(connection, now);
 }
 
-void ConnectionLoop::onReadable(Connection& connection, Clock::time_point now)
+void ConnectionLoop::drive(Connection& connection, Clock::time_point now)
 {
-    char buffer[ReadChunkBytes];
-    const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    using Phase = Connection::Phase;
+    for (;;) {
+        if (connection.phase == Phase::Closed)
+            return;
+        if (connection.sent < connection.out.size()) {
+            if (!connection.writable)
+                return;
+            writeOut(connection);
+            continue;
+        }
+        if (connection.phase == Phase::Writing) {
+            replySent(connection, now);
+            continue;
+        }
+        if (connection.phase == Phase::Working || !connection.readable)
+            return;
+        if (!readOnce(connection, now))
+            return;
+    }
+}
+
+void ConnectionLoop::writeOut(Connection& connection)
+{
+    const ssize_t written = ::send(connection.fd, connection.out.data() + connection.sent,
+                                   connection.out.size() - connection.sent, MSG_NOSIGNAL);
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        connection.writable = false;
         return;
-    if (got <= 0) {
+    }
+    if (written < 0 && errno == EINTR)
+        return;
+    if (written <= 0) {
         close(connection);
         return;
     }
-    if (connection.phase == Connection::Phase::Lingering)
+    connection.sent += static_cast<std::size_t>(written);
+    if (connection.sent == connection.out.size()) {
+        connection.out.clear();
+        connection.sent = 0;
+    }
+}
+
+void ConnectionLoop::replySent(Connection& connection, Clock::time_point now)
+{
+    if (connection.lingerAfterWrite) {
+        ::shutdown(connection.fd, SHUT_WR);
+        connection.phase = Connection::Phase::Lingering;
+        // A lingering connection no longer counts against its address.
+        uncount(connection);
+        setDeadline(connection, Connection::Linger, now + LingerTime);
         return;
-    if (connection.phase != Connection::Phase::Reading)
+    }
+    if (connection.closeAfterWrite) {
+        close(connection);
         return;
+    }
+    // Kept alive: a request that came behind this one is read at once, else
+    // the connection waits for the next.
+    connection.phase = Connection::Phase::Reading;
+    const RequestFramer::Progress progress = connection.framer.advance();
+    const bool started = connection.framer.started();
+    setDeadline(connection, started ? Connection::Header : Connection::Idle,
+                now + (started ? options_.headerTime : options_.keepAliveTime));
+    onProgress(connection, progress, now);
+}
+
+bool ConnectionLoop::readOnce(Connection& connection, Clock::time_point now)
+{
+    char buffer[ReadChunkBytes];
+    const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        connection.readable = false;
+        return false;
+    }
+    if (got < 0 && errno == EINTR)
+        return true;
+    if (got <= 0) {
+        close(connection);
+        return false;
+    }
+    if (connection.phase == Connection::Phase::Lingering) {
+        // What a refused client still sends is dropped; a client that sends
+        // without end is closed at the linger deadline.
+        return ++connection.drainedReads % DrainReadsPerWake != 0;
+    }
     const bool wasStarted = connection.framer.started();
     const RequestFramer::Progress progress =
         connection.framer.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     if (!wasStarted && connection.deadline == Connection::Idle && connection.framer.started())
         setDeadline(connection, Connection::Header, now + options_.headerTime);
     onProgress(connection, progress, now);
+    return true;
 }
 
 void ConnectionLoop::onProgress(Connection& connection, RequestFramer::Progress progress, Clock::time_point now)
@@ -332,10 +406,8 @@ void ConnectionLoop::onProgress(Connection& connection, RequestFramer::Progress 
     if (connection.framer.readingBody() && !connection.bodyStarted) {
         connection.bodyStarted = true;
         setDeadline(connection, Connection::Body, now + options_.bodyTime);
-        if (connection.framer.expectsContinue()) {
+        if (connection.framer.expectsContinue())
             connection.out.append("HTTP/1.1 100 Continue\r\n\r\n");
-            writeOut(connection, now);
-        }
     }
 }
 
@@ -353,7 +425,6 @@ void ConnectionLoop::dispatch(Connection& connection)
     connection.phase = Connection::Phase::Working;
     connection.bodyStarted = false;
     setDeadline(connection, Connection::None, {});
-    updateInterest(connection);
 
     auto job = [this, id = connection.id, request = std::move(request)] {
         Completion done{id, options_.answer(request)};
@@ -361,14 +432,19 @@ void ConnectionLoop::dispatch(Connection& connection)
             std::lock_guard lock(completionLock_);
             completions_.push_back(std::move(done));
         }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+        // One wake-up serves every completion that comes before the loop
+        // takes them.
+        if (!wakePending_.exchange(true)) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+        }
     };
     (operatorRequest ? *operatorLane_ : *mainLane_).run(std::move(job));
 }
 
 void ConnectionLoop::takeCompletions(Clock::time_point now)
 {
+    wakePending_ = false;
     std::vector<Completion> done;
     {
         std::lock_guard lock(completionLock_);
@@ -379,90 +455,32 @@ void ConnectionLoop::takeCompletions(Clock::time_point now)
         if (found == connections_.end())
             continue;
         Connection& connection = *found->second;
-        if (connection.peerGone) {
-            connection.phase = Connection::Phase::Writing;
-            close(connection);
+        if (connection.phase == Connection::Phase::Closed) {
+            // Its client left while a worker answered.
+            closed_.push_back(connection.id);
             continue;
         }
-        connection.out.erase(0, connection.sent);
-        connection.sent = 0;
-        connection.out.append(completion.reply.bytes);
+        if (connection.out.empty())
+            connection.out = std::move(completion.reply.bytes);
+        else
+            connection.out.append(completion.reply.bytes);
         connection.closeAfterWrite = connection.closeAfterWrite || completion.reply.close || stopping_;
         connection.phase = Connection::Phase::Writing;
         setDeadline(connection, Connection::Write, now + options_.writeTime);
-        writeOut(connection, now);
+        // Sent at once: a socket that had room needs no event first.
+        connection.writable = true;
+        drive(connection, now);
     }
-}
-
-void ConnectionLoop::writeOut(Connection& connection, Clock::time_point now)
-{
-    while (connection.sent < connection.out.size()) {
-        const ssize_t written = ::send(connection.fd, connection.out.data() + connection.sent,
-                                       connection.out.size() - connection.sent, MSG_NOSIGNAL);
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            updateInterest(connection);
-            return;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (connection.phase == Connection::Phase::Working) {
-                // The reply will have no one to go to; the connection stays
-                // out of the epoll set until it comes back.
-                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
-                connection.registered = false;
-                connection.peerGone = true;
-            } else {
-                close(connection);
-            }
-            return;
-        }
-        connection.sent += static_cast<std::size_t>(written);
-    }
-    connection.out.clear();
-    connection.sent = 0;
-    if (connection.phase != Connection::Phase::Writing) {
-        updateInterest(connection);
-        return;
-    }
-    if (connection.lingerAfterWrite) {
-        ::shutdown(connection.fd, SHUT_WR);
-        connection.phase = Connection::Phase::Lingering;
-        // A lingering connection no longer counts against its address.
-        if (connection.counted) {
-            connection.counted = false;
-            if (--perAddress_[connection.peer.remoteAddress] <= 0)
-                perAddress_.erase(connection.peer.remoteAddress);
-        }
-        setDeadline(connection, Connection::Linger, now + LingerTime);
-        updateInterest(connection);
-        return;
-    }
-    if (connection.closeAfterWrite) {
-        close(connection);
-        return;
-    }
-    // Kept alive: a request that came behind this one is read at once, else
-    // the connection waits for the next.
-    connection.phase = Connection::Phase::Reading;
-    const RequestFramer::Progress progress = connection.framer.advance();
-    setDeadline(connection, connection.framer.started() ? Connection::Header : Connection::Idle,
-                now + (connection.framer.started() ? options_.headerTime : options_.keepAliveTime));
-    updateInterest(connection);
-    onProgress(connection, progress, now);
 }
 
 void ConnectionLoop::refuse(Connection& connection, int status, std::string_view text, Reason reason,
                             Clock::time_point now)
 {
     refusals_.refused(reason, connection.peer.remoteAddress, now);
-    connection.out.erase(0, connection.sent);
-    connection.sent = 0;
     connection.out.append(refusalReply(status, text));
     connection.lingerAfterWrite = true;
     connection.phase = Connection::Phase::Writing;
     setDeadline(connection, Connection::Write, now + options_.writeTime);
-    writeOut(connection, now);
 }
 
 void ConnectionLoop::onDeadline(Connection& connection, Clock::time_point now)
@@ -479,7 +497,10 @@ void ConnectionLoop::onDeadline(Connection& connection, Clock::time_point now)
             if (connection.requestsAnswered == 0)
                 refusals_.refused(Reason::HeaderTimeout, connection.peer.remoteAddress, now);
             close(connection);
+            return;
         }
+        connection.writable = true;
+        drive(connection, now);
         return;
     case Connection::Phase::Writing:
         refusals_.refused(Reason::WriteTimeout, connection.peer.remoteAddress, now);
@@ -489,6 +510,7 @@ void ConnectionLoop::onDeadline(Connection& connection, Clock::time_point now)
         close(connection);
         return;
     case Connection::Phase::Working:
+    case Connection::Phase::Closed:
         return;
     }
 }
@@ -503,46 +525,32 @@ void ConnectionLoop::setDeadline(Connection& connection, int kind, Clock::time_p
         deadlines_.insert({at, connection.id});
 }
 
-void ConnectionLoop::updateInterest(Connection& connection)
+void ConnectionLoop::uncount(Connection& connection)
 {
-    if (!connection.registered)
+    if (!connection.counted)
         return;
-    std::uint32_t wanted = 0;
-    if (connection.phase == Connection::Phase::Reading || connection.phase == Connection::Phase::Lingering)
-        wanted |= EPOLLIN;
-    if (connection.sent < connection.out.size())
-        wanted |= EPOLLOUT;
-    if (wanted == connection.events)
-        return;
-    epoll_event event{};
-    event.events = wanted;
-    event.data.u64 = connection.id;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.fd, &event);
-    connection.events = wanted;
+    connection.counted = false;
+    const auto found = perAddress_.find(connection.peer.remoteAddress);
+    if (found != perAddress_.end() && --found->second <= 0)
+        perAddress_.erase(found);
 }
 
 void ConnectionLoop::close(Connection& connection)
 {
-    if (connection.registered)
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
-    if (connection.fd >= 0)
-        ::close(connection.fd);
-    setDeadline(connection, Connection::None, {});
-    if (connection.counted) {
-        const auto found = perAddress_.find(connection.peer.remoteAddress);
-        if (found != perAddress_.end() && --found->second <= 0)
-            perAddress_.erase(found);
-    }
-    // A connection whose request is with a worker stays known until the
-    // reply comes back, and is then dropped.
-    if (connection.phase == Connection::Phase::Working) {
-        connection.peerGone = true;
-        connection.registered = false;
-        connection.counted = false;
-        connection.fd = -1;
+    if (connection.phase == Connection::Phase::Closed)
         return;
-    }
-    connections_.erase(connection.id);
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.fd, nullptr);
+    ::close(connection.fd);
+    connection.fd = -1;
+    setDeadline(connection, Connection::None, {});
+    uncount(connection);
+    // A connection whose request is with a worker stays known until the
+    // reply comes back; the others are forgotten once the events in hand
+    // are handled.
+    const bool working = connection.phase == Connection::Phase::Working;
+    connection.phase = Connection::Phase::Closed;
+    if (!working)
+        closed_.push_back(connection.id);
 }
 
 } // namespace tessaro::server

@@ -72,17 +72,22 @@ private:
 
     void accept(Clock::time_point now);
     void onEvent(Connection& connection, std::uint32_t events, Clock::time_point now);
-    void onReadable(Connection& connection, Clock::time_point now);
+    // Moves a connection on as far as its socket and its state allow.
+    void drive(Connection& connection, Clock::time_point now);
+    void writeOut(Connection& connection);
+    void replySent(Connection& connection, Clock::time_point now);
+    // False when nothing more can be read now.
+    bool readOnce(Connection& connection, Clock::time_point now);
     void onProgress(Connection& connection, RequestFramer::Progress progress, Clock::time_point now);
     void dispatch(Connection& connection);
     void takeCompletions(Clock::time_point now);
-    void writeOut(Connection& connection, Clock::time_point now);
     void refuse(Connection& connection, int status, std::string_view text, ConnectionRefusals::Reason reason,
                 Clock::time_point now);
     void onDeadline(Connection& connection, Clock::time_point now);
     void setDeadline(Connection& connection, int kind, Clock::time_point at);
-    void updateInterest(Connection& connection);
+    void uncount(Connection& connection);
     void close(Connection& connection);
+    void forgetClosed();
     void beginStop();
     int waitMilliseconds(Clock::time_point now) const;
 
@@ -101,6 +106,8 @@ private:
     std::set<std::pair<Clock::time_point, std::uint64_t>> deadlines_;
     std::mutex completionLock_;
     std::vector<Completion> completions_;
+    std::atomic<bool> wakePending_{false};
+    std::vector<std::uint64_t> closed_; // closed, forgotten after the events in hand
     std::unique_ptr<WorkerLane> mainLane_;
     std::unique_ptr<WorkerLane> operatorLane_;
 };
