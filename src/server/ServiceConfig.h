@@ -40,7 +40,7 @@ struct ServiceConfig {
     // answers it.
     int headerSeconds = 5;              ///< HeaderSeconds: request line and headers, in all
     int bodySeconds = 30;               ///< BodySeconds: the whole body
-    int writeSeconds = 30;              ///< WriteSeconds: the whole reply
+    int writeSeconds = 30;              ///< WriteSeconds: a reply that makes no progress
     std::size_t maxHeaderCount = 100;   ///< MaxHeaderCount: header lines of one request
     std::size_t maxHeaderBytes = 32768; ///< MaxHeaderBytes: header lines of one request together
     int maxConnectionsPerAddress = 32;  ///< MaxConnectionsPerAddress: open at once; 0: no cap

@@ -3,6 +3,8 @@
 #include "RawConnection.h"
 #include "RunningService.h"
 
+#include "server/http/ReleaseManifest.h"
+
 #include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
 #include "support/Gate.h"
@@ -189,12 +191,14 @@ TEST(ConnectionBounds, PerAddressCapRefusesPastItWhileAnotherAddressIsServed)
         held.push_back(std::make_unique<RawConnection>("127.0.0.2", service.port()));
     std::this_thread::sleep_for(200ms);
 
-    RawConnection fourth("127.0.0.2", service.port());
-    fourth.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
-    const std::string refused = fourth.read(2s);
-    EXPECT_FALSE(refused.starts_with("HTTP/1.1 200")) << refused;
-    EXPECT_TRUE(fourth.closed());
-    EXPECT_EQ(service.server().metrics().refusedConnections("per-address-cap"), 1u);
+    for (int refusedOnes = 1; refusedOnes <= 2; ++refusedOnes) {
+        RawConnection fourth("127.0.0.2", service.port());
+        fourth.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
+        const std::string refused = fourth.read(2s);
+        EXPECT_FALSE(refused.starts_with("HTTP/1.1 200")) << refused;
+        EXPECT_TRUE(fourth.closed());
+        EXPECT_EQ(service.server().metrics().refusedConnections("per-address-cap"), refusedOnes);
+    }
 
     RawConnection other("127.0.0.3", service.port());
     other.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
@@ -206,16 +210,45 @@ TEST(ConnectionBounds, PerAddressCapRefusesPastItWhileAnotherAddressIsServed)
     RawConnection again("127.0.0.2", service.port());
     again.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
     EXPECT_TRUE(again.readUntil("\r\n", 2s).starts_with("HTTP/1.1 200"));
-    EXPECT_NE(service.log().find("connection from 127.0.0.2 refused"), std::string::npos) << service.log();
+    // Logged once for the minute, however often it happens.
+    const std::string log = service.log();
+    const std::size_t logged = log.find("connection from 127.0.0.2 refused");
+    EXPECT_NE(logged, std::string::npos) << log;
+    EXPECT_EQ(log.find("connection from 127.0.0.2 refused", logged + 1), std::string::npos) << log;
 
     httplib::Client operatorClient("127.0.0.1", service.port());
     const auto metrics = operatorClient.Get("/metrics");
     ASSERT_TRUE(metrics);
-    EXPECT_NE(metrics->body.find("\ntessaro_connections_refused_total{reason=\"per-address-cap\"} 1\n"),
+    EXPECT_NE(metrics->body.find("\ntessaro_connections_refused_total{reason=\"per-address-cap\"} 2\n"),
               std::string::npos)
         << metrics->body;
     EXPECT_NE(metrics->body.find("\ntessaro_connections_refused_total{reason=\"body-timeout\"} 0\n"),
               std::string::npos);
+}
+
+TEST(ConnectionBounds, AClientThatDoesNotTakeItsReplyIsCutOffAtTheWriteDeadline)
+{
+    ServiceConfig config;
+    config.writeSeconds = 1;
+    RunningService service(config);
+    ASSERT_TRUE(service.running());
+    // More than the socket buffers on both ends hold; the client reads none.
+    std::ofstream(service.dataDirectory() / ReleaseFolder / "large.bin", std::ios::binary)
+        << std::string(48 << 20, 'x');
+
+    RawConnection client("127.0.0.2", service.port());
+    ASSERT_TRUE(client.send("GET /releases/large.bin HTTP/1.1\r\nHost: t\r\n\r\n"));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (service.server().metrics().refusedConnections("write-timeout") == 0
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(service.server().metrics().refusedConnections("write-timeout"), 1u);
+    // What was sent before the cut ends short of the reply.
+    std::string got;
+    while (!client.closed() && got.size() < (64u << 20))
+        got += client.read(2s);
+    EXPECT_TRUE(client.closed());
+    EXPECT_LT(got.size(), std::size_t{48 << 20});
 }
 
 TEST(ConnectionBounds, HealthAndMetricsAnswerWhileEveryWorkerWaitsInAHandler)

@@ -283,7 +283,7 @@ void ConnectionLoop::drive(Connection& connection, Clock::time_point now)
         if (connection.sent < connection.out.size()) {
             if (!connection.writable)
                 return;
-            writeOut(connection);
+            writeOut(connection, now);
             continue;
         }
         if (connection.phase == Phase::Writing) {
@@ -297,7 +297,7 @@ void ConnectionLoop::drive(Connection& connection, Clock::time_point now)
     }
 }
 
-void ConnectionLoop::writeOut(Connection& connection)
+void ConnectionLoop::writeOut(Connection& connection, Clock::time_point now)
 {
     const ssize_t written = ::send(connection.fd, connection.out.data() + connection.sent,
                                    connection.out.size() - connection.sent, MSG_NOSIGNAL);
@@ -312,6 +312,10 @@ void ConnectionLoop::writeOut(Connection& connection)
         return;
     }
     connection.sent += static_cast<std::size_t>(written);
+    // The write deadline is for a client that stops taking its reply; one
+    // that takes a large reply slowly but steadily keeps it.
+    if (connection.phase == Connection::Phase::Writing)
+        setDeadline(connection, Connection::Write, now + options_.writeTime);
     if (connection.sent == connection.out.size()) {
         connection.out.clear();
         connection.sent = 0;

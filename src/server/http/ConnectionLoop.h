@@ -74,7 +74,7 @@ private:
     void onEvent(Connection& connection, std::uint32_t events, Clock::time_point now);
     // Moves a connection on as far as its socket and its state allow.
     void drive(Connection& connection, Clock::time_point now);
-    void writeOut(Connection& connection);
+    void writeOut(Connection& connection, Clock::time_point now);
     void replySent(Connection& connection, Clock::time_point now);
     // False when nothing more can be read now.
     bool readOnce(Connection& connection, Clock::time_point now);

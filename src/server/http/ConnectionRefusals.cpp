@@ -25,7 +25,7 @@ std::string_view refusalDescription(ConnectionRefusals::Reason reason)
     case Reason::BodyTooLarge:
         return "refused (413): a body larger than MaxBodyBytes";
     case Reason::WriteTimeout:
-        return "cut off: it did not take its reply within WriteSeconds";
+        return "cut off: it took none of its reply for WriteSeconds";
     case Reason::Malformed:
         return "refused: a request that cannot be framed";
     }

@@ -23,7 +23,7 @@ public:
         BodyTimeout,     ///< the body took longer than BodySeconds
         HeadersTooLarge, ///< more header lines than MaxHeaderCount, or more bytes than MaxHeaderBytes
         BodyTooLarge,    ///< a body over MaxBodyBytes
-        WriteTimeout,    ///< the reply was not taken within WriteSeconds
+        WriteTimeout,    ///< none of the reply was taken for WriteSeconds
         Malformed,       ///< the request could not be framed
     };
 
