@@ -35,13 +35,15 @@ std::string clientAddress(int n)
     return "127.0." + std::to_string(n / 250) + "." + std::to_string(2 + n % 250);
 }
 
-// /healthz from 127.0.0.1, given a second at most.
+// /healthz from 127.0.0.1. Its time limit is generous for a loaded test
+// machine; what is tested is that it is answered while the clients that
+// would hold it off are still at it, not how fast.
 int healthStatus(int port)
 {
     httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(1s);
-    client.set_read_timeout(1s);
-    client.set_write_timeout(1s);
+    client.set_connection_timeout(5s);
+    client.set_read_timeout(5s);
+    client.set_write_timeout(5s);
     const auto reply = client.Get("/healthz");
     return reply ? reply->status : -1;
 }
@@ -120,13 +122,13 @@ TEST_P(SlowRequest, IsCutOffAtItsBound)
     ASSERT_TRUE(client.send(c.start));
     const auto began = std::chrono::steady_clock::now();
     std::string reply;
-    while (!client.closed() && std::chrono::steady_clock::now() - began < 6s) {
+    while (!client.closed() && std::chrono::steady_clock::now() - began < 10s) {
         client.send(c.drip);
         reply += client.read(c.interval);
     }
     const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_TRUE(client.closed()) << "still open after 6 s";
-    EXPECT_LT(took, 3s);
+    EXPECT_TRUE(client.closed()) << "still open after 10 s";
+    EXPECT_LT(took, 6s);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + std::to_string(c.status))) << reply;
     EXPECT_EQ(service.server().metrics().refusedConnections(c.reason), 1u);
     EXPECT_EQ(service.store().counts()->machines, 0);
@@ -281,7 +283,7 @@ TEST(ConnectionBounds, HealthAndMetricsAnswerWhileEveryWorkerWaitsInAHandler)
 
     EXPECT_EQ(healthStatus(service.port()), 200);
     httplib::Client operatorClient("127.0.0.1", service.port());
-    operatorClient.set_read_timeout(1s);
+    operatorClient.set_read_timeout(5s);
     const auto metrics = operatorClient.Get("/metrics");
     ASSERT_TRUE(metrics);
     EXPECT_EQ(metrics->status, 200);

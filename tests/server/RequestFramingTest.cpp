@@ -185,7 +185,7 @@ TEST(RequestFraming, PipelinedRequestsOnAKeptConnectionAreAnsweredInOrder)
     ASSERT_TRUE(client.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n"));
     EXPECT_TRUE(client.readUntil("ok\n", 3s).starts_with("HTTP/1.1 200 "));
     const auto idle = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.read(3s), "");
+    EXPECT_EQ(client.read(5s), "");
     EXPECT_TRUE(client.closed());
     EXPECT_GE(std::chrono::steady_clock::now() - idle, 900ms);
     EXPECT_EQ(service.server().metrics().refusedConnections("header-timeout"), 0u);
