@@ -1,5 +1,6 @@
 #include "server/http/ConnectionLoop.h"
 
+#include "server/http/AddressCounts.h"
 #include "server/http/Connection.h"
 #include "server/http/WorkerLane.h"
 
@@ -81,9 +82,10 @@ void socketAddressText(const sockaddr_storage& address, std::string& text, int& 
 
 } // namespace
 
-ConnectionLoop::ConnectionLoop(Options options, ConnectionRefusals& refusals)
-    : options_(std::move(options))
+ConnectionLoop::ConnectionLoop(const Options& options, ConnectionRefusals& refusals, AddressCounts& addresses)
+    : options_(options)
     , refusals_(refusals)
+    , addresses_(addresses)
     , epoll_(::epoll_create1(EPOLL_CLOEXEC))
     , wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
@@ -107,7 +109,7 @@ void ConnectionLoop::stop()
     [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
 }
 
-bool ConnectionLoop::run(int listenFd)
+bool ConnectionLoop::run(int listenFd, WorkerLane& mainLane, WorkerLane& operatorLane)
 {
     if (epoll_ < 0 || wake_ < 0 || listenFd < 0)
         return false;
@@ -119,12 +121,14 @@ bool ConnectionLoop::run(int listenFd)
     event.data.u64 = WakeEventTag;
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0)
         return false;
+    // Each new connection wakes one of the loops.
+    event.events = EPOLLIN | EPOLLEXCLUSIVE;
     event.data.u64 = ListenerEventTag;
     if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &event) != 0)
         return false;
     listening_ = true;
-    mainLane_ = std::make_unique<WorkerLane>(options_.threads);
-    operatorLane_ = std::make_unique<WorkerLane>(options_.operatorThreads);
+    mainLane_ = &mainLane;
+    operatorLane_ = &operatorLane;
 
     std::vector<epoll_event> events(256);
     for (;;) {
@@ -134,7 +138,7 @@ bool ConnectionLoop::run(int listenFd)
             break;
         Clock::time_point now = Clock::now();
         if (!listening_ && !stopping_ && now >= listenPausedUntil_) {
-            event.events = EPOLLIN;
+            event.events = EPOLLIN | EPOLLEXCLUSIVE;
             event.data.u64 = ListenerEventTag;
             listening_ = ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &event) == 0;
         }
@@ -165,8 +169,6 @@ bool ConnectionLoop::run(int listenFd)
         }
         forgetClosed();
     }
-    mainLane_->finish();
-    operatorLane_->finish();
     return true;
 }
 
@@ -236,8 +238,7 @@ void ConnectionLoop::accept(Clock::time_point now)
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
         socketAddressText(local, connection->peer.localAddress, connection->peer.localPort);
 
-        int& open = perAddress_[connection->peer.remoteAddress];
-        if (options_.maxConnectionsPerAddress > 0 && open >= options_.maxConnectionsPerAddress) {
+        if (!addresses_.admit(connection->peer.remoteAddress)) {
             // Counted first, then told why and closed at once: a refused
             // connection costs nothing that lasts.
             refusals_.refused(Reason::PerAddressCap, connection->peer.remoteAddress, now);
@@ -246,7 +247,6 @@ void ConnectionLoop::accept(Clock::time_point now)
             ::close(fd);
             continue;
         }
-        ++open;
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         // Edge-triggered, registered once: the connection keeps what the
@@ -255,8 +255,7 @@ void ConnectionLoop::accept(Clock::time_point now)
         event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
         event.data.u64 = connection->id;
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
-            if (--open == 0)
-                perAddress_.erase(connection->peer.remoteAddress);
+            addresses_.release(connection->peer.remoteAddress);
             ::close(fd);
             continue;
         }
@@ -534,9 +533,7 @@ void ConnectionLoop::uncount(Connection& connection)
     if (!connection.counted)
         return;
     connection.counted = false;
-    const auto found = perAddress_.find(connection.peer.remoteAddress);
-    if (found != perAddress_.end() && --found->second <= 0)
-        perAddress_.erase(found);
+    addresses_.release(connection.peer.remoteAddress);
 }
 
 void ConnectionLoop::close(Connection& connection)

@@ -18,20 +18,23 @@
 
 namespace tessaro::server {
 
+class AddressCounts;
 class WorkerLane;
 struct Connection;
 
-/// Every connection of the service, on one thread (epoll): it accepts,
-/// caps the connections open per client address, receives each request
-/// whole within its bounds and deadlines (request line and headers within
-/// one deadline, the body within another, both sized), answers "100
-/// Continue" itself, and only then hands the request to a worker lane.
-/// Workers never touch a socket: their reply comes back here and is sent
-/// within a write deadline. Kept-alive connections wait here between
-/// requests, so a slow or idle client costs a socket and a few kilobytes,
-/// never a thread. A refusal is answered with its 4xx, the client is given
-/// a moment to read it while what it still sends is read and dropped, and
-/// the refusal is counted and logged (ConnectionRefusals).
+/// Connections of the service, on one thread (epoll): it accepts from the
+/// listening socket it shares with the other loops, caps the connections
+/// open per client address (across all loops), receives each request whole
+/// within its bounds and deadlines (request line and headers within one
+/// deadline, the body within another, both sized), answers "100 Continue"
+/// itself, and only then hands the request to a worker lane. Workers never
+/// touch a socket: their reply comes back here and is sent within a write
+/// deadline. Kept-alive connections wait here between requests, so a slow
+/// or idle client costs a socket and a few kilobytes, never a thread. A
+/// refusal is answered with its 4xx, the client is given a moment to read
+/// it while what it still sends is read and dropped, and the refusal is
+/// counted and logged (ConnectionRefusals). ConnectionLoops runs several,
+/// one per processor, so that sending replies is not bound to one.
 class ConnectionLoop {
 public:
     struct Options {
@@ -44,21 +47,24 @@ public:
         int maxConnectionsPerAddress = 32; ///< 0: no cap
         int threads = 64;                  ///< the main lane
         int operatorThreads = 2;           ///< the lane of operatorPath's requests
+        int loops = 0;                     ///< connection loops; 0: one per processor, at most 4
         /// Whether a request for `path` is answered on the operators' lane.
         std::function<bool(std::string_view path)> operatorPath;
         /// Answers one request on a lane's thread.
         std::function<FramedReply(const FramedRequest&)> answer;
     };
 
-    ConnectionLoop(Options options, ConnectionRefusals& refusals);
+    /// Every reference must outlive the loop.
+    ConnectionLoop(const Options& options, ConnectionRefusals& refusals, AddressCounts& addresses);
     ~ConnectionLoop();
     ConnectionLoop(const ConnectionLoop&) = delete;
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
-    /// Serves the listening socket `listenFd` until stop(); the requests
-    /// being answered then are answered and their replies sent first. False
-    /// when it could not start.
-    bool run(int listenFd);
+    /// Serves the listening socket `listenFd` until stop(), with requests
+    /// answered on `mainLane` or (operatorPath's) `operatorLane`; the
+    /// requests being answered at a stop are answered and their replies
+    /// sent first. False when it could not start.
+    bool run(int listenFd, WorkerLane& mainLane, WorkerLane& operatorLane);
     /// Ends run(): no connection is accepted any more. Any thread, before or
     /// during run().
     void stop();
@@ -91,8 +97,9 @@ private:
     void beginStop();
     int waitMilliseconds(Clock::time_point now) const;
 
-    Options options_;
+    const Options& options_;
     ConnectionRefusals& refusals_;
+    AddressCounts& addresses_;
     int epoll_ = -1;
     int wake_ = -1;
     int listen_ = -1;
@@ -102,14 +109,13 @@ private:
     bool stopping_ = false;
     std::uint64_t nextId_ = 2;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
-    std::unordered_map<std::string, int> perAddress_;
     std::set<std::pair<Clock::time_point, std::uint64_t>> deadlines_;
     std::mutex completionLock_;
     std::vector<Completion> completions_;
     std::atomic<bool> wakePending_{false};
     std::vector<std::uint64_t> closed_; // closed, forgotten after the events in hand
-    std::unique_ptr<WorkerLane> mainLane_;
-    std::unique_ptr<WorkerLane> operatorLane_;
+    WorkerLane* mainLane_ = nullptr;
+    WorkerLane* operatorLane_ = nullptr;
 };
 
 } // namespace tessaro::server

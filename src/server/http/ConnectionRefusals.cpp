@@ -66,6 +66,7 @@ std::string_view ConnectionRefusals::label(Reason reason)
 void ConnectionRefusals::refused(Reason reason, const std::string& address, std::chrono::steady_clock::time_point now)
 {
     metrics_.countRefusedConnection(label(reason));
+    std::lock_guard lock(mutex_);
     const auto key = std::make_pair(reason, address);
     if (const auto found = lastLogged_.find(key); found != lastLogged_.end()) {
         if (now - found->second < RefusalLogInterval)

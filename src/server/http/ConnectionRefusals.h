@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,7 +28,7 @@ public:
         Malformed,       ///< the request could not be framed
     };
 
-    /// Called from the connection loop's thread alone.
+    /// Any connection loop's thread may report.
     /// Every reason shows in the metrics from the start, with 0.
     ConnectionRefusals(ServiceLog& log, ServiceMetrics& metrics);
 
@@ -39,6 +40,7 @@ public:
 private:
     ServiceLog& log_;
     ServiceMetrics& metrics_;
+    std::mutex mutex_; // guards lastLogged_
     std::map<std::pair<Reason, std::string>, std::chrono::steady_clock::time_point> lastLogged_;
 };
 

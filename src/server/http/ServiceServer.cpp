@@ -1,6 +1,6 @@
 #include "server/http/ServiceServer.h"
 
-#include "server/http/ConnectionLoop.h"
+#include "server/http/ConnectionLoops.h"
 #include "server/http/FeedEncoder.h"
 #include "server/http/HttpEngine.h"
 #include "server/http/LinkConversionReply.h"
@@ -132,7 +132,7 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
         return std::find(OperatorPaths.begin(), OperatorPaths.end(), path) != OperatorPaths.end();
     };
     connections.answer = [this](const FramedRequest& request) { return http_->answer(request); };
-    loop_ = std::make_unique<ConnectionLoop>(std::move(connections), refusals_);
+    loops_ = std::make_unique<ConnectionLoops>(std::move(connections), refusals_);
     installRoutes();
 }
 
@@ -150,14 +150,14 @@ bool ServiceServer::serve()
 {
     if (listener_.fd() < 0)
         return false;
-    const bool served = loop_->run(listener_.fd());
+    const bool served = loops_->run(listener_.fd());
     listener_.close();
     return served;
 }
 
 void ServiceServer::stop()
 {
-    loop_->stop();
+    loops_->stop();
 }
 
 void ServiceServer::installRoutes()

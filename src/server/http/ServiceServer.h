@@ -19,7 +19,7 @@
 
 namespace tessaro::server {
 
-class ConnectionLoop;
+class ConnectionLoops;
 class HttpEngine;
 
 /// Where the parts of the service that work beside the HTTP server (the
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<HttpEngine> http_;
     ListeningSocket listener_;
     ConnectionRefusals refusals_;
-    std::unique_ptr<ConnectionLoop> loop_;
+    std::unique_ptr<ConnectionLoops> loops_;
 };
 
 } // namespace tessaro::server
