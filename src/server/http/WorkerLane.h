@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,12 +28,20 @@ public:
     void finish();
 
 private:
-    void work();
+    struct Sleeper {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+    void work(Sleeper& self);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    // Idle threads, the one idle longest first: a job wakes the one that
+    // went idle last, whose cache is warm, and a light load keeps to a few
+    // threads.
+    std::vector<Sleeper*> idle_;
     bool finishing_ = false;
+    std::vector<std::unique_ptr<Sleeper>> sleepers_;
     std::vector<std::thread> threads_;
 };
 
