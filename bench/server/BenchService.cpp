@@ -133,7 +133,9 @@ std::string benchSettingsText()
 {
     // Port 1 on loopback: connections are refused at once.
     const std::string nowhere = "http://127.0.0.1:1";
-    std::string text = "[Settings]\nRequestsPerMinute=0\n";
+    // Every load client comes from loopback: neither the request rate nor the
+    // connections per address are capped.
+    std::string text = "[Settings]\nRequestsPerMinute=0\nMaxConnectionsPerAddress=0\n";
     for (const char* key :
          {"ShenmezhidemaiHost", "BaicaioHost", "MeidebiHost", "ManmanbuyHost", "ZhizhizhiHost", "JuchaozhiHost",
           "SuggestionHost", "XizhiBaseAddress", "JishidaBaseAddress", "WxPusherBaseAddress"})

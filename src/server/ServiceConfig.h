@@ -54,12 +54,22 @@ struct ServiceConfig {
     /// (ReadingNeedsKey, 0 or 1). Changes always do.
     bool readingNeedsKey = false;
 
-    /// How long an idle kept-alive connection stays open (KeepAliveSeconds).
-    /// A stop waits for idle connections up to this long.
+    /// How long an idle kept-alive connection stays open (KeepAliveSeconds);
+    /// 0 closes each connection after its reply.
     int keepAliveSeconds = 5;
 
-    /// Threads that answer requests (ServiceThreads); each kept-alive
-    /// connection holds one while it is open.
+    // Bounds of a connection, kept before any request reaches a thread that
+    // answers it.
+    int headerSeconds = 5;              ///< HeaderSeconds: request line and headers, in all
+    int bodySeconds = 30;               ///< BodySeconds: the whole body
+    int writeSeconds = 30;              ///< WriteSeconds: a reply that makes no progress
+    std::size_t maxHeaderCount = 100;   ///< MaxHeaderCount: header lines of one request
+    std::size_t maxHeaderBytes = 32768; ///< MaxHeaderBytes: header lines of one request together
+    int maxConnectionsPerAddress = 32;  ///< MaxConnectionsPerAddress: open at once; 0: no cap
+
+    /// Threads that answer requests (ServiceThreads). A connection holds
+    /// one only while its complete request is being answered; health and
+    /// metrics are answered by threads of their own.
     int threads = 64;
 
     /// How long a claimed keyword is held by a scraper that stopped renewing

@@ -206,8 +206,10 @@ int runService(const ServiceCommandLine& line, const std::filesystem::path& data
     ServiceServer server(*store, log, clock, std::move(options));
     const int port = server.bind(line.listenHost, line.listenPort);
     if (port == 0) {
-        log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort)
-                  + " (the address is in use or not this machine's); not starting");
+        // A port another process listens on is refused here (the listener
+        // never shares a port), and the service ends with a failure.
+        log.error("cannot listen on " + line.listenHost + ":" + std::to_string(line.listenPort) + ": "
+                  + server.bindError());
         return ExitFailed;
     }
     const bool v6 = line.listenHost.find(':') != std::string::npos;

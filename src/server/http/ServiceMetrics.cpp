@@ -115,6 +115,23 @@ void ServiceMetrics::countMonitorLook()
     ++monitorLooks_;
 }
 
+void ServiceMetrics::countRefusedConnection(std::string_view reason, std::uint64_t count)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = refusedConnections_.find(reason);
+    if (found == refusedConnections_.end())
+        refusedConnections_.emplace(std::string(reason), count);
+    else
+        found->second += count;
+}
+
+std::uint64_t ServiceMetrics::refusedConnections(std::string_view reason) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = refusedConnections_.find(reason);
+    return found == refusedConnections_.end() ? 0 : found->second;
+}
+
 std::uint64_t ServiceMetrics::requests(std::string_view endpoint, int status) const
 {
     std::lock_guard lock(mutex_);
@@ -166,6 +183,15 @@ std::string ServiceMetrics::exposition(const Gauges& gauges) const
             out.append(std::to_string(health.failureStreak)).append("\n");
         }
         writeGauge(out, "tessaro_leases_held", "Keyword leases this process holds now.", leases_);
+
+        out.append("# HELP tessaro_connections_refused_total Connections refused or cut off before their request "
+                   "was answered, by reason.\n# TYPE tessaro_connections_refused_total counter\n");
+        for (const auto& [reason, count] : refusedConnections_)
+            out.append("tessaro_connections_refused_total{reason=\"")
+                .append(labelValue(reason))
+                .append("\"} ")
+                .append(std::to_string(count))
+                .append("\n");
     }
     writeHelp(out, "tessaro_build_info", "gauge", "The running build: its version.");
     out.append("tessaro_build_info{version=\"").append(labelValue(version_)).append("\"} 1\n");

@@ -40,6 +40,10 @@ public:
     void setSiteHealth(std::string_view site, std::int64_t lastSuccessMs, int failureStreak);
     /// This process took (+1) or handed back (-1) a keyword lease.
     void countLeases(int change);
+    /// A connection was refused or cut off before its request was answered,
+    /// for `reason` (one of a fixed set, see ConnectionRefusals); a count of
+    /// 0 makes the reason show with 0.
+    void countRefusedConnection(std::string_view reason, std::uint64_t count = 1);
 
     /// The gauges read from the store and the feed at the time of a scrape.
     struct Gauges {
@@ -55,6 +59,8 @@ public:
 
     /// How often `endpoint` was answered with `status` so far.
     std::uint64_t requests(std::string_view endpoint, int status) const;
+    /// How many connections were refused for `reason` so far.
+    std::uint64_t refusedConnections(std::string_view reason) const;
 
 private:
     using Labels = std::pair<std::string, std::string>;
@@ -77,6 +83,7 @@ private:
     std::map<std::string, Health> siteHealth_;
     std::uint64_t monitorLooks_ = 0;
     std::int64_t leases_ = 0;
+    std::map<std::string, std::uint64_t, std::less<>> refusedConnections_;
 };
 
 } // namespace tessaro::server

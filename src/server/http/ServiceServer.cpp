@@ -1,6 +1,8 @@
 #include "server/http/ServiceServer.h"
 
+#include "server/http/ConnectionLoops.h"
 #include "server/http/FeedEncoder.h"
+#include "server/http/HttpEngine.h"
 #include "server/http/LinkConversionReply.h"
 #include "server/http/PriceHistoryReply.h"
 #include "server/http/QueryText.h"
@@ -13,6 +15,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -28,8 +31,9 @@ using E = client::ServiceEndpoints;
 
 constexpr const char* TextType = "text/plain; charset=utf-8";
 constexpr const char* PageType = "text/html; charset=utf-8";
-// How long a connection that will not be kept waits for its one request.
-constexpr time_t FirstRequestSeconds = 5;
+// The requests answered on the operators' lane, which no slow handler can fill.
+constexpr std::array<std::string_view, 3> OperatorPaths = {"/healthz", "/readyz", "/metrics"};
+constexpr int OperatorThreads = 2;
 
 // Endpoint labels of the metrics; a fixed set, so that requests for
 // arbitrary paths cannot make the metrics grow.
@@ -147,25 +151,32 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
     , rate_(options_.config.requestsPerMinute)
     , live_(std::make_shared<const ServiceConfig>(options_.config))
     , access_(store, clock, options_.access)
-    , http_(std::make_unique<httplib::Server>())
+    , http_(std::make_unique<HttpEngine>())
+    , refusals_(log, metrics_)
 {
-    const int threads = options_.config.threads;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http_->set_payload_max_length(options_.config.maxBodyBytes);
-    // Monitoring clients come back every minute; benchmarks and proxies
-    // keep many requests on one connection. The library waits for a
-    // connection's first request as long as for a kept one's next: with
-    // KeepAliveSeconds=0 (keep none) that wait would be nothing, and every
-    // connection whose request was not already in when a worker took it
-    // would be closed unanswered. So that setting waits the read time-out
-    // for the one request and closes after its reply ("Connection: close").
-    const bool keepConnections = options_.config.keepAliveSeconds > 0;
-    http_->set_keep_alive_max_count(keepConnections ? 1000 : 1);
-    http_->set_keep_alive_timeout(keepConnections ? options_.config.keepAliveSeconds : FirstRequestSeconds);
-    // A reply goes out as two writes, the head and then the body: with
-    // Nagle's algorithm the body waits for the peer to acknowledge the head,
-    // which a client delays, and a kept-alive connection stalls on each reply.
-    http_->set_tcp_nodelay(true);
+    const ServiceConfig& config = options_.config;
+    http_->set_payload_max_length(config.maxBodyBytes);
+    // Only the Keep-Alive header of a reply reads these; the connection loop
+    // keeps the connections.
+    http_->set_keep_alive_max_count(1000);
+    http_->set_keep_alive_timeout(config.keepAliveSeconds);
+
+    ConnectionLoop::Options connections;
+    connections.limits.maxHeaderBytes = config.maxHeaderBytes;
+    connections.limits.maxHeaderCount = config.maxHeaderCount;
+    connections.limits.maxBodyBytes = config.maxBodyBytes;
+    connections.headerTime = std::chrono::seconds(config.headerSeconds);
+    connections.bodyTime = std::chrono::seconds(config.bodySeconds);
+    connections.writeTime = std::chrono::seconds(config.writeSeconds);
+    connections.keepAliveTime = std::chrono::seconds(config.keepAliveSeconds);
+    connections.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    connections.threads = config.threads;
+    connections.operatorThreads = OperatorThreads;
+    connections.operatorPath = [](std::string_view path) {
+        return std::find(OperatorPaths.begin(), OperatorPaths.end(), path) != OperatorPaths.end();
+    };
+    connections.answer = [this](const FramedRequest& request) { return http_->answer(request); };
+    loops_ = std::make_unique<ConnectionLoops>(std::move(connections), refusals_);
     installRoutes();
 }
 
@@ -176,44 +187,21 @@ ServiceServer::~ServiceServer()
 
 int ServiceServer::bind(const std::string& host, int port)
 {
-    if (port == 0)
-        return std::max(0, http_->bind_to_any_port(host));
-    return http_->bind_to_port(host, port) ? port : 0;
+    return listener_.open(host, port);
 }
 
 bool ServiceServer::serve()
 {
-    {
-        std::lock_guard lock(stateLock_);
-        if (stopRequested_)
-            return true;
-        serving_ = true;
-    }
-    const bool served = http_->listen_after_bind();
-    std::lock_guard lock(stateLock_);
-    serving_ = false;
-    return served || stopRequested_;
+    if (listener_.fd() < 0)
+        return false;
+    const bool served = loops_->run(listener_.fd());
+    listener_.close();
+    return served;
 }
 
 void ServiceServer::stop()
 {
-    {
-        std::lock_guard lock(stateLock_);
-        stopRequested_ = true;
-        if (!serving_)
-            return;
-    }
-    // serve() has begun but the listener may not run yet, and the library
-    // ignores a stop before that.
-    while (!http_->is_running()) {
-        {
-            std::lock_guard lock(stateLock_);
-            if (!serving_)
-                return;
-        }
-        std::this_thread::yield();
-    }
-    http_->stop();
+    loops_->stop();
 }
 
 void ServiceServer::reconfigure(const ServiceConfig& config)

@@ -4,7 +4,9 @@
 #include "server/ServiceConfig.h"
 #include "server/ServiceLog.h"
 #include "server/http/AccessCheck.h"
+#include "server/http/ConnectionRefusals.h"
 #include "server/http/FeedCache.h"
+#include "server/http/ListeningSocket.h"
 #include "server/http/RequestRate.h"
 #include "server/http/ServiceMetrics.h"
 #include "server/store/ServiceStore.h"
@@ -24,6 +26,9 @@ struct Response;
 } // namespace httplib
 
 namespace tessaro::server {
+
+class ConnectionLoops;
+class HttpEngine;
 
 /// Where the parts of the service that work beside the HTTP server (the
 /// scrape scheduler, the server-side monitoring) hook in. Every hook may be
@@ -56,7 +61,10 @@ struct ServiceHooks {
 /// trusted proxy the client is the forwarded address. Requests are bounded by the
 /// configuration (body, field and line sizes, rules per machine id,
 /// requests per client per minute); a request that breaks a bound or has no
-/// readable form gets a 4xx reply and changes nothing.
+/// readable form gets a 4xx reply and changes nothing. Connections are
+/// bounded before a request reaches a route (ConnectionLoop): connections
+/// per address, the time and size of the head and the body, the time to
+/// take a reply; the operators' requests are answered by threads of their own.
 class ServiceServer {
 public:
     struct Options {
@@ -76,8 +84,10 @@ public:
     ServiceServer& operator=(const ServiceServer&) = delete;
 
     /// Binds the listening socket: `port` 0 takes a free one. The port bound,
-    /// or 0 when the address cannot be bound.
+    /// or 0 when the address cannot be bound (an address in use included);
+    /// bindError() then says why.
     int bind(const std::string& host, int port);
+    const std::string& bindError() const { return listener_.error(); }
     /// Serves on the bound socket until stop(); requests in flight are
     /// finished before it returns. False when it could not serve.
     bool serve();
@@ -120,10 +130,10 @@ private:
     std::atomic<bool> scrapedOnce_ = false;
     std::atomic<bool> lastReady_ = true; // a change of readiness is logged once
     AccessCheck access_;
-    std::unique_ptr<httplib::Server> http_;
-    std::mutex stateLock_; // guards the two flags below
-    bool serving_ = false;
-    bool stopRequested_ = false;
+    std::unique_ptr<HttpEngine> http_;
+    ListeningSocket listener_;
+    ConnectionRefusals refusals_;
+    std::unique_ptr<ConnectionLoops> loops_;
 };
 
 } // namespace tessaro::server
