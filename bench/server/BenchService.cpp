@@ -153,8 +153,8 @@ std::string fillStore(const std::filesystem::path& dataDirectory, const std::vec
     constexpr std::size_t Batch = 100;
     // Seen over the last hours, a minute a batch: the service deletes deals
     // older than their retention when it starts.
-    const auto wallNow = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto wallNow =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     StoreTime now = wallNow.count() - static_cast<StoreTime>((deals.size() / Batch + 1) * 60'000);
     for (std::size_t first = 0; first < deals.size(); first += Batch) {
         const auto end = deals.begin() + static_cast<std::ptrdiff_t>(std::min(deals.size(), first + Batch));

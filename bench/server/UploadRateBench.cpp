@@ -104,8 +104,8 @@ double uploadRate(int stored, const Options& options)
         const std::string body = uploadBody("upload-" + std::to_string(uploads), rules);
         const httplib::Result result = client.Post(path, body, "application/x-www-form-urlencoded");
         if (!result || result->status != 200) {
-            std::cerr << "upload refused: " << (result ? std::to_string(result->status) + " " + result->body : "no reply")
-                      << "\n";
+            std::cerr << "upload refused: "
+                      << (result ? std::to_string(result->status) + " " + result->body : "no reply") << "\n";
             return -1;
         }
         ++uploads;

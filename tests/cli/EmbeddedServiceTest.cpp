@@ -101,8 +101,8 @@ protected:
         const auto seeded = store();
         ASSERT_TRUE(seeded);
         // Seen now: the service deletes deals older than their retention.
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::system_clock::now().time_since_epoch());
+        const auto now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
         ASSERT_TRUE(seeded->addDeals({deal("1", "苹果 15"), deal("2", "华为 手机")}, now.count()).ok());
     }
 

@@ -258,7 +258,7 @@ TEST(ConnectionBounds, HealthAndMetricsAnswerWhileEveryWorkerWaitsInAHandler)
     tessaro::test::Gate gate;
     std::atomic<int> waiting = 0;
     ServiceHooks hooks;
-    hooks.beforeFeed = [&] {
+    hooks.beforeFeed = [&](const std::string&) {
         ++waiting;
         gate.hold();
     };

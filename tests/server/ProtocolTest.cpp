@@ -390,7 +390,9 @@ TEST(FeedbackBoundsTest, FeedbackIsBoundedPerAddressAndKeptFreeOfControlBytes)
     };
     // An escape sequence, a bell, a carriage return and a C1 control: kept
     // as visible text; the lines, the tab and the Chinese text stay whole.
-    EXPECT_EQ(send("清屏\x1b[2J\a第二\r行\n\t\xc2\x9b" "31m好"), 200);
+    EXPECT_EQ(send("清屏\x1b[2J\a第二\r行\n\t\xc2\x9b"
+                   "31m好"),
+              200);
     EXPECT_EQ(send("second"), 200);
     const util::DataReply refused =
         util::fetchData(service.root() + std::string(client::ServiceEndpoints::feedback) + "?nr=third", keyed);

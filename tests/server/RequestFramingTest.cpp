@@ -99,8 +99,9 @@ TEST(RequestFraming, AChunkedBodyReachesTheRouteDecoded)
            << Upload.substr(0, half) << "\r\n"
            << (Upload.size() - half) << "\r\n"
            << Upload.substr(half) << "\r\n0\r\nX-Trailer: dropped\r\n\r\n";
-    ASSERT_TRUE(client.send("POST /corvella/scjk.php HTTP/1.1\r\nHost: t\r\nContent-Type: "
-                            "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
+    ASSERT_TRUE(client.send("POST /corvella/scjk.php HTTP/1.1\r\nHost: t\r\n" + service.authorization()
+                            + "\r\nContent-Type: "
+                              "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
                             + chunks.str()));
     const std::string reply = client.read(3s);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
@@ -118,8 +119,9 @@ TEST(RequestFraming, ContinueIsAnsweredBeforeTheBodyAndATooLargeOneIsRefusedUnre
     ASSERT_TRUE(service.running());
 
     RawConnection client("127.0.0.2", service.port());
-    ASSERT_TRUE(client.send("POST /corvella/scjk.php HTTP/1.1\r\nHost: t\r\nContent-Type: "
-                            "application/x-www-form-urlencoded\r\nExpect: 100-continue\r\nContent-Length: "
+    ASSERT_TRUE(client.send("POST /corvella/scjk.php HTTP/1.1\r\nHost: t\r\n" + service.authorization()
+                            + "\r\nContent-Type: "
+                              "application/x-www-form-urlencoded\r\nExpect: 100-continue\r\nContent-Length: "
                             + std::to_string(Upload.size()) + "\r\n\r\n"));
     EXPECT_EQ(client.readUntil("\r\n\r\n", 3s), "HTTP/1.1 100 Continue\r\n\r\n");
     ASSERT_TRUE(client.send(Upload));

@@ -104,8 +104,10 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
-                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    hooks.rulesUploaded =
+        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
+            return current->queueRules(machineId, rules, client);
+        };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -152,8 +154,10 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
-                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    hooks.rulesUploaded =
+        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
+            return current->queueRules(machineId, rules, client);
+        };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), ""));
@@ -202,8 +206,10 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
-                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    hooks.rulesUploaded =
+        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
+            return current->queueRules(machineId, rules, client);
+        };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "奶粉")));
@@ -424,8 +430,10 @@ TEST_F(ScrapeSchedulerTest, AnUploadOfManyNewWordsHoldsOnlyItsOwnClientsFeed)
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
-                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    hooks.rulesUploaded =
+        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
+            return current->queueRules(machineId, rules, client);
+        };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -447,8 +455,9 @@ TEST_F(ScrapeSchedulerTest, AnUploadOfManyNewWordsHoldsOnlyItsOwnClientsFeed)
     hooks.beforeFeed("192.0.2.7");
     // The uploader's own feed waits, until the first-scrape wait has passed.
     std::string feedBody;
-    std::jthread uploaderFeed(
-        [&] { feedBody = util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body); });
+    std::jthread uploaderFeed([&] {
+        feedBody = util::utf8ToText(util::fetchData(service.root() + "/corvella/hqxsj.php").body);
+    });
     // The scrape's lease renewal and the uploader's feed wait on the clock.
     ASSERT_TRUE(clock.awaitWaiters(2));
     EXPECT_TRUE(feedBody.empty());
@@ -465,8 +474,10 @@ TEST_F(ScrapeSchedulerTest, AnUploadPastTheScrapeQueuesBoundIsRefusedAndChangesN
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::vector<StoredRule>& rules,
-                                     const std::string& client) { return current->queueRules(machineId, rules, client); };
+    hooks.rulesUploaded =
+        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
+            return current->queueRules(machineId, rules, client);
+        };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "奶粉"));
@@ -521,8 +532,7 @@ TEST_F(ScrapeSchedulerTest, AScrapeWhoseDealsCannotBeStoredCountsAsFailed)
     EXPECT_NE(logText.str().find("site Baicaio scraped \"纸尿裤\" but its"), std::string::npos) << logText.str();
     // The sites answered: their health is good, only the store failed.
     EXPECT_NE(metrics.find("tessaro_site_consecutive_failures{site=\"Baicaio\"} 0"), std::string::npos) << metrics;
-    EXPECT_EQ(metrics.find("tessaro_site_last_success_seconds{site=\"Baicaio\"} 0\n"), std::string::npos)
-        << metrics;
+    EXPECT_EQ(metrics.find("tessaro_site_last_success_seconds{site=\"Baicaio\"} 0\n"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("tessaro_leases_held 0\n"), std::string::npos) << metrics;
 }
 

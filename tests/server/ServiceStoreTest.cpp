@@ -629,9 +629,9 @@ TYPED_TEST(ServiceStoreTest, RetentionDeletesOldRecordsInBatchesAndKeepsAPushedD
     StoreRetention retention(store, log, clock, options);
     const StoreRetention::Swept swept = retention.sweepOnce();
     EXPECT_FALSE(swept.storeFailed) << logText.str();
-    EXPECT_EQ(swept.pushes, 1);   // the one sent on the first day
-    EXPECT_EQ(swept.deals, 4);    // deal 0 stays: a push of day 50 names it
-    EXPECT_EQ(swept.prices, 0);   // within 400 days
+    EXPECT_EQ(swept.pushes, 1); // the one sent on the first day
+    EXPECT_EQ(swept.deals, 4);  // deal 0 stays: a push of day 50 names it
+    EXPECT_EQ(swept.prices, 0); // within 400 days
     EXPECT_EQ(swept.feedback, 1);
     const auto deals = store.newestDeals(10);
     ASSERT_TRUE(deals);
@@ -649,8 +649,7 @@ TYPED_TEST(ServiceStoreTest, RetentionDeletesOldRecordsInBatchesAndKeepsAPushedD
     EXPECT_TRUE(store.priceHistory("jd:0", 0)->empty());
     EXPECT_EQ(store.priceHistory("jd:9", 0)->size(), 1u);
     EXPECT_GT(store.sizeBytes().value(), 0);
-    EXPECT_NE(logText.str().find("retention: 4 deals older than 90 days deleted"), std::string::npos)
-        << logText.str();
+    EXPECT_NE(logText.str().find("retention: 4 deals older than 90 days deleted"), std::string::npos) << logText.str();
 }
 
 TYPED_TEST(ServiceStoreTest, ReopeningKeepsEverything)

@@ -1,6 +1,7 @@
 #include "server/http/HttpEngine.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace tessaro::server {
@@ -31,6 +32,15 @@ bool replyEndsConnection(std::string_view reply)
 }
 
 } // namespace
+
+HttpEngine::HttpEngine()
+{
+    // The library takes a server without a listening socket for one that
+    // is shutting down, and then ends a reply made by a content provider
+    // (a release file) before its first byte. This server never listens on
+    // a socket of its own; a value that names no socket says that it runs.
+    svr_sock_ = std::numeric_limits<int>::max();
+}
 
 FramedReply HttpEngine::answer(const FramedRequest& request)
 {

@@ -30,6 +30,8 @@ struct FramedReply {
 /// its own.
 class HttpEngine : public httplib::Server {
 public:
+    HttpEngine();
+
     /// Runs the routes for `request` on the calling thread.
     FramedReply answer(const FramedRequest& request);
 };

@@ -62,7 +62,9 @@ std::string number(double value)
 
 } // namespace
 
-ServiceMetrics::ServiceMetrics(std::string version) : version_(std::move(version)) {}
+ServiceMetrics::ServiceMetrics(std::string version) : version_(std::move(version))
+{
+}
 
 void ServiceMetrics::timeRequest(std::string_view endpoint, std::chrono::nanoseconds duration)
 {
@@ -200,8 +202,8 @@ std::string ServiceMetrics::exposition(const Gauges& gauges) const
     writeGauge(out, "tessaro_feed_deals", "Deals in the feed served now.", gauges.feedDeals);
     writeGauge(out, "tessaro_rules_stored", "Uploaded rules kept in the store.", gauges.rulesStored);
     writeGauge(out, "tessaro_machines", "Machine ids with uploaded rules.", gauges.machines);
-    writeGauge(out, "tessaro_store_bytes",
-               "The store's size on disk (the SQLite file, or the PostgreSQL database).", gauges.storeBytes);
+    writeGauge(out, "tessaro_store_bytes", "The store's size on disk (the SQLite file, or the PostgreSQL database).",
+               gauges.storeBytes);
     return out;
 }
 

@@ -344,93 +344,93 @@ void ServiceServer::installRoutes()
     for (std::string_view path : {E::linkConversionFallback, E::backupLinkConversion})
         http.Get(std::string(path), convert);
 
-    const auto upload =
-        [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
-            const std::shared_ptr<const ServiceConfig> config = this->config();
-            const std::size_t bound = config->maxBodyBytes;
-            std::string body;
-            bool tooLarge = false;
-            const bool received = reader([&](const char* data, std::size_t length) {
-                if (body.size() + length > bound) {
-                    tooLarge = true;
-                    return false;
-                }
-                body.append(data, length);
-                return true;
-            });
-            // The library refuses a declared length over the bound itself (413)
-            // before any byte is read; a chunked body is counted here.
-            if (tooLarge || (!received && response.status == 413)) {
-                refuse(response, 413, "the body is larger than " + std::to_string(bound) + " bytes");
+    const auto upload = [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+        const std::shared_ptr<const ServiceConfig> config = this->config();
+        const std::size_t bound = config->maxBodyBytes;
+        std::string body;
+        bool tooLarge = false;
+        const bool received = reader([&](const char* data, std::size_t length) {
+            if (body.size() + length > bound) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        // The library refuses a declared length over the bound itself (413)
+        // before any byte is read; a chunked body is counted here.
+        if (tooLarge || (!received && response.status == 413)) {
+            refuse(response, 413, "the body is larger than " + std::to_string(bound) + " bytes");
+            return;
+        }
+        if (!received) {
+            refuse(response, 400, "the body could not be read");
+            return;
+        }
+        const AccessVerdict access = access_.check(request.get_header_value("Authorization"), false);
+        if (!access.granted()) {
+            log_.warning("rule upload from " + clientAddress(request) + " refused: " + access.refusal());
+            refuseAccess(response, access);
+            return;
+        }
+        auto read = readRuleUpload(body, *config);
+        if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
+            log_.warning("rule upload from " + clientAddress(request) + " refused: " + refusal->reason);
+            refuse(response, 400, refusal->reason);
+            return;
+        }
+        const RuleUpload& rules = std::get<RuleUpload>(read);
+        // Another key's machine id is refused before its words reach the
+        // scrape queue.
+        if (const auto owner = store_.machineOwner(rules.machineId); owner && *owner && **owner != access.keyName) {
+            log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
+                         + " refused: another key holds that machine id");
+            refuse(response, 403, "another access key holds this machine id's rules");
+            return;
+        }
+        if (options_.hooks.rulesUploaded) {
+            if (const std::string refused =
+                    options_.hooks.rulesUploaded(rules.machineId, rules.rules, clientAddress(request));
+                !refused.empty()) {
+                refuse(response, 409, refused);
                 return;
             }
-            if (!received) {
-                refuse(response, 400, "the body could not be read");
-                return;
-            }
-            const AccessVerdict access = access_.check(request.get_header_value("Authorization"), false);
-            if (!access.granted()) {
-                log_.warning("rule upload from " + clientAddress(request) + " refused: " + access.refusal());
-                refuseAccess(response, access);
-                return;
-            }
-            auto read = readRuleUpload(body, *config);
-            if (const auto* refusal = std::get_if<UploadRefusal>(&read)) {
-                log_.warning("rule upload from " + clientAddress(request) + " refused: " + refusal->reason);
-                refuse(response, 400, refusal->reason);
-                return;
-            }
-            const RuleUpload& rules = std::get<RuleUpload>(read);
-            // Another key's machine id is refused before its words reach the
-            // scrape queue.
-            if (const auto owner = store_.machineOwner(rules.machineId); owner && *owner && **owner != access.keyName) {
-                log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
-                             + " refused: another key holds that machine id");
-                refuse(response, 403, "another access key holds this machine id's rules");
-                return;
-            }
-            if (options_.hooks.rulesUploaded) {
-                if (const std::string refused =
-                        options_.hooks.rulesUploaded(rules.machineId, rules.rules, clientAddress(request));
-                    !refused.empty()) {
-                    refuse(response, 409, refused);
-                    return;
-                }
-            }
-            const StoreResult<RulesChange> saved =
-                store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey, rules.rules,
-                                         clock_.now());
-            // A refused change takes the words it queued back: the machine id's
-            // stored rules name the words it is scraped for.
-            if ((!saved || *saved != RulesChange::Replaced) && options_.hooks.rulesUploaded) {
-                if (const auto stored = store_.rulesOf(rules.machineId))
-                    options_.hooks.rulesUploaded(rules.machineId, *stored, clientAddress(request));
-            }
-            if (!saved) {
-                log_.error("rule upload not stored: " + saved.error());
-                refuse(response, 503, "the store does not answer");
-                return;
-            }
-            if (*saved == RulesChange::OwnedByAnother) {
-                log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
-                             + " refused: another key holds that machine id");
-                refuse(response, 403, "another access key holds this machine id's rules");
-                return;
-            }
-            if (*saved == RulesChange::TooManyMachines) {
-                const std::string bound = std::to_string(config->maxMachinesPerKey);
-                log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
-                             + " refused: the key holds " + bound + " machine ids already");
-                refuse(response, 403, "this access key holds " + bound + " machine ids already");
-                return;
-            }
-            log_.info("machine " + rules.machineId + " (key " + access.keyName + ") uploaded "
-                      + std::to_string(rules.rules.size()) + " rules (" + std::to_string(rules.skippedLines)
-                      + " lines skipped)");
-            if (options_.hooks.rulesReplaced)
-                options_.hooks.rulesReplaced(rules.machineId, rules.rules);
-            response.set_content(ruleUploadReply(rules), PageType);
-        };
+        }
+        const StoreResult<RulesChange> saved =
+            store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey, rules.rules,
+                                     clock_.now());
+        // A refused change takes the words it queued back: the machine id's
+        // stored rules name the words it is scraped for.
+        if ((!saved || *saved != RulesChange::Replaced) && options_.hooks.rulesUploaded) {
+            if (const auto stored = store_.rulesOf(rules.machineId))
+                options_.hooks.rulesUploaded(rules.machineId, *stored, clientAddress(request));
+        }
+        if (!saved) {
+            log_.error("rule upload not stored: " + saved.error());
+            refuse(response, 503, "the store does not answer");
+            return;
+        }
+        if (*saved == RulesChange::OwnedByAnother) {
+            log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
+                         + " refused: another key holds that machine id");
+            refuse(response, 403, "another access key holds this machine id's rules");
+            return;
+        }
+        if (*saved == RulesChange::TooManyMachines) {
+            const std::string bound = std::to_string(config->maxMachinesPerKey);
+            log_.warning("rule upload for machine " + rules.machineId + " with key " + access.keyName
+                         + " refused: the key holds " + bound + " machine ids already");
+            refuse(response, 403, "this access key holds " + bound + " machine ids already");
+            return;
+        }
+        log_.info("machine " + rules.machineId + " (key " + access.keyName + ") uploaded "
+                  + std::to_string(rules.rules.size()) + " rules (" + std::to_string(rules.skippedLines)
+                  + " lines skipped)");
+        if (options_.hooks.rulesReplaced)
+            options_.hooks.rulesReplaced(rules.machineId, rules.rules);
+        response.set_content(ruleUploadReply(rules), PageType);
+    };
     const auto uploadByGet = [](const httplib::Request&, httplib::Response& response) {
         response.set_header("Allow", "POST");
         refuse(response, 405, "rules are uploaded with POST");

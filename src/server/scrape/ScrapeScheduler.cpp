@@ -202,8 +202,8 @@ std::string ScrapeScheduler::queueRules(const std::string& machineId, const std:
     }
     if (queued->refused) {
         log_.warning("rule upload of machine " + machineId + " refused: the scrape queue holds "
-                     + std::to_string(queued->known) + " words with it, more than MaxQueuedWords="
-                     + std::to_string(options_.maxQueuedWords));
+                     + std::to_string(queued->known)
+                     + " words with it, more than MaxQueuedWords=" + std::to_string(options_.maxQueuedWords));
         return "the service scrapes at most " + std::to_string(options_.maxQueuedWords)
              + " words and this upload's new words do not fit";
     }

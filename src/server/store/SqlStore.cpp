@@ -83,7 +83,8 @@ RetainedRows retainedRows(Retained kind)
     switch (kind) {
     case Retained::Deals:
         // A kept push names its deal: the deal stays until the push goes.
-        return {"deals", "first_seen < ? AND NOT EXISTS (SELECT 1 FROM pushes WHERE pushes.deal_key = deals.deal_key)"};
+        return {"deals",
+                "first_seen < ? AND NOT EXISTS (SELECT 1 FROM pushes WHERE pushes.deal_key = deals.deal_key)"};
     case Retained::Pushes:
         return {"pushes", "sent_at < ?"};
     case Retained::Prices:
@@ -792,10 +793,10 @@ StoreResult<std::int64_t> SqlStore::pruneOlderThan(Retained kind, StoreTime befo
 {
     const RetainedRows rows = retainedRows(kind);
     const std::string rowId(dialect_.rowId);
-    const std::string statement = "DELETE FROM " + std::string(rows.table) + " WHERE "
-                                + std::string(dialect_.rowsInHead) + "SELECT " + rowId + " FROM "
-                                + std::string(rows.table) + " WHERE " + std::string(rows.olderThan) + " LIMIT ?"
-                                + std::string(dialect_.rowsInTail);
+    const std::string statement =
+        "DELETE FROM " + std::string(rows.table) + " WHERE " + std::string(dialect_.rowsInHead) + "SELECT " + rowId
+        + " FROM " + std::string(rows.table) + " WHERE " + std::string(rows.olderThan) + " LIMIT ?"
+        + std::string(dialect_.rowsInTail);
     return changeRows(statement, {before, std::max(1, batch)}, "delete old records");
 }
 

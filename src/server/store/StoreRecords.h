@@ -129,9 +129,9 @@ enum class Retained {
 
 /// What became of the words one owner's rules name (ServiceStore::setOwnerWords).
 struct OwnerWords {
-    bool refused = false;  ///< the store would hold more words than allowed: nothing changed
-    std::int64_t known = 0; ///< the words the store holds now (with the refused ones, when refused)
-    std::int64_t added = 0; ///< words new to the store
+    bool refused = false;     ///< the store would hold more words than allowed: nothing changed
+    std::int64_t known = 0;   ///< the words the store holds now (with the refused ones, when refused)
+    std::int64_t added = 0;   ///< words new to the store
     std::int64_t dropped = 0; ///< words no owner names any more, forgotten
     /// Of the words given, those never scraped yet (in the order given).
     std::vector<std::string> unscraped;

@@ -90,10 +90,7 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
     static_assert(CurrentSchemaVersion == 5, "add the upgrade step of the new version here");
-    return {std::move(v1),
-            std::string(PricesV2),
-            std::string(TargetPushesV3),
-            std::string(AccessKeysV4),
+    return {std::move(v1), std::string(PricesV2), std::string(TargetPushesV3), std::string(AccessKeysV4),
             std::string(OwnersV5)};
 }
 

@@ -106,9 +106,11 @@ inline constexpr std::string_view ForgetTargetPushes = "DELETE FROM target_pushe
 
 inline constexpr std::string_view InsertFeedback =
     "INSERT INTO feedback (text, machine_id, app_version, received, client) VALUES (?, ?, ?, ?, ?)";
-inline constexpr std::string_view LatestFeedback = "SELECT text, machine_id, app_version, received, client"
-                                                   " FROM feedback ORDER BY received DESC, id DESC LIMIT ?";
-inline constexpr std::string_view FeedbackOfClient = "SELECT COUNT(*) FROM feedback WHERE client = ? AND received >= ?";
+inline constexpr std::string_view LatestFeedback =
+    "SELECT text, machine_id, app_version, received, client"
+    " FROM feedback ORDER BY received DESC, id DESC LIMIT ?";
+inline constexpr std::string_view FeedbackOfClient =
+    "SELECT COUNT(*) FROM feedback WHERE client = ? AND received >= ?";
 inline constexpr std::string_view FeedbackCount = "SELECT COUNT(*) FROM feedback";
 
 inline constexpr std::string_view SaveSiteHealth =
