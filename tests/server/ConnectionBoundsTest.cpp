@@ -3,6 +3,7 @@
 #include "RawConnection.h"
 #include "RunningService.h"
 
+#include "server/ProxyTrust.h"
 #include "server/http/ReleaseManifest.h"
 
 #include "support/BuiltPrograms.h"
@@ -226,6 +227,36 @@ TEST(ConnectionBounds, PerAddressCapRefusesPastItWhileAnotherAddressIsServed)
         << metrics->body;
     EXPECT_NE(metrics->body.find("\ntessaro_connections_refused_total{reason=\"body-timeout\"} 0\n"),
               std::string::npos);
+}
+
+// A trusted reverse proxy carries every client's connections from its one
+// address: the cap does not hold it, and still holds everyone else.
+TEST(ConnectionBounds, ATrustedProxyIsNotHeldByThePerAddressCap)
+{
+    ServiceConfig config;
+    config.maxConnectionsPerAddress = 2;
+    config.headerSeconds = 30;
+    config.trustedProxies = *ProxyTrust::parse("127.0.0.4");
+    RunningService service(config);
+    ASSERT_TRUE(service.running());
+
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 4; ++i)
+        held.push_back(std::make_unique<RawConnection>("127.0.0.4", service.port()));
+    std::this_thread::sleep_for(200ms);
+    RawConnection proxied("127.0.0.4", service.port());
+    proxied.send("GET /healthz HTTP/1.1\r\nHost: t\r\nX-Forwarded-For: 192.0.2.7\r\n\r\n");
+    EXPECT_TRUE(proxied.readUntil("\r\n", 2s).starts_with("HTTP/1.1 200"));
+    EXPECT_EQ(service.server().metrics().refusedConnections("per-address-cap"), 0u);
+
+    std::vector<std::unique_ptr<RawConnection>> others;
+    for (int i = 0; i < 2; ++i)
+        others.push_back(std::make_unique<RawConnection>("127.0.0.5", service.port()));
+    std::this_thread::sleep_for(200ms);
+    RawConnection third("127.0.0.5", service.port());
+    third.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_FALSE(third.read(2s).starts_with("HTTP/1.1 200"));
+    EXPECT_EQ(service.server().metrics().refusedConnections("per-address-cap"), 1u);
 }
 
 TEST(ConnectionBounds, AClientThatDoesNotTakeItsReplyIsCutOffAtTheWriteDeadline)

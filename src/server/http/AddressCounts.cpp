@@ -6,7 +6,7 @@ bool AddressCounts::admit(const std::string& address)
 {
     std::lock_guard lock(mutex_);
     int& open = open_[address];
-    if (cap_ > 0 && open >= cap_)
+    if (cap_ > 0 && open >= cap_ && !(uncapped_ && uncapped_(address)))
         return false;
     ++open;
     return true;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tessaro::server {
@@ -10,8 +12,12 @@ namespace tessaro::server {
 /// loop, against a cap.
 class AddressCounts {
 public:
+    /// Whether connections from an address go uncapped: a trusted reverse
+    /// proxy carries every client's connections from its one address.
+    using Uncapped = std::function<bool(std::string_view address)>;
+
     /// `cap` 0: no cap.
-    explicit AddressCounts(int cap) : cap_(cap) {}
+    explicit AddressCounts(int cap, Uncapped uncapped = {}) : cap_(cap), uncapped_(std::move(uncapped)) {}
 
     /// Counts one more connection from `address`; false (and not counted)
     /// when the cap is reached.
@@ -20,6 +26,7 @@ public:
 
 private:
     const int cap_;
+    const Uncapped uncapped_;
     std::mutex mutex_;
     std::unordered_map<std::string, int> open_;
 };

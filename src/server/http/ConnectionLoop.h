@@ -45,9 +45,11 @@ public:
         /// 0: each connection is closed after its reply.
         std::chrono::milliseconds keepAliveTime{5000};
         int maxConnectionsPerAddress = 32; ///< 0: no cap
-        int threads = 64;                  ///< the main lane
-        int operatorThreads = 2;           ///< the lane of operatorPath's requests
-        int loops = 0;                     ///< connection loops; 0: one per processor, at most 4
+        /// Addresses the cap does not hold (trusted proxies); empty: none.
+        std::function<bool(std::string_view address)> uncappedAddress;
+        int threads = 64;        ///< the main lane
+        int operatorThreads = 2; ///< the lane of operatorPath's requests
+        int loops = 0;           ///< connection loops; 0: one per processor, at most 4
         /// Whether a request for `path` is answered on the operators' lane.
         std::function<bool(std::string_view path)> operatorPath;
         /// Answers one request on a lane's thread.

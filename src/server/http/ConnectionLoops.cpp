@@ -15,7 +15,7 @@ constexpr int MaxLoops = 4;
 } // namespace
 
 ConnectionLoops::ConnectionLoops(ConnectionLoop::Options options, ConnectionRefusals& refusals)
-    : options_(std::move(options)), addresses_(options_.maxConnectionsPerAddress)
+    : options_(std::move(options)), addresses_(options_.maxConnectionsPerAddress, options_.uncappedAddress)
 {
     int count = options_.loops;
     if (count <= 0)

@@ -170,6 +170,11 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceLog& log, ServiceClock&
     connections.writeTime = std::chrono::seconds(config.writeSeconds);
     connections.keepAliveTime = std::chrono::seconds(config.keepAliveSeconds);
     connections.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    // A trusted reverse proxy brings every client's connections from its own
+    // address; the clients behind it are told apart by the rate limit.
+    connections.uncappedAddress = [this](std::string_view address) {
+        return this->config()->trustedProxies.trusts(address);
+    };
     connections.threads = config.threads;
     connections.operatorThreads = OperatorThreads;
     connections.operatorPath = [](std::string_view path) {
