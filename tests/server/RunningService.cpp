@@ -30,8 +30,8 @@ RunningService::RunningService(ServiceConfig config, ServiceHooks hooks, Service
     std::filesystem::create_directory(dataDirectory_ / ReleaseFolder);
     ServiceServer::Options options;
     options.config = std::move(config);
-    // The program's client keeps its connections; a stop would wait for
-    // them as long as connections are kept alive.
+    // Every reply closes its connection, so that a test sees each request
+    // on a connection of its own.
     options.config.keepAliveSeconds = 0;
     options.dataDirectory = dataDirectory_;
     options.hooks = std::move(hooks);
