@@ -61,6 +61,10 @@ public:
     {
         return store_.rulesOf(machineId);
     }
+    StoreResult<std::vector<StoredRule>> rulesOfKey(std::string_view keyName) override
+    {
+        return store_.rulesOfKey(keyName);
+    }
     StoreResult<std::vector<StoredRule>> allRules() override { return store_.allRules(); }
     StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                  StoreTime now) override

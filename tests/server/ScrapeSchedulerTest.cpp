@@ -15,6 +15,7 @@
 #include "server/scrape/ScrapeScheduler.h"
 #include "server/scrape/SiteDomain.h"
 #include "server/scrape/SiteHealthRules.h"
+#include "server/store/AccessKeyHash.h"
 #include "server/store/SqliteStore.h"
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
@@ -104,10 +105,10 @@ TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesLi
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded =
-        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
-            return current->queueRules(machineId, rules, client);
-        };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
+                                     const std::vector<StoredRule>& rules, const std::string& client) {
+        return current->queueRules(machineId, keyName, rules, client);
+    };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -154,10 +155,10 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded =
-        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
-            return current->queueRules(machineId, rules, client);
-        };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
+                                     const std::vector<StoredRule>& rules, const std::string& client) {
+        return current->queueRules(machineId, keyName, rules, client);
+    };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), ""));
@@ -206,10 +207,10 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded =
-        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
-            return current->queueRules(machineId, rules, client);
-        };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
+                                     const std::vector<StoredRule>& rules, const std::string& client) {
+        return current->queueRules(machineId, keyName, rules, client);
+    };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "奶粉")));
@@ -430,10 +431,10 @@ TEST_F(ScrapeSchedulerTest, AnUploadOfManyNewWordsHoldsOnlyItsOwnClientsFeed)
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded =
-        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
-            return current->queueRules(machineId, rules, client);
-        };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
+                                     const std::vector<StoredRule>& rules, const std::string& client) {
+        return current->queueRules(machineId, keyName, rules, client);
+    };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -474,10 +475,10 @@ TEST_F(ScrapeSchedulerTest, AnUploadPastTheScrapeQueuesBoundIsRefusedAndChangesN
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded =
-        [&current](const std::string& machineId, const std::vector<StoredRule>& rules, const std::string& client) {
-            return current->queueRules(machineId, rules, client);
-        };
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
+                                     const std::vector<StoredRule>& rules, const std::string& client) {
+        return current->queueRules(machineId, keyName, rules, client);
+    };
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "奶粉"));
@@ -503,6 +504,64 @@ TEST_F(ScrapeSchedulerTest, AnUploadPastTheScrapeQueuesBoundIsRefusedAndChangesN
     EXPECT_EQ(upload("m2", "洗衣液" + rule).statusCode, 200);
     EXPECT_EQ(service.store().rulesOf("m2")->size(), 1u);
     scheduler.stop();
+}
+
+// The scraping takes turns between access keys, not machine ids: a key
+// holding many machine ids with many words does not hold back another key's
+// words, and a key's words are those of all its machine ids.
+TEST_F(ScrapeSchedulerTest, TheScrapeQueueTakesTurnsBetweenKeys)
+{
+    ScrapeScheduler* current = nullptr;
+    ServiceHooks hooks;
+    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
+                                     const std::vector<StoredRule>& rules, const std::string& client) {
+        return current->queueRules(machineId, keyName, rules, client);
+    };
+    RunningService service({}, hooks, &clock);
+    ASSERT_TRUE(service.running());
+    ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
+    current = &scheduler;
+    const std::string other = *makeAccessKey();
+    const std::optional<AccessKeyHash> hash = hashNewAccessKey(other);
+    ASSERT_TRUE(hash);
+    ASSERT_TRUE(*service.store().addAccessKey({"other", hash->salt, hash->digest, clock.now(), 0, 0}));
+
+    const auto upload =
+        [&](const std::string& key, const std::string& machine, const std::vector<std::string>& words) {
+            std::string lines;
+            for (const std::string& word : words)
+                lines += word + "<><><><><><>息知|k\r\n";
+            util::DataOptions options{.methodCode = util::Post};
+            options.extraHeaders = "Authorization: Bearer " + key;
+            options.bodyText = "id=" + machine + "&jknr=" + util::urlEncode(lines, true, true);
+            return util::fetchData(service.root() + "/tjxx", options).statusCode;
+        };
+    ASSERT_EQ(upload(service.accessKey(), "m1", {"甲1", "甲2", "甲3"}), 200);
+    ASSERT_EQ(upload(service.accessKey(), "m2", {"乙1", "乙2", "乙3"}), 200);
+    ASSERT_EQ(upload(service.accessKey(), "m3", {"丙1", "丙2", "丙3"}), 200);
+    ASSERT_EQ(upload(other, "m4", {"丁1", "丁2"}), 200);
+
+    std::vector<std::string> order;
+    for (int n = 0; n < 11; ++n) {
+        const auto claimed = service.store().claimKeyword("w", clock.now() + 1, 60000);
+        ASSERT_TRUE(claimed) << claimed.error();
+        ASSERT_TRUE(claimed->has_value());
+        order.push_back(**claimed);
+    }
+    // Turns between the two keys: the other key's two words come within the
+    // first four claims, not once per machine id of the first key.
+    for (const char* word : {"丁1", "丁2"})
+        EXPECT_NE(std::find(order.begin(), order.begin() + 4, word), order.begin() + 4)
+            << word << " " << ::testing::PrintToString(order);
+
+    // Clearing one machine id of the first key keeps its other ids' words.
+    ASSERT_EQ(upload(service.accessKey(), "m2", {}), 200);
+    const auto states = service.store().keywords();
+    ASSERT_TRUE(states) << states.error();
+    std::set<std::string> known;
+    for (const KeywordState& state : *states)
+        known.insert(state.keyword);
+    EXPECT_EQ(known, (std::set<std::string>{"甲1", "甲2", "甲3", "丙1", "丙2", "丙3", "丁1", "丁2"}));
 }
 
 // A store whose disk is full: every deal it is given is refused.

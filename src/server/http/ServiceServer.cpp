@@ -396,7 +396,7 @@ void ServiceServer::installRoutes()
         }
         if (options_.hooks.rulesUploaded) {
             if (const std::string refused =
-                    options_.hooks.rulesUploaded(rules.machineId, rules.rules, clientAddress(request));
+                    options_.hooks.rulesUploaded(rules.machineId, access.keyName, rules.rules, clientAddress(request));
                 !refused.empty()) {
                 refuse(response, 409, refused);
                 return;
@@ -405,11 +405,14 @@ void ServiceServer::installRoutes()
         const StoreResult<RulesChange> saved =
             store_.replaceOwnedRules(rules.machineId, access.keyName, config->maxMachinesPerKey, rules.rules,
                                      clock_.now());
-        // A refused change takes the words it queued back: the machine id's
-        // stored rules name the words it is scraped for.
+        // A refused change takes the words it queued for the key back: the
+        // key's stored rules name the words it is scraped for.
         if ((!saved || *saved != RulesChange::Replaced) && options_.hooks.rulesUploaded) {
-            if (const auto stored = store_.rulesOf(rules.machineId))
-                options_.hooks.rulesUploaded(rules.machineId, *stored, clientAddress(request));
+            const auto owner = store_.machineOwner(rules.machineId);
+            const bool held = owner && *owner && **owner == access.keyName;
+            if (const auto stored = held ? store_.rulesOf(rules.machineId)
+                                         : StoreResult<std::vector<StoredRule>>(std::vector<StoredRule>()))
+                options_.hooks.rulesUploaded(rules.machineId, access.keyName, *stored, clientAddress(request));
         }
         if (!saved) {
             log_.error("rule upload not stored: " + saved.error());

@@ -42,11 +42,12 @@ struct ServiceHooks {
     /// scheduler waits here (bounded) for the first scrape of the rule words
     /// that client just uploaded.
     std::function<void(const std::string& client)> beforeFeed;
-    /// Runs before an upload's rules are stored: a scheduler queues their
-    /// words. Text refuses the upload (409 with that text) and nothing is
-    /// stored.
-    std::function<std::string(const std::string& machineId, const std::vector<StoredRule>& rules,
-                              const std::string& client)>
+    /// Runs before an upload's rules are stored, with the name of the
+    /// access key that holds (or is taking) the machine id: a scheduler
+    /// queues their words. Text refuses the upload (409 with that text) and
+    /// nothing is stored.
+    std::function<std::string(const std::string& machineId, const std::string& keyName,
+                              const std::vector<StoredRule>& rules, const std::string& client)>
         rulesUploaded;
     /// A machine id's rules were replaced (cleared when `rules` is empty).
     std::function<void(const std::string& machineId, const std::vector<StoredRule>& rules)> rulesReplaced;

@@ -92,13 +92,19 @@ ServiceHooks ScrapeScheduler::hooks()
 {
     ServiceHooks hooks;
     hooks.beforeFeed = [this](const std::string& client) { waitForNewWords(client); };
-    hooks.rulesUploaded = [this](const std::string& machineId, const std::vector<StoredRule>& rules,
-                                 const std::string& client) { return queueRules(machineId, rules, client); };
+    hooks.rulesUploaded = [this](const std::string& machineId, const std::string& keyName,
+                                 const std::vector<StoredRule>& rules, const std::string& client) {
+        return queueRules(machineId, keyName, rules, client);
+    };
     return hooks;
 }
 
-std::string ScrapeScheduler::ownerOfRules(std::string_view machineId)
+std::string ScrapeScheduler::ownerOfRules(std::string_view machineId, std::string_view keyName)
 {
+    // A key's owner name starts with a byte no machine id holds, so a key
+    // and a machine id never share turns.
+    if (!keyName.empty())
+        return "\x01" + std::string(keyName);
     return std::string(machineId);
 }
 
@@ -152,8 +158,19 @@ bool ScrapeScheduler::reconcileWords()
         return false;
     }
     std::map<std::string, std::vector<StoredRule>> byOwner;
-    for (StoredRule& rule : std::move(rules).value())
-        byOwner[ownerOfRules(rule.machineId)].push_back(std::move(rule));
+    std::map<std::string, std::string, std::less<>> keyOfMachine;
+    for (StoredRule& rule : std::move(rules).value()) {
+        auto known = keyOfMachine.find(rule.machineId);
+        if (known == keyOfMachine.end()) {
+            const auto owner = store_.machineOwner(rule.machineId);
+            if (!owner) {
+                log_.error("cannot read who holds the stored rules: " + owner.error());
+                return false;
+            }
+            known = keyOfMachine.emplace(rule.machineId, owner->value_or("")).first;
+        }
+        byOwner[ownerOfRules(rule.machineId, known->second)].push_back(std::move(rule));
+    }
     std::vector<std::pair<std::string, std::vector<std::string>>> owners;
     owners.reserve(byOwner.size());
     for (const auto& [owner, owned] : byOwner)
@@ -189,13 +206,25 @@ void ScrapeScheduler::stop()
     wake_.notify_all();
 }
 
-std::string ScrapeScheduler::queueRules(const std::string& machineId, const std::vector<StoredRule>& rules,
-                                        const std::string& client)
+std::string ScrapeScheduler::queueRules(const std::string& machineId, const std::string& keyName,
+                                        const std::vector<StoredRule>& rules, const std::string& client)
 {
     // Only this owner's words are read and written: an upload costs what
-    // its own rules cost, however many others are stored.
-    const std::vector<std::string> words = ruleKeywords(rules);
-    const auto queued = store_.setOwnerWords(ownerOfRules(machineId), words, now(), options_.maxQueuedWords);
+    // its key's rules cost, however many others are stored.
+    std::vector<StoredRule> owned = rules;
+    if (!keyName.empty()) {
+        auto others = store_.rulesOfKey(keyName);
+        if (!others) {
+            log_.error("cannot read the rules of key " + keyName + ": " + others.error());
+            return "the store does not answer";
+        }
+        for (StoredRule& rule : std::move(others).value()) {
+            if (rule.machineId != machineId)
+                owned.push_back(std::move(rule));
+        }
+    }
+    const std::vector<std::string> words = ruleKeywords(owned);
+    const auto queued = store_.setOwnerWords(ownerOfRules(machineId, keyName), words, now(), options_.maxQueuedWords);
     if (!queued) {
         log_.error("cannot keep the rule words: " + queued.error());
         return "the store does not answer";

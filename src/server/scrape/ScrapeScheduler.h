@@ -77,8 +77,10 @@ public:
 
     /// Who the words of a machine id's rules are scraped for: the claims
     /// take turns between these owners, so that one owner's many words do
-    /// not hold back another's. The machine id itself.
-    static std::string ownerOfRules(std::string_view machineId);
+    /// not hold back another's. The access key that holds the machine id
+    /// (`keyName`), so that keys share the scraping fairly however many
+    /// machine ids each holds; the machine id itself where no key holds it.
+    static std::string ownerOfRules(std::string_view machineId, std::string_view keyName);
 
     /// Starts scraping: the feed keywords and the words of every stored rule
     /// are made known, and the sites' health is read back. Scrapes are
@@ -90,16 +92,19 @@ public:
     /// is handed back due. Returns when the scraping thread has ended.
     void stop();
 
-    /// Makes the words of `rules` the words scraped for `machineId`'s owner
-    /// (ownerOfRules), in proportion to these rules alone: a new word is due
+    /// Makes the words of `rules` the words scraped for `machineId`, whose
+    /// rules are held by the access key `keyName` (empty: none), beside the
+    /// words of that key's other machine ids: they are the owner's
+    /// (ownerOfRules) words, read and written in proportion to that key's
+    /// rules alone, however many others are stored. A new word is due
     /// at once, a word of the owner's former rules that no one else names
     /// is dropped. Until each new word has been scraped once, or the
     /// first-scrape wait has passed, waitForNewWords(`client`) holds, and
     /// only for that client. Empty text when queued; the reason of a
     /// refusal (the queue's bound, or the store failing), when nothing
     /// changed.
-    std::string queueRules(const std::string& machineId, const std::vector<StoredRule>& rules,
-                           const std::string& client);
+    std::string queueRules(const std::string& machineId, const std::string& keyName,
+                           const std::vector<StoredRule>& rules, const std::string& client);
     /// Waits (at most the first-scrape wait after the words were queued)
     /// until every word `client`'s uploads queued has been scraped once.
     /// Returns at once for a client that queued none.

@@ -63,6 +63,8 @@ public:
     /// position are taken from here); an empty list clears them.
     virtual StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) = 0;
     virtual StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) = 0;
+    /// The rules of every machine id `keyName` holds, by machine id and position.
+    virtual StoreResult<std::vector<StoredRule>> rulesOfKey(std::string_view keyName) = 0;
     /// Every stored rule, by machine id and position.
     virtual StoreResult<std::vector<StoredRule>> allRules() = 0;
 

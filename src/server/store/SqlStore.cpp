@@ -500,6 +500,12 @@ StoreResult<std::vector<StoredRule>> SqlStore::rulesOf(std::string_view machineI
                     "read rules", &readRule);
 }
 
+StoreResult<std::vector<StoredRule>> SqlStore::rulesOfKey(std::string_view keyName)
+{
+    return readRows("SELECT " + sql::ruleColumns() + std::string(sql::RulesOfKeyTail), {storableText(keyName)},
+                    "read rules", &readRule);
+}
+
 StoreResult<std::vector<StoredRule>> SqlStore::allRules()
 {
     return readRows("SELECT " + sql::ruleColumns() + std::string(sql::AllRulesTail), {}, "read rules", &readRule);

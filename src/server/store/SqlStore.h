@@ -41,6 +41,7 @@ public:
 
     StoreResult<Done> replaceRules(std::string_view machineId, const std::vector<StoredRule>& rules) override;
     StoreResult<std::vector<StoredRule>> rulesOf(std::string_view machineId) override;
+    StoreResult<std::vector<StoredRule>> rulesOfKey(std::string_view keyName) override;
     StoreResult<std::vector<StoredRule>> allRules() override;
 
     StoreResult<RulesChange> replaceOwnedRules(std::string_view machineId, std::string_view keyName, int maxMachines,

@@ -74,6 +74,9 @@ const std::string& insertRule();
 inline constexpr std::string_view DeleteRules = "DELETE FROM rules WHERE machine_id = ?";
 inline constexpr std::string_view RulesOfTail = " FROM rules WHERE machine_id = ? ORDER BY position";
 inline constexpr std::string_view AllRulesTail = " FROM rules ORDER BY machine_id, position";
+inline constexpr std::string_view RulesOfKeyTail =
+    " FROM rules WHERE machine_id IN (SELECT machine_id FROM machine_owners WHERE key_name = ?)"
+    " ORDER BY machine_id, position";
 
 inline constexpr std::string_view MachineOwner = "SELECT key_name FROM machine_owners WHERE machine_id = ?";
 inline constexpr std::string_view MachinesOfKey = "SELECT COUNT(*) FROM machine_owners WHERE key_name = ?";
