@@ -3,9 +3,10 @@
 // its own rules cost, not what every stored rule costs. Each upload is a new
 // machine id's rules (as many different programs upload them), sent one
 // after the other over one kept-alive connection, for a few seconds at each
-// size. Deal sites and push services are at a loopback port where nothing
-// listens; the scrape queue is unbounded here, since the made-up rules name
-// more words than its default bound.
+// size, each with one of twenty access keys in turn. Deal sites and push
+// services are at a loopback port where nothing listens; the scrape queue is
+// unbounded here, since the made-up rules name more words than its default
+// bound.
 //
 //   bench_server_upload [--seconds N] [--rules-per-machine N] [--stored N ...]
 #include "BenchService.h"
@@ -85,7 +86,17 @@ double uploadRate(int stored, const Options& options)
         std::cerr << "cannot fill the store: " << why << "\n";
         return -1;
     }
-    std::ofstream(folder.path() / "Settings.ini", std::ios::app) << "MaxQueuedWords=0\nMaxRulesPerMachine=1000\n";
+    std::ofstream(folder.path() / "Settings.ini", std::ios::app)
+        << "MaxQueuedWords=0\nMaxRulesPerMachine=1000\nMaxMachinesPerKey=100000\n";
+    // The uploads come from the programs of several operators' keys, in turn.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20; ++i) {
+        keys.push_back(addAccessKey(folder.path(), "bench-" + std::to_string(i)));
+        if (keys.back().empty()) {
+            std::cerr << "cannot make an access key\n";
+            return -1;
+        }
+    }
     StandaloneService service(folder.path());
     if (!service.running()) {
         std::cerr << "the service did not start:\n" << service.log();
@@ -102,7 +113,8 @@ double uploadRate(int stored, const Options& options)
     const auto end = start + std::chrono::seconds(options.seconds);
     while (Clock::now() < end) {
         const std::string body = uploadBody("upload-" + std::to_string(uploads), rules);
-        const httplib::Result result = client.Post(path, body, "application/x-www-form-urlencoded");
+        const httplib::Headers headers{{"Authorization", "Bearer " + keys[uploads % keys.size()]}};
+        const httplib::Result result = client.Post(path, headers, body, "application/x-www-form-urlencoded");
         if (!result || result->status != 200) {
             std::cerr << "upload refused: "
                       << (result ? std::to_string(result->status) + " " + result->body : "no reply") << "\n";
