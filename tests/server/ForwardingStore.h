@@ -48,6 +48,11 @@ public:
     {
         return store_.priceHistory(item, since);
     }
+    StoreResult<std::vector<std::vector<PricePoint>>> priceHistories(const std::vector<std::string>& items,
+                                                                     StoreTime since) override
+    {
+        return store_.priceHistories(items, since);
+    }
     StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,
                                                                    StoreTime since) override
     {

@@ -3,8 +3,10 @@
 #include "StoreBackends.h"
 
 #include "server/store/AccessKeyHash.h"
+#include "server/store/DealVerdicts.h"
 #include "server/StoreRetention.h"
 #include "server/store/StoreSchema.h"
+#include "server/store/StoreSql.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,67 @@ TYPED_TEST(ServiceStoreTest, KeepsEachItemsPricesAcrossSitesAndLinkForms)
     EXPECT_EQ(*lows, (std::vector<std::optional<PriceLow>>{PriceLow{89, 4}, PriceLow{15, 1}, std::nullopt}));
     EXPECT_EQ(store.lowestPrices({"jd:100"}, t0 + 2)->at(0), (PriceLow{95, 2}));
     EXPECT_TRUE(store.lowestPrices({}, 0)->empty());
+
+    // Several items at once, in the order asked; one asked twice is given twice.
+    const auto histories = store.priceHistories({"tb:7", "jd:999", "jd:100", "tb:7"}, t0 + 2);
+    ASSERT_TRUE(histories) << histories.error();
+    const std::vector<PricePoint> tmall{{t0 + 5, 15, "没得比"}};
+    EXPECT_EQ(*histories,
+              (std::vector<std::vector<PricePoint>>{tmall, {}, *store.priceHistory("jd:100", t0 + 2), tmall}));
+    EXPECT_TRUE(store.priceHistories({}, 0)->empty());
+}
+
+// A pass's verdicts as the service makes them: the new deals are stored
+// (their own prices with them) before they are judged.
+TYPED_TEST(ServiceStoreTest, JudgesNewDealsAgainstTheirItemsHistory)
+{
+    ServiceStore& store = *this->store;
+    const StoreTime t0 = 1'000 * Day;
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/1.html", "", "100", "白菜哦")}, t0 - 100 * Day));
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/1.html", "", "99", "值值值")}, t0 - 30 * Day));
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/1.html", "", "0.01", "慢慢买")}, t0 - 20 * Day));
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/1.html", "", "101", "白菜哦")}, t0 - 10 * Day));
+    const auto before = store.dealsVersion();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(store.addDeals({priced("https://item.jd.com/1.html?new", "", "89", "没得比"),
+                                priced("https://item.m.jd.com/product/1.html", "", "0.02", "值值值"),
+                                priced("https://item.jd.com/2.html", "", "50", "白菜哦"),
+                                priced("https://d/priceless", "", "", "白菜哦")},
+                               t0));
+    const auto fresh = store.dealsAfter(before->latestId, 10);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->size(), 4u);
+
+    const auto verdicts = dealVerdicts(store, *fresh);
+    ASSERT_TRUE(verdicts) << verdicts.error();
+    std::vector<std::string> texts;
+    for (const monitor::PriceVerdict& verdict : *verdicts)
+        texts.push_back(verdict.text());
+    // ¥100 is older than 90 days and ¥0.01 was no price: ¥89 is a new low
+    // over 30 days, ¥0.02 is marked; the others have no history.
+    EXPECT_EQ(texts, (std::vector<std::string>{"新史低", "疑似异常价", "", ""}));
+    EXPECT_EQ(verdicts->at(0).daysKnown, 30);
+}
+
+TYPED_TEST(ServiceStoreTest, GivesTheHistoriesOfMoreItemsThanOneStatementNames)
+{
+    ServiceStore& store = *this->store;
+    const int count = static_cast<int>(2 * sql::HistoryItemsPerStatement) + 7;
+    std::vector<monitor::FeedDeal> deals;
+    std::vector<std::string> items;
+    for (int n = 0; n < count; ++n) {
+        deals.push_back(priced("https://item.jd.com/" + std::to_string(n) + ".html", "", std::to_string(n + 1),
+                               "慢慢买"));
+        items.push_back("jd:" + std::to_string(count - 1 - n));
+    }
+    ASSERT_TRUE(store.addDeals(deals, 10));
+    items.push_back("jd:unknown");
+    const auto histories = store.priceHistories(items, 0);
+    ASSERT_TRUE(histories) << histories.error();
+    ASSERT_EQ(histories->size(), items.size());
+    for (int n = 0; n < count; ++n)
+        EXPECT_EQ(histories->at(n), (std::vector<PricePoint>{{10, double(count - n), "慢慢买"}})) << items[n];
+    EXPECT_TRUE(histories->back().empty());
 }
 
 TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)

@@ -53,6 +53,10 @@ public:
     /// The prices seen for `item` (client::itemKey) at `since` or later,
     /// oldest first.
     virtual StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) = 0;
+    /// For each item, the prices seen for it at `since` or later, oldest
+    /// first, in one read: the histories a pass's verdicts are made from.
+    virtual StoreResult<std::vector<std::vector<PricePoint>>> priceHistories(const std::vector<std::string>& items,
+                                                                             StoreTime since) = 0;
     /// For each item, the lowest price seen at `since` or later and how many
     /// prices that is; nothing for an item without one.
     virtual StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <unordered_map>
 
 namespace tessaro::server {
 
@@ -347,6 +348,48 @@ StoreResult<DealsVersion> SqlStore::dealsVersion()
 StoreResult<std::vector<PricePoint>> SqlStore::priceHistory(std::string_view item, StoreTime since)
 {
     return readRows(sql::PriceHistory, {storableText(item), since}, "read price history", &readPricePoint);
+}
+
+StoreResult<std::vector<std::vector<PricePoint>>> SqlStore::priceHistories(const std::vector<std::string>& items,
+                                                                           StoreTime since)
+{
+    // Each item is named once, a few hundred to a statement: one round trip
+    // for a pass's deals rather than one per deal.
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::vector<std::size_t>> places;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string name = storableText(items[i]);
+        auto [place, fresh] = places.try_emplace(name);
+        place->second.push_back(i);
+        if (fresh)
+            names.push_back(std::move(name));
+    }
+    std::vector<std::vector<PricePoint>> histories;
+    const std::string why = read([&](SqlConnection& db) -> std::string {
+        histories.assign(items.size(), {});
+        std::vector<SqlValue> values;
+        for (std::size_t first = 0; first < names.size(); first += sql::HistoryItemsPerStatement) {
+            const std::size_t count = std::min(sql::HistoryItemsPerStatement, names.size() - first);
+            values.assign({SqlValue(since)});
+            for (std::size_t i = first; i < first + count; ++i)
+                values.emplace_back(names[i]);
+            const std::unique_ptr<SqlStatement> select = prepare(db, sql::priceHistoriesOf(count));
+            if (!select->execute(values))
+                return failed("read price histories", *select);
+            while (select->next()) {
+                const auto place = places.find(select->text(0));
+                if (place == places.end())
+                    continue;
+                const PricePoint point{select->number(1), select->real(2), select->text(3)};
+                for (const std::size_t i : place->second)
+                    histories[i].push_back(point);
+            }
+            if (!select->error().empty())
+                return failed("read price histories", *select);
+        }
+        return {};
+    });
+    return outcome(why, std::move(histories));
 }
 
 StoreResult<std::vector<std::optional<PriceLow>>> SqlStore::lowestPrices(const std::vector<std::string>& items,

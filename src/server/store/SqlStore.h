@@ -36,6 +36,8 @@ public:
     StoreResult<DealsVersion> dealsVersion() override;
 
     StoreResult<std::vector<PricePoint>> priceHistory(std::string_view item, StoreTime since) override;
+    StoreResult<std::vector<std::vector<PricePoint>>> priceHistories(const std::vector<std::string>& items,
+                                                                     StoreTime since) override;
     StoreResult<std::vector<std::optional<PriceLow>>> lowestPrices(const std::vector<std::string>& items,
                                                                    StoreTime since) override;
 

@@ -61,6 +61,12 @@ const std::string& insertRule()
     return statement;
 }
 
+std::string priceHistoriesOf(std::size_t items)
+{
+    return "SELECT item, seen, price, site FROM prices WHERE seen >= ? AND item IN (" + parameters(items)
+         + ") ORDER BY seen, site";
+}
+
 std::string numberedParameters(std::string_view statement)
 {
     std::string numbered;

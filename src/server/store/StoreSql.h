@@ -62,6 +62,12 @@ inline constexpr std::string_view LastPrice =
 inline constexpr std::string_view InsertPrice = "INSERT INTO prices (item, seen, price, site) VALUES (?, ?, ?, ?)";
 inline constexpr std::string_view PriceHistory =
     "SELECT seen, price, site FROM prices WHERE item = ? AND seen >= ? ORDER BY seen, site";
+/// The most items one statement of priceHistoriesOf names, so that its
+/// parameters stay far within either database's bound.
+inline constexpr std::size_t HistoryItemsPerStatement = 250;
+/// The prices of `items` items (1 to HistoryItemsPerStatement) seen at a time
+/// or later, by time: parameters the time, then the items.
+std::string priceHistoriesOf(std::size_t items);
 inline constexpr std::string_view LowestPrice = "SELECT MIN(price), COUNT(*) FROM prices WHERE item = ? AND seen >= ?";
 
 /// The columns of a rule's seven cells, in the order of StoredRule::cells.
