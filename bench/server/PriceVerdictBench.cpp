@@ -8,7 +8,8 @@
 // ordinary pass judges 300 ordinary items, the busy pass 300 busy ones.
 // SQLite in a file of a temporary directory; PostgreSQL on the tests'
 // loopback server. The prices are written straight into the table, as months
-// of scraping would have left them, then the database's statistics are made.
+// of scraping would have left them, then the database's statistics are made
+// (and PostgreSQL's table vacuumed).
 #include "server/store/DealVerdicts.h"
 #include "server/store/PgConnection.h"
 #include "server/store/PostgresStore.h"
@@ -133,8 +134,10 @@ std::string fill(server::SqlConnection& db, bool numbered)
     }
     if (why.empty())
         why = db.run("COMMIT");
+    // PostgreSQL reads an index alone only for pages its vacuum has marked
+    // all-visible, which its automatic vacuum does in a running service.
     if (why.empty())
-        why = db.run("ANALYZE");
+        why = db.run(numbered ? "VACUUM ANALYZE prices" : "ANALYZE");
     return why;
 }
 

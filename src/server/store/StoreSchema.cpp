@@ -81,6 +81,14 @@ constexpr std::string_view OwnersV5 =
     "CREATE INDEX feedback_received ON feedback (received);"
     "CREATE INDEX feedback_client ON feedback (client, received);";
 
+// Version 6: an item's prices read from the index alone, in the order the
+// histories are given (by time, then site): a pass's verdicts read the 90-day
+// histories of hundreds of items at once. It serves every read the index of
+// version 2 served, which goes.
+constexpr std::string_view PriceHistoryIndexV6 =
+    "CREATE INDEX prices_item_history ON prices (item, seen, site, price);"
+    "DROP INDEX prices_item_seen;";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -89,9 +97,13 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 5, "add the upgrade step of the new version here");
-    return {std::move(v1), std::string(PricesV2), std::string(TargetPushesV3), std::string(AccessKeysV4),
-            std::string(OwnersV5)};
+    static_assert(CurrentSchemaVersion == 6, "add the upgrade step of the new version here");
+    return {std::move(v1),
+            std::string(PricesV2),
+            std::string(TargetPushesV3),
+            std::string(AccessKeysV4),
+            std::string(OwnersV5),
+            std::string(PriceHistoryIndexV6)};
 }
 
 } // namespace tessaro::server

@@ -64,7 +64,7 @@ const std::string& insertRule()
 std::string priceHistoriesOf(std::size_t items)
 {
     return "SELECT item, seen, price, site FROM prices WHERE seen >= ? AND item IN (" + parameters(items)
-         + ") ORDER BY seen, site";
+         + ") ORDER BY item, seen, site";
 }
 
 std::string numberedParameters(std::string_view statement)
