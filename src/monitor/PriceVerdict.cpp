@@ -104,12 +104,15 @@ PriceVerdict priceVerdict(std::span<const PriceSample> history, double price, st
     std::stable_sort(window.begin(), window.end(),
                      [](const PriceSample& a, const PriceSample& b) { return a.time < b.time; });
 
-    // The believed prices: the window without its outliers.
+    // The believed prices: the window without the prices far below its
+    // median, then without those two other sites contradict (a bogus price
+    // of another site neither contradicts nor confirms).
     const double windowMedian = medianPrice(window);
+    std::erase_if(window, [&](const PriceSample& sample) { return farBelow(sample.price, windowMedian); });
     std::vector<PriceSample> believed;
     believed.reserve(window.size());
     for (const PriceSample& sample : window) {
-        if (!farBelow(sample.price, windowMedian) && !contradicted(sample.price, sample.site, sample.time, window))
+        if (!contradicted(sample.price, sample.site, sample.time, window))
             believed.push_back(sample);
     }
     if (believed.empty())

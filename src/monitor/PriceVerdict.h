@@ -76,10 +76,11 @@ inline constexpr double ContradictionFactor = 2.0;
 ///    (at − VerdictSpanMs or later, and before `at`: a price seen at `at` or
 ///    later is the deal's own or came after it). An empty window gives no
 ///    verdict.
-/// 2. Outliers of the window, left out of everything below: a price under
-///    30 % of the window's median; and a price p of site S at time t when at
-///    least two sites other than S saw the item within 3 days of t (either
-///    side) and every price they saw then is more than twice p.
+/// 2. Outliers of the window, left out of everything below: first each price
+///    under 30 % of the window's median; then, of the prices left, each price
+///    p of site S at time t when at least two sites other than S saw the item
+///    within 3 days of t (either side) and every price they saw then is more
+///    than twice p.
 /// 3. The deal's own price is an outlier by the same two tests against the
 ///    believed prices before it: under 30 % of their median, or contradicted
 ///    by two other sites within the 3 days before `at`. An outlier gets no

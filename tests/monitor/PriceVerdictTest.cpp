@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct VerdictCase {
     PriceVerdict expected;
     const char* text;
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 PriceVerdict verdict(VerdictKind kind, int days, int percent, int daysKnown, PriceOutlier outlier = PriceOutlier::None)
 {
@@ -139,6 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {20, 100, B},
                      {20, 100, C},
                      {10, 40, A},
+                     {11, 100, B},
+                     {9, 100, C},
+                     {1, 100, A},
+                     {1, 100, B}},
+                    60,
+                    C,
+                    verdict(NewLow, 20, 40, 20),
+                    "新史低"},
+        // The same, with a bogus ¥0.01 of 值值值 beside the ¥40: it does not
+        // vouch for it.
+        VerdictCase{"ABogusPriceDoesNotVouchForAOneSitePrice",
+                    {{20, 100, A},
+                     {20, 100, B},
+                     {20, 100, C},
+                     {10, 40, A},
+                     {10, 0.01, B},
                      {11, 100, B},
                      {9, 100, C},
                      {1, 100, A},
