@@ -2,6 +2,8 @@
 // median, the window of 90 days, and the prices not believed.
 #include "monitor/PriceVerdict.h"
 
+#include "client/PriceHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -195,15 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "新史低"}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
-// The store's and the service client's points read alike, in any order.
-TEST(PriceVerdictOf, ReadsAnyPointWithTimePriceAndSite)
+// The service client's history reads as it comes, in any order (the
+// store's points are read in the service's store tests).
+TEST(PriceVerdictOf, ReadsTheHistoryOfTheServiceClient)
 {
-    struct StorePoint {
-        std::int64_t time;
-        double price;
-        std::string site;
-    };
-    const std::vector<StorePoint> points{{Now - Day, 100, "值值值"}, {Now - 20 * Day, 100, "白菜哦"}};
+    const std::vector<client::PricePoint> points{{Now - Day, 100, "值值值"}, {Now - 20 * Day, 100, "白菜哦"}};
     EXPECT_EQ(priceVerdictOf(points, 90, "白菜哦", Now), verdict(NewLow, 20, 10, 20));
     EXPECT_EQ(priceVerdictOf(points, 0, "白菜哦", Now), Nothing) << "no price, no verdict";
 }

@@ -31,8 +31,9 @@ StoreResult<std::vector<monitor::PriceVerdict>> dealVerdicts(ServiceStore& store
     for (std::size_t i = 0; i < deals.size(); ++i) {
         if (!prices[i])
             continue;
-        verdicts[i] = monitor::priceVerdictOf(histories->at(next++), prices[i]->price, deals[i].deal.siteText,
-                                              deals[i].firstSeen);
+        // The site as the history keeps it, so that its own prices are known as its own.
+        verdicts[i] = monitor::priceVerdictOf(histories->at(next++), prices[i]->price,
+                                              storableText(deals[i].deal.siteText), deals[i].firstSeen);
     }
     return verdicts;
 }
