@@ -109,10 +109,15 @@ PriceVerdict priceVerdict(std::span<const PriceSample> history, double price, st
     // of another site neither contradicts nor confirms).
     const double windowMedian = medianPrice(window);
     std::erase_if(window, [&](const PriceSample& sample) { return farBelow(sample.price, windowMedian); });
+    // No price can be contradicted when none is more than twice another.
+    double highest = 0;
+    for (const PriceSample& sample : window)
+        highest = std::max(highest, sample.price);
     std::vector<PriceSample> believed;
     believed.reserve(window.size());
     for (const PriceSample& sample : window) {
-        if (!contradicted(sample.price, sample.site, sample.time, window))
+        if (highest <= ContradictionFactor * sample.price
+            || !contradicted(sample.price, sample.site, sample.time, window))
             believed.push_back(sample);
     }
     if (believed.empty())

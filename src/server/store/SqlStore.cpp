@@ -376,12 +376,20 @@ StoreResult<std::vector<std::vector<PricePoint>>> SqlStore::priceHistories(const
             const std::unique_ptr<SqlStatement> select = prepare(db, sql::priceHistoriesOf(count));
             if (!select->execute(values))
                 return failed("read price histories", *select);
+            // The rows come by item: its places are looked up once.
+            std::string item;
+            const std::vector<std::size_t>* itemPlaces = nullptr;
             while (select->next()) {
-                const auto place = places.find(select->text(0));
-                if (place == places.end())
+                std::string rowItem = select->text(0);
+                if (!itemPlaces || rowItem != item) {
+                    const auto place = places.find(rowItem);
+                    itemPlaces = place == places.end() ? nullptr : &place->second;
+                    item = std::move(rowItem);
+                }
+                if (!itemPlaces)
                     continue;
                 const PricePoint point{select->number(1), select->real(2), select->text(3)};
-                for (const std::size_t i : place->second)
+                for (const std::size_t i : *itemPlaces)
                     histories[i].push_back(point);
             }
             if (!select->error().empty())

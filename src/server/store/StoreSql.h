@@ -64,7 +64,7 @@ inline constexpr std::string_view PriceHistory =
     "SELECT seen, price, site FROM prices WHERE item = ? AND seen >= ? ORDER BY seen, site";
 /// The most items one statement of priceHistoriesOf names, so that its
 /// parameters stay far within either database's bound.
-inline constexpr std::size_t HistoryItemsPerStatement = 250;
+inline constexpr std::size_t HistoryItemsPerStatement = 500;
 /// The prices of `items` items (1 to HistoryItemsPerStatement) seen at a time
 /// or later, by time: parameters the time, then the items.
 std::string priceHistoriesOf(std::size_t items);
