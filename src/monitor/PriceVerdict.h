@@ -69,8 +69,11 @@ inline constexpr std::int64_t ContradictionSpanMs = 3LL * 24 * 60 * 60 * 1000;
 inline constexpr double ContradictionFactor = 2.0;
 
 /// The verdict on `price`, seen on `site` at `at`, from its item's history
-/// (any order; the item's other prices, from every site). The same rules in
-/// the program's monitoring pass and in the service:
+/// (any order; the item's other prices, from every site). `at` is when the
+/// deal was first seen, not when it is judged: the service stores a deal's
+/// price when it first sees it, and that price, taken for history, would make
+/// every new low a tie with itself. The same rules in the program's
+/// monitoring pass and in the service:
 ///
 /// 1. The window: the prices above 0 seen in the 90 days before `at`
 ///    (at − VerdictSpanMs or later, and before `at`: a price seen at `at` or
