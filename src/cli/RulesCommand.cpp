@@ -83,7 +83,8 @@ void printTryOut(std::ostream& out, int number, const controls::ReportRow& rule,
         out << "  " << dealLine(deal) << "\n";
     out << "held its words but failed " << tried.failed.size() << ":\n";
     for (const monitor::RuleTryOut::Failed& failed : tried.failed)
-        out << "  [" << monitor::ruleTestName(failed.test) << "] " << dealLine(failed.deal, failed.priceReading) << "\n";
+        out << "  [" << monitor::ruleTestName(failed.test) << "] " << dealLine(failed.deal, failed.priceReading)
+            << "\n";
     out << std::flush;
 }
 

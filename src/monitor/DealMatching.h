@@ -27,9 +27,9 @@ struct RuleView {
 
 /// What the tests of one deal need besides the rule, worked out once per deal.
 struct DealFacts {
-    std::string_view title;    ///< the decoded title
-    std::string_view siteText; ///< the feed's site text
-    std::string_view platform; ///< classifyShopText of the shop text
+    std::string_view title;      ///< the decoded title
+    std::string_view siteText;   ///< the feed's site text
+    std::string_view platform;   ///< classifyShopText of the shop text
     std::optional<double> price; ///< search::readPriceText of the price text; none without a digit
 
     /// The facts of a deal (which must outlive them): its title and site
