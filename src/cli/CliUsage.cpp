@@ -215,7 +215,8 @@ std::string rulesHelp(RulesAction action)
                 "(1 to 90, default 7), with the monitoring pass's own matching, as if the rule\n"
                 "were ticked: prints the deals it would have alerted on, then the deals that hold\n"
                 "its words but failed, each with the first test that failed (过滤词, 最低价,\n"
-                "最高价, 平台, 网站). Config.data is not written.\n"
+                "最高价, 平台, 网站); a failed price test shows the price as read and the bound\n"
+                "(\"¥129 → 129 > 100\"). Config.data is not written.\n"
                 "\n"
                 "  --days D  the days of past deals to try the rule on, 1 to 90 (default 7)\n";
         break;
