@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 namespace tessaro::desktop {
 
@@ -17,8 +18,11 @@ constexpr std::int64_t Day = 24 * Hour;
 // Room left around the data before the range is widened to whole ticks, as
 // a share of the data's span.
 constexpr double PadShare = 0.06;
-// The most tick intervals an axis gets; beyond it labels crowd each other.
-constexpr int MaxIntervals = 6;
+// The most tick intervals an axis gets, by the width of its labels; beyond
+// it labels crowd each other.
+constexpr int MaxPriceIntervals = 6;
+constexpr int MaxShortTimeIntervals = 10; // "14:00", "12-03"
+constexpr int MaxLongTimeIntervals = 5;  // "12-03 14:00", "2026-12-03"
 
 // A range on whole multiples of `step`: ticks from first * step to
 // last * step.
@@ -72,23 +76,33 @@ Snapped snap(double low, double high, double minSpan, double step, bool aboveZer
 }
 
 // The first of `steps` (ascending) that spans the data in at most
-// MaxIntervals intervals; the last when none does.
-Snapped fit(double low, double high, double minSpan, const std::vector<double>& steps, bool aboveZero)
+// `maxIntervals` intervals and is `acceptable`; nothing when none is.
+template <typename Acceptable>
+std::optional<Snapped> fit(double low, double high, double minSpan, const std::vector<double>& steps, int maxIntervals,
+                           bool aboveZero, Acceptable acceptable)
 {
-    Snapped range{};
     for (const double step : steps) {
-        range = snap(low, high, minSpan, step, aboveZero);
-        if (range.intervals() <= MaxIntervals)
-            break;
+        const Snapped range = snap(low, high, minSpan, step, aboveZero);
+        if (range.intervals() <= maxIntervals && acceptable(range))
+            return range;
     }
-    return range;
+    return std::nullopt;
 }
 
-// 1, 2 and 5 times the powers of ten around what MaxIntervals intervals of
-// `span` would need.
+// The first of `steps` that spans the data in at most `maxIntervals`
+// intervals; the last when none does.
+Snapped fit(double low, double high, double minSpan, const std::vector<double>& steps, int maxIntervals,
+            bool aboveZero = false)
+{
+    const auto range = fit(low, high, minSpan, steps, maxIntervals, aboveZero, [](const Snapped&) { return true; });
+    return range ? *range : snap(low, high, minSpan, steps.back(), aboveZero);
+}
+
+// 1, 2 and 5 times the powers of ten around what MaxPriceIntervals intervals
+// of `span` would need.
 std::vector<double> roundSteps(double span)
 {
-    const double raw = span / MaxIntervals;
+    const double raw = span / MaxPriceIntervals;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     std::vector<double> steps;
     for (const double decade : {power / 10, power, power * 10, power * 100})
@@ -114,7 +128,7 @@ PriceScale priceScale(std::span<const client::PricePoint> points)
     // fill the chart.
     const double minSpan = std::max(1.0, std::abs(high) / 10);
     const double span = std::max(minSpan, high - low);
-    const Snapped range = fit(low, high, minSpan, roundSteps(span * (1 + 2 * PadShare)), true);
+    const Snapped range = fit(low, high, minSpan, roundSteps(span * (1 + 2 * PadShare)), MaxPriceIntervals, true);
     PriceScale scale;
     scale.step = range.step;
     scale.min = range.min();
@@ -141,18 +155,22 @@ TimeScale timeScale(std::span<const client::PricePoint> points, std::int64_t utc
         for (const std::int64_t step : {5 * Minute, 10 * Minute, 15 * Minute, 30 * Minute, Hour, 2 * Hour, 3 * Hour,
                                         4 * Hour, 6 * Hour, 12 * Hour})
             steps.push_back(static_cast<double>(step));
-        range = fit(low, high, static_cast<double>(Hour), steps, false);
-        // Beyond a day an hour alone would name two ticks alike.
-        scale.labels =
-            range.max() - range.min() < static_cast<double>(Day) ? TimeLabels::HourMinute : TimeLabels::DayHourMinute;
+        // Hours alone name every tick apart while the range stays within a
+        // day; past it (points a whole day apart) the ticks carry the date.
+        const auto withinDay = fit(low, high, static_cast<double>(Hour), steps, MaxShortTimeIntervals, false,
+                                   [](const Snapped& r) { return r.max() - r.min() < static_cast<double>(Day); });
+        range = withinDay ? *withinDay : fit(low, high, static_cast<double>(Hour), steps, MaxLongTimeIntervals);
+        scale.labels = withinDay ? TimeLabels::HourMinute : TimeLabels::DayHourMinute;
     } else {
         std::vector<double> steps;
         for (const std::int64_t days : {1, 2, 7, 14, 28, 56, 91, 182, 364, 728})
             steps.push_back(static_cast<double>(days * Day));
-        range = fit(low, high, 0, steps, false);
         // Within a year no two days have the same month and day.
-        scale.labels =
-            range.max() - range.min() < static_cast<double>(365 * Day) ? TimeLabels::MonthDay : TimeLabels::YearMonthDay;
+        const auto withinYear = fit(low, high, 0, steps, MaxShortTimeIntervals, false, [](const Snapped& r) {
+            return r.max() - r.min() < static_cast<double>(365 * Day);
+        });
+        range = withinYear ? *withinYear : fit(low, high, 0, steps, MaxLongTimeIntervals);
+        scale.labels = withinYear ? TimeLabels::MonthDay : TimeLabels::YearMonthDay;
     }
     scale.step = static_cast<std::int64_t>(range.step);
     scale.min = range.first * scale.step - utcOffsetMs;

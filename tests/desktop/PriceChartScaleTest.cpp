@@ -49,13 +49,13 @@ std::vector<Case> cases()
         weeks.push_back({Noon + d * Day, 199.0 - d, "什么值得买"});
     return {
         // Once "70 70 69 69 68", the dot on the edge.
-        {"one point", {{Noon, 70, "白菜哦"}}, TimeLabels::HourMinute, 15 * Minute, "66 68 70 72 74"},
+        {"one point", {{Noon, 70, "白菜哦"}}, TimeLabels::HourMinute, 10 * Minute, "66 68 70 72 74"},
         {"within an hour",
          {{Noon, 99, "白菜哦"}, {Noon + 20 * Minute, 95, "什么值得买"}, {Noon + 50 * Minute, 89, "白菜哦"}},
          TimeLabels::HourMinute,
-         15 * Minute,
+         10 * Minute,
          "88 90 92 94 96 98 100"},
-        {"within a day", day, TimeLabels::HourMinute, 3 * Hour, ""},
+        {"within a day", day, TimeLabels::HourMinute, 2 * Hour, ""},
         {"a day across midnight",
          {{Noon + 8 * Hour, 10, "白菜哦"}, {Noon + 31 * Hour, 9.5, "白菜哦"}},
          TimeLabels::DayHourMinute,
@@ -67,7 +67,7 @@ std::vector<Case> cases()
          TimeLabels::MonthDay,
          Day,
          "90 95 100 105"},
-        {"a cheap item", {{Noon, 0.5, "白菜哦"}, {Noon + Hour, 0.6, "白菜哦"}}, TimeLabels::HourMinute, 15 * Minute,
+        {"a cheap item", {{Noon, 0.5, "白菜哦"}, {Noon + Hour, 0.6, "白菜哦"}}, TimeLabels::HourMinute, 10 * Minute,
          "0.0 0.2 0.4 0.6 0.8 1.0 1.2"},
         {"an outlier far below", {{Noon, 0.01, "值值值"}, {Noon + Day + Hour, 120, "白菜哦"}}, TimeLabels::MonthDay,
          Day, ""},
@@ -91,7 +91,7 @@ private Q_SLOTS:
             const std::vector<std::string> priceLabels = desktop::priceTickLabels(price);
             const std::vector<std::string> timeLabels = desktop::timeTickLabels(time, Offset);
             QVERIFY2(price.tickCount >= 3 && price.tickCount <= 9, name);
-            QVERIFY2(time.tickCount >= 3 && time.tickCount <= 9, name);
+            QVERIFY2(time.tickCount >= 3 && time.tickCount <= 11, name);
             QVERIFY2(std::set(priceLabels.begin(), priceLabels.end()).size() == priceLabels.size(),
                      qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + joined(priceLabels)));
             QVERIFY2(std::set(timeLabels.begin(), timeLabels.end()).size() == timeLabels.size(),
@@ -127,7 +127,7 @@ private Q_SLOTS:
         const desktop::PriceChartScale scale = desktop::priceChartScale(
             std::vector<client::PricePoint>{{Noon, 70, "白菜哦"}}, Offset);
         QCOMPARE(joined(desktop::timeTickLabels(scale.time, Offset)),
-                 QStringLiteral("11:15 11:30 11:45 12:00 12:15 12:30 12:45"));
+                 QStringLiteral("11:20 11:30 11:40 11:50 12:00 12:10 12:20 12:30 12:40"));
         const desktop::TimeScale days{Noon - 12 * Hour, Noon + 36 * Hour, Day, 3, TimeLabels::MonthDay};
         QCOMPARE(joined(desktop::timeTickLabels(days, Offset)), QStringLiteral("12-01 12-02 12-03"));
     }
