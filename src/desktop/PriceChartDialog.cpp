@@ -100,6 +100,8 @@ PriceChartDialog::PriceChartDialog(const client::PriceHistory& history, const st
     chart_->setTitle(fromUtf8(title));
     timeAxis_ = new QDateTimeAxis;
     priceAxis_ = new QValueAxis;
+    // Ticks on whole steps from the first, which need not be the axis' end.
+    priceAxis_->setTickType(QValueAxis::TicksDynamic);
     // The label format is read as Latin-1 printf text: the sign goes into
     // the title instead.
     priceAxis_->setTitleText(QStringLiteral("价格（元）"));
@@ -169,7 +171,8 @@ void PriceChartDialog::draw(const client::PriceHistory& history)
         static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(points.front().time).offsetFromUtc()) * 1000;
     const PriceChartScale scale = priceChartScale(points, utcOffset);
     priceAxis_->setRange(scale.price.min, scale.price.max);
-    priceAxis_->setTickCount(scale.price.tickCount);
+    priceAxis_->setTickAnchor(scale.price.firstTick);
+    priceAxis_->setTickInterval(scale.price.step);
     priceAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(scale.price.decimals));
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(scale.time.min), QDateTime::fromMSecsSinceEpoch(scale.time.max));
     timeAxis_->setTickCount(scale.time.tickCount);

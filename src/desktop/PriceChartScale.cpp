@@ -45,8 +45,9 @@ bool clear(double low, double high, double min, double max)
 
 // `low`..`high` (the data) on ticks `step` apart: padded, widened to
 // `minSpan` around its middle, and widened by whole steps until every point
-// keeps its clearance. With `aboveZero` the range starts at zero rather than
-// below it when the data stay clear of that end.
+// keeps its clearance. With `aboveZero` (and data above zero) no tick lies
+// below zero; the caller lets the axis reach a little below its first tick
+// where a point near zero needs the room.
 Snapped snap(double low, double high, double minSpan, double step, bool aboveZero)
 {
     double a = low;
@@ -70,7 +71,7 @@ Snapped snap(double low, double high, double minSpan, double step, bool aboveZer
         if (range.max() - high < room)
             ++range.last;
     }
-    if (aboveZero && range.first < 0 && low > 0 && clear(low, high, 0, range.max()))
+    if (aboveZero && range.first < 0 && low > 0)
         range.first = 0;
     return range;
 }
@@ -131,9 +132,15 @@ PriceScale priceScale(std::span<const client::PricePoint> points)
     const Snapped range = fit(low, high, minSpan, roundSteps(span * (1 + 2 * PadShare)), MaxPriceIntervals, true);
     PriceScale scale;
     scale.step = range.step;
+    scale.firstTick = range.min();
     scale.min = range.min();
     scale.max = range.max();
     scale.tickCount = range.intervals() + 1;
+    // A price near zero (a ¥0.01 slip among ¥100 prices) would sit on the
+    // zero line, its marker cut in half: the axis reaches just far enough
+    // below zero, with no tick there.
+    if (!clear(low, high, scale.min, scale.max))
+        scale.min = std::min(scale.min, (low - PointClearance * scale.max) / (1 - PointClearance));
     // As many decimals as the step has: 0.5 -> 1, 0.05 -> 2.
     if (range.step < 1)
         scale.decimals = static_cast<int>(std::ceil(-std::log10(range.step) - 1e-9));
@@ -193,8 +200,7 @@ std::vector<std::string> priceTickLabels(const PriceScale& scale)
     std::vector<std::string> labels;
     for (int tick = 0; tick < scale.tickCount; ++tick) {
         char text[64];
-        const int length = std::snprintf(text, sizeof text, "%.*f", scale.decimals,
-                                         scale.min + tick * (scale.max - scale.min) / std::max(1, scale.tickCount - 1));
+        const int length = std::snprintf(text, sizeof text, "%.*f", scale.decimals, scale.firstTick + tick * scale.step);
         labels.emplace_back(text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
     }
     return labels;

@@ -17,11 +17,14 @@ enum class TimeLabels {
     YearMonthDay,  ///< "2026-12-03": whole days over a year or more
 };
 
-/// The price axis: evenly spaced ticks from `min` to `max`, `step` apart,
-/// each label printed with `decimals` digits after the point.
+/// The price axis from `min` to `max`: `tickCount` ticks `step` apart from
+/// `firstTick` (which is `min` unless the axis reaches a little below zero to
+/// keep a point near zero clear of its edge), each label printed with
+/// `decimals` digits after the point.
 struct PriceScale {
     double min = 0;
     double max = 0;
+    double firstTick = 0;
     double step = 0;
     int tickCount = 0;
     int decimals = 0;
@@ -52,8 +55,7 @@ inline constexpr double PointClearance = 0.04;
 /// span of a tenth of the price, at least ¥1); the time axis counts hours
 /// when the points lie within a day of each other and days otherwise.
 /// `utcOffsetMs` is the local time zone's offset from UTC, so that ticks
-/// fall on whole local hours and midnights. Prices stay above zero on the
-/// axis unless the lowest point would then touch its edge.
+/// fall on whole local hours and midnights. No price tick lies below zero.
 PriceChartScale priceChartScale(std::span<const client::PricePoint> points, std::int64_t utcOffsetMs);
 
 /// The labels of the price ticks, lowest first, as the chart prints them.

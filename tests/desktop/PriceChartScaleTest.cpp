@@ -70,7 +70,7 @@ std::vector<Case> cases()
         {"a cheap item", {{Noon, 0.5, "白菜哦"}, {Noon + Hour, 0.6, "白菜哦"}}, TimeLabels::HourMinute, 10 * Minute,
          "0.0 0.2 0.4 0.6 0.8 1.0 1.2"},
         {"an outlier far below", {{Noon, 0.01, "值值值"}, {Noon + Day + Hour, 120, "白菜哦"}}, TimeLabels::MonthDay,
-         Day, ""},
+         Day, "0 50 100 150"},
         {"a year", {{Noon - 364 * Day, 5999, "慢慢买"}, {Noon, 4999, "慢慢买"}}, TimeLabels::YearMonthDay, 91 * Day,
          ""},
     };
@@ -106,7 +106,8 @@ private Q_SLOTS:
             QVERIFY2(time.step == c.timeStep, qPrintable(QStringLiteral("%1: step %2 min").arg(QString::fromUtf8(name)).arg(time.step / Minute)));
             QCOMPARE(time.max - time.min, time.step * (time.tickCount - 1));
             QCOMPARE((time.min + Offset) % time.step, std::int64_t{0});
-            QVERIFY2(qFuzzyCompare(price.max - price.min, price.step * (price.tickCount - 1)), name);
+            QVERIFY2(qFuzzyCompare(price.max - price.firstTick, price.step * (price.tickCount - 1)), name);
+            QVERIFY2(price.firstTick == price.min || (price.firstTick == 0 && price.min > -price.step), name);
 
             const double priceRoom = desktop::PointClearance * (price.max - price.min);
             const double timeRoom = desktop::PointClearance * static_cast<double>(time.max - time.min);
@@ -117,8 +118,9 @@ private Q_SLOTS:
                          name);
             }
             // Prices are above zero: the axis goes below it only for a
-            // point that would otherwise sit on its edge.
+            // point that would otherwise sit on its edge, with no tick there.
             QVERIFY2(price.min >= 0 || c.points.front().price < priceRoom, name);
+            QVERIFY2(price.firstTick >= 0, name);
         }
     }
 

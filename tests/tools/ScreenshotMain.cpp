@@ -4,12 +4,13 @@
 // other sizes, as a user dragging its border would.
 //
 //     tessaro_screenshot OUTPUT.png [--closed HOSTKEY]
-//     tessaro_screenshot OUTPUT.png --chart one|day|weeks
+//     tessaro_screenshot OUTPUT.png --chart one|day|weeks|outlier
 //
 // --closed points one site's host setting (BaicaioHost, say) at a port where
 // nothing listens, so the picture shows how a failing site is reported.
 // --chart saves the price chart instead, for a made-up item with one price,
-// a day of prices on two sites, or weeks of prices on three.
+// a day of prices on two sites, weeks of prices on three, or ten days with
+// one bogus ¥0.01 among them.
 #include "controls/ControlState.h"
 #include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
@@ -89,6 +90,9 @@ std::optional<tessaro::client::PriceHistory> sampleHistory(const std::string& ki
         for (int i = 0; i < 42; ++i)
             history.points.push_back({now - (42 - i) * 24 * Hour + (i % 5) * Hour, 4999.0 - (i * 37) % 400 - (i / 10) * 50,
                                       sites[i % 3]});
+    } else if (kind == "outlier") {
+        for (int i = 0; i < 10; ++i)
+            history.points.push_back({now - (10 - i) * 24 * Hour, i == 6 ? 0.01 : 99.0 - i, "白菜哦"});
     } else {
         return std::nullopt;
     }
@@ -99,7 +103,7 @@ int saveChart(const char* output, const std::string& kind)
 {
     const std::optional<tessaro::client::PriceHistory> history = sampleHistory(kind);
     if (!history) {
-        std::fprintf(stderr, "no sample chart %s (one, day, weeks)\n", kind.c_str());
+        std::fprintf(stderr, "no sample chart %s (one, day, weeks, outlier)\n", kind.c_str());
         return 2;
     }
     tessaro::desktop::PriceChartDialog dialog(*history, "某品牌 27英寸 4K 显示器", nullptr);
@@ -126,7 +130,7 @@ int main(int argc, char* argv[])
     }
     const bool closedSite = argc == 4 && std::string(argv[2]) == "--closed";
     if (argc != 2 && !closedSite) {
-        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY | --chart one|day|weeks]\n");
+        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY | --chart one|day|weeks|outlier]\n");
         return 2;
     }
     const std::filesystem::path home = tessaro::test::freshWindowHome("tessaro-screenshot");
