@@ -4,6 +4,7 @@
 #include "desktop/QtText.h"
 
 #include <QChart>
+#include <QCursor>
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -11,6 +12,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -65,6 +67,24 @@ QString timeAxisTitle(const TimeScale& scale, std::int64_t firstPoint, std::int6
         break;
     }
     return {};
+}
+
+// What a marker under the pointer tells: "¥99.50  12月3日 14:05  白菜哦".
+QString pointCaption(const QPointF& point, const QString& site)
+{
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()));
+    return QStringLiteral("¥%1  %2 %3  %4")
+        .arg(priceText(point.y()), monthDay(time.date()), time.toString(QStringLiteral("HH:mm")), site);
+}
+
+void tellPointsOnHover(QScatterSeries* markers, const QString& site)
+{
+    QObject::connect(markers, &QScatterSeries::hovered, markers, [site](const QPointF& point, bool entered) {
+        if (entered)
+            QToolTip::showText(QCursor::pos(), pointCaption(point, site));
+        else
+            QToolTip::hideText();
+    });
 }
 
 bool samePoints(const client::PriceHistory& a, const client::PriceHistory& b)
@@ -212,6 +232,7 @@ void PriceChartDialog::draw(const client::PriceHistory& history)
         attach(markers);
         for (QLegendMarker* legend : chart_->legend()->markers(markers))
             legend->setVisible(false);
+        tellPointsOnHover(markers, line->name());
     }
 
     const auto lowest = std::min_element(points.begin(), points.end(),
@@ -224,6 +245,7 @@ void PriceChartDialog::draw(const client::PriceHistory& history)
     mark->setBorderColor(Qt::darkRed);
     mark->append(static_cast<qreal>(lowest->time), lowest->price);
     attach(mark);
+    tellPointsOnHover(mark, lowest->site.empty() ? QStringLiteral("其它") : fromUtf8(lowest->site));
 }
 
 } // namespace tessaro::desktop

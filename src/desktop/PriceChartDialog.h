@@ -21,8 +21,9 @@ class QValueAxis;
 namespace tessaro::desktop {
 
 /// The window's "价格走势": an item's prices over time as the service saw
-/// them, one line per deal site with a marker on every price, the lowest
-/// point marked and named, on axes fitted to the data (PriceChartScale).
+/// them, one line per deal site with a marker on every price (its price,
+/// time and site shown under the pointer), the lowest point marked and
+/// named, on axes fitted to the data (PriceChartScale).
 /// While it is open it asks for the history again every refresh interval,
 /// on a thread of its own, and redraws when the answer differs.
 class PriceChartDialog final : public QDialog {

@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <filesystem>
@@ -72,6 +73,9 @@ private Q_SLOTS:
         QCOMPARE(marks[0]->points(), lines[0]->points());
         QCOMPARE(marks[0]->color(), lines[0]->color());
         QVERIFY(!dialog.chart()->legend()->markers(marks[0]).front()->isVisible());
+        // A marker under the pointer tells its price, time and site.
+        Q_EMIT marks[1]->hovered(marks[1]->at(0), true);
+        QCOMPARE(QToolTip::text(), QStringLiteral("¥95  12月1日 13:00  什么值得买"));
         QCOMPARE(marks[2]->name(), QStringLiteral("最低 ¥89（12月3日，白菜哦）"));
         QCOMPARE(marks[2]->points(), (QList<QPointF>{QPointF(static_cast<qreal>(December3), 89)}));
         QCOMPARE(desktop::PriceChartDialog::lowestCaption({December1, 19.9, "慢慢买"}),
