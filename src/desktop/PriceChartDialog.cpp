@@ -60,9 +60,8 @@ QString timeAxisTitle(const TimeScale& scale, std::int64_t firstPoint, std::int6
         return first == last ? monthDay(first) : monthDay(first) + QStringLiteral(" – ") + monthDay(last);
     case TimeLabels::DayHourMinute:
     case TimeLabels::MonthDay:
-        return first.year() == last.year()
-                   ? QStringLiteral("%1年").arg(first.year())
-                   : QStringLiteral("%1年 – %2年").arg(first.year()).arg(last.year());
+        return first.year() == last.year() ? QStringLiteral("%1年").arg(first.year())
+                                           : QStringLiteral("%1年 – %2年").arg(first.year()).arg(last.year());
     case TimeLabels::YearMonthDay:
         break;
     }
@@ -90,10 +89,10 @@ void tellPointsOnHover(QScatterSeries* markers, const QString& site)
 bool samePoints(const client::PriceHistory& a, const client::PriceHistory& b)
 {
     return a.item == b.item && a.lowest90 == b.lowest90
-           && std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
-                         [](const client::PricePoint& x, const client::PricePoint& y) {
-                             return x.time == y.time && x.price == y.price && x.site == y.site;
-                         });
+        && std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                      [](const client::PricePoint& x, const client::PricePoint& y) {
+                          return x.time == y.time && x.price == y.price && x.site == y.site;
+                      });
 }
 
 } // namespace
@@ -194,11 +193,13 @@ void PriceChartDialog::draw(const client::PriceHistory& history)
     priceAxis_->setTickAnchor(scale.price.firstTick);
     priceAxis_->setTickInterval(scale.price.step);
     priceAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(scale.price.decimals));
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(scale.time.min), QDateTime::fromMSecsSinceEpoch(scale.time.max));
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(scale.time.min),
+                        QDateTime::fromMSecsSinceEpoch(scale.time.max));
     timeAxis_->setTickCount(scale.time.tickCount);
     timeAxis_->setFormat(qtTimeFormat(scale.time.labels));
-    const auto [first, last] = std::minmax_element(points.begin(), points.end(),
-                                                   [](const auto& a, const auto& b) { return a.time < b.time; });
+    const auto [first, last] = std::minmax_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+        return a.time < b.time;
+    });
     timeAxis_->setTitleText(timeAxisTitle(scale.time, first->time, last->time));
 
     const auto attach = [this](QXYSeries* series) {
@@ -211,7 +212,8 @@ void PriceChartDialog::draw(const client::PriceHistory& history)
     // sites are told apart; a line of one price is its marker alone.
     std::vector<std::pair<std::string, QLineSeries*>> lines;
     for (const client::PricePoint& point : points) {
-        auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& entry) { return entry.first == point.site; });
+        auto line =
+            std::find_if(lines.begin(), lines.end(), [&](const auto& entry) { return entry.first == point.site; });
         if (line == lines.end()) {
             auto* series = new QLineSeries;
             series->setName(point.site.empty() ? QStringLiteral("其它") : fromUtf8(point.site));
@@ -235,8 +237,8 @@ void PriceChartDialog::draw(const client::PriceHistory& history)
         tellPointsOnHover(markers, line->name());
     }
 
-    const auto lowest = std::min_element(points.begin(), points.end(),
-                                         [](const auto& a, const auto& b) { return a.price < b.price; });
+    const auto lowest =
+        std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.price < b.price; });
     auto* mark = new QScatterSeries;
     mark->setName(lowestCaption(*lowest));
     mark->setMarkerShape(QScatterSeries::MarkerShapeStar);

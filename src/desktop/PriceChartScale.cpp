@@ -22,7 +22,7 @@ constexpr double PadShare = 0.06;
 // it labels crowd each other.
 constexpr int MaxPriceIntervals = 6;
 constexpr int MaxShortTimeIntervals = 10; // "14:00", "12-03"
-constexpr int MaxLongTimeIntervals = 5;  // "12-03 14:00", "2026-12-03"
+constexpr int MaxLongTimeIntervals = 5;   // "12-03 14:00", "2026-12-03"
 
 // A range on whole multiples of `step`: ticks from first * step to
 // last * step.
@@ -149,8 +149,9 @@ PriceScale priceScale(std::span<const client::PricePoint> points)
 
 TimeScale timeScale(std::span<const client::PricePoint> points, std::int64_t utcOffsetMs)
 {
-    const auto [first, last] = std::minmax_element(points.begin(), points.end(),
-                                                   [](const auto& a, const auto& b) { return a.time < b.time; });
+    const auto [first, last] = std::minmax_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+        return a.time < b.time;
+    });
     // Ticks fall on whole local hours and days: the range is found on the
     // local clock and shifted back.
     const double low = static_cast<double>(first->time + utcOffsetMs);
@@ -200,7 +201,8 @@ std::vector<std::string> priceTickLabels(const PriceScale& scale)
     std::vector<std::string> labels;
     for (int tick = 0; tick < scale.tickCount; ++tick) {
         char text[64];
-        const int length = std::snprintf(text, sizeof text, "%.*f", scale.decimals, scale.firstTick + tick * scale.step);
+        const int length =
+            std::snprintf(text, sizeof text, "%.*f", scale.decimals, scale.firstTick + tick * scale.step);
         labels.emplace_back(text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1)));
     }
     return labels;

@@ -67,11 +67,20 @@ std::vector<Case> cases()
          TimeLabels::MonthDay,
          Day,
          "90 95 100 105"},
-        {"a cheap item", {{Noon, 0.5, "白菜哦"}, {Noon + Hour, 0.6, "白菜哦"}}, TimeLabels::HourMinute, 10 * Minute,
+        {"a cheap item",
+         {{Noon, 0.5, "白菜哦"}, {Noon + Hour, 0.6, "白菜哦"}},
+         TimeLabels::HourMinute,
+         10 * Minute,
          "0.0 0.2 0.4 0.6 0.8 1.0 1.2"},
-        {"an outlier far below", {{Noon, 0.01, "值值值"}, {Noon + Day + Hour, 120, "白菜哦"}}, TimeLabels::MonthDay,
-         Day, "0 50 100 150"},
-        {"a year", {{Noon - 364 * Day, 5999, "慢慢买"}, {Noon, 4999, "慢慢买"}}, TimeLabels::YearMonthDay, 91 * Day,
+        {"an outlier far below",
+         {{Noon, 0.01, "值值值"}, {Noon + Day + Hour, 120, "白菜哦"}},
+         TimeLabels::MonthDay,
+         Day,
+         "0 50 100 150"},
+        {"a year",
+         {{Noon - 364 * Day, 5999, "慢慢买"}, {Noon, 4999, "慢慢买"}},
+         TimeLabels::YearMonthDay,
+         91 * Day,
          ""},
     };
 }
@@ -103,7 +112,9 @@ private Q_SLOTS:
             // Ticks evenly apart on whole steps: hours and days of the local
             // clock.
             QVERIFY2(time.labels == c.timeLabels, name);
-            QVERIFY2(time.step == c.timeStep, qPrintable(QStringLiteral("%1: step %2 min").arg(QString::fromUtf8(name)).arg(time.step / Minute)));
+            QVERIFY2(
+                time.step == c.timeStep,
+                qPrintable(QStringLiteral("%1: step %2 min").arg(QString::fromUtf8(name)).arg(time.step / Minute)));
             QCOMPARE(time.max - time.min, time.step * (time.tickCount - 1));
             QCOMPARE((time.min + Offset) % time.step, std::int64_t{0});
             QVERIFY2(qFuzzyCompare(price.max - price.firstTick, price.step * (price.tickCount - 1)), name);
@@ -126,8 +137,8 @@ private Q_SLOTS:
 
     void timeLabelsReadOnTheLocalClock()
     {
-        const desktop::PriceChartScale scale = desktop::priceChartScale(
-            std::vector<client::PricePoint>{{Noon, 70, "白菜哦"}}, Offset);
+        const desktop::PriceChartScale scale =
+            desktop::priceChartScale(std::vector<client::PricePoint>{{Noon, 70, "白菜哦"}}, Offset);
         QCOMPARE(joined(desktop::timeTickLabels(scale.time, Offset)),
                  QStringLiteral("11:20 11:30 11:40 11:50 12:00 12:10 12:20 12:30 12:40"));
         const desktop::TimeScale days{Noon - 12 * Hour, Noon + 36 * Hour, Day, 3, TimeLabels::MonthDay};
@@ -135,8 +146,7 @@ private Q_SLOTS:
     }
 };
 
-[[maybe_unused]] const bool registered =
-    addTestClass("PriceChartScale", &widgetsTestMain<PriceChartScaleTest>);
+[[maybe_unused]] const bool registered = addTestClass("PriceChartScale", &widgetsTestMain<PriceChartScaleTest>);
 
 } // namespace
 } // namespace tessaro::test::price_chart_scale_test
