@@ -332,6 +332,11 @@ std::string historyHelp()
            "in local time, and the lowest price of the last 90 days (none when there is\n"
            "none).\n"
            "\n"
+           "LINK is a shop's link or a deal site's link. A deal site's link is followed\n"
+           "to the shop's link first, as a card's direct link is (a page of the deal\n"
+           "site may be fetched); when that finds no price, the deal link itself is\n"
+           "asked for.\n"
+           "\n"
            "Options:\n"
            "  --help   show this help\n"
            "  --       end of options (for a link that starts with '-')\n"
@@ -340,9 +345,13 @@ std::string historyHelp()
            "without ServiceHost the data directory's own service answers.\n"
            "\n"
            "Exit status:\n"
-           "  0    the history was printed\n"
-           "  1    the service could not be reached or gave no history\n"
-           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n";
+           "  0    the history was printed and holds at least one price\n"
+           "  1    no price is known for the item (\"no prices seen\" is printed), or the\n"
+           "       service could not be reached or gave no history\n"
+           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n"
+           "\n"
+           "Example:\n"
+           "  tessaro-cli history 'https://item.jd.com/100012043978.html'\n";
 }
 
 } // namespace tessaro::cli
