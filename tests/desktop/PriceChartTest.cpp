@@ -92,8 +92,8 @@ private Q_SLOTS:
             day.points.push_back({December1 + i * 15 * 60'000, 60.0 + (i * 7) % 11, i % 3 ? "白菜哦" : "慢慢买"});
         QTest::newRow("forty on one day") << day << true;
         QTest::newRow("across days") << twoSites() << false;
-        QTest::newRow("an outlier") << client::PriceHistory{"jd:3", {{December1, 0.01, "值值值"}, {December3, 99, "白菜哦"}}, 0.01}
-                                    << false;
+        QTest::newRow("an outlier")
+            << client::PriceHistory{"jd:3", {{December1, 0.01, "值值值"}, {December3, 99, "白菜哦"}}, 0.01} << false;
     }
 
     void everyPointShowsWholeInsideThePlotArea()
@@ -113,14 +113,15 @@ private Q_SLOTS:
             for (const QPointF& point : series->points()) {
                 const QPointF at = chart.mapToPosition(point, series);
                 const QRectF marker(at.x() - half, at.y() - half, 2 * half, 2 * half);
-                QVERIFY2(plot.contains(marker), qPrintable(QStringLiteral("%1 at %2,%3 outside %4,%5 %6x%7")
-                                                                .arg(point.y())
-                                                                .arg(at.x())
-                                                                .arg(at.y())
-                                                                .arg(plot.x())
-                                                                .arg(plot.y())
-                                                                .arg(plot.width())
-                                                                .arg(plot.height())));
+                QVERIFY2(plot.contains(marker),
+                         qPrintable(QStringLiteral("%1 at %2,%3 outside %4,%5 %6x%7")
+                                        .arg(point.y())
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(plot.x())
+                                        .arg(plot.y())
+                                        .arg(plot.width())
+                                        .arg(plot.height())));
                 left = std::min(left, at.x());
                 right = std::max(right, at.x());
             }

@@ -88,8 +88,8 @@ std::optional<tessaro::client::PriceHistory> sampleHistory(const std::string& ki
     } else if (kind == "weeks") {
         const char* sites[] = {"什么值得买", "白菜哦", "慢慢买"};
         for (int i = 0; i < 42; ++i)
-            history.points.push_back({now - (42 - i) * 24 * Hour + (i % 5) * Hour, 4999.0 - (i * 37) % 400 - (i / 10) * 50,
-                                      sites[i % 3]});
+            history.points.push_back({now - (42 - i) * 24 * Hour + (i % 5) * Hour,
+                                      4999.0 - (i * 37) % 400 - (i / 10) * 50, sites[i % 3]});
     } else if (kind == "outlier") {
         for (int i = 0; i < 10; ++i)
             history.points.push_back({now - (10 - i) * 24 * Hour, i == 6 ? 0.01 : 99.0 - i, "白菜哦"});
@@ -130,7 +130,8 @@ int main(int argc, char* argv[])
     }
     const bool closedSite = argc == 4 && std::string(argv[2]) == "--closed";
     if (argc != 2 && !closedSite) {
-        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY | --chart one|day|weeks|outlier]\n");
+        std::fprintf(stderr,
+                     "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY | --chart one|day|weeks|outlier]\n");
         return 2;
     }
     const std::filesystem::path home = tessaro::test::freshWindowHome("tessaro-screenshot");
