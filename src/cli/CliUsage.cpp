@@ -215,7 +215,8 @@ std::string rulesHelp(RulesAction action)
                 "(1 to 90, default 7), with the monitoring pass's own matching, as if the rule\n"
                 "were ticked: prints the deals it would have alerted on, then the deals that hold\n"
                 "its words but failed, each with the first test that failed (过滤词, 最低价,\n"
-                "最高价, 平台, 网站). Config.data is not written.\n"
+                "最高价, 平台, 网站); a failed price test shows the price as read and the bound\n"
+                "(\"¥129 → 129 > 100\"). Config.data is not written.\n"
                 "\n"
                 "  --days D  the days of past deals to try the rule on, 1 to 90 (default 7)\n";
         break;
@@ -331,6 +332,11 @@ std::string historyHelp()
            "in local time, and the lowest price of the last 90 days (none when there is\n"
            "none).\n"
            "\n"
+           "LINK is a shop's link or a deal site's link. A deal site's link is followed\n"
+           "to the shop's link first, as a card's direct link is (a page of the deal\n"
+           "site may be fetched); when that finds no price, the deal link itself is\n"
+           "asked for.\n"
+           "\n"
            "Options:\n"
            "  --help   show this help\n"
            "  --       end of options (for a link that starts with '-')\n"
@@ -339,9 +345,13 @@ std::string historyHelp()
            "without ServiceHost the data directory's own service answers.\n"
            "\n"
            "Exit status:\n"
-           "  0    the history was printed\n"
-           "  1    the service could not be reached or gave no history\n"
-           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n";
+           "  0    the history was printed and holds at least one price\n"
+           "  1    no price is known for the item (\"no prices seen\" is printed), or the\n"
+           "       service could not be reached or gave no history\n"
+           "  2    bad usage: an unknown option, no LINK, more than one, or an empty one\n"
+           "\n"
+           "Example:\n"
+           "  tessaro-cli history 'https://item.jd.com/100012043978.html'\n";
 }
 
 } // namespace tessaro::cli

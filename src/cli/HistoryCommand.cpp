@@ -6,6 +6,8 @@
 #include "cli/LinkCommandParser.h"
 #include "client/ServiceAccess.h"
 #include "client/ServiceClient.h"
+#include "links/DirectLinkResolver.h"
+#include "search/SiteId.h"
 
 #include <charconv>
 #include <ctime>
@@ -33,6 +35,21 @@ std::string priceText(double price)
     return error == std::errc() ? std::string(text, end) : "?";
 }
 
+// The shop link behind a deal site's link, found as a card's direct link is:
+// a 什么值得买 link through its script, another site's by that site's rule.
+// Any other link is taken as the shop's own link: no hidden browser is
+// started for it.
+std::string shopLink(const settings::Settings& settings, const std::string& link)
+{
+    const links::DirectLinkResolver resolver(settings);
+    if (resolver.holdsSiteStem(link, search::siteInfo(search::SiteId::Shenmezhidemai).name))
+        return resolver.resolveScriptLink(link);
+    for (const search::SiteInfo& site : search::siteTable)
+        if (resolver.holdsSiteStem(link, site.name))
+            return resolver.resolveDirectLink(link);
+    return link;
+}
+
 } // namespace
 
 std::string historyText(const client::PriceHistory& history)
@@ -55,9 +72,17 @@ int runHistoryCommand(std::span<const std::string_view> args, std::ostream& out,
     HeadlessStart start("history", HeadlessStart::Reads::Settings, err);
     start.useService();
     client::ServiceClient client(start.settings());
+    const std::string& given = parsed.options.link;
+    const std::string shop = shopLink(start.settings(), given);
     int status = 0;
-    const std::optional<client::PriceHistory> history =
-        client::fetchPriceHistory(client, parsed.options.link, {}, &status);
+    std::optional<client::PriceHistory> history = client::fetchPriceHistory(client, shop, {}, &status);
+    // The service keeps a deal that came without a shop link under its deal
+    // link: that one is asked too when the shop link found no price.
+    if (history && history->points.empty() && shop != given) {
+        std::optional<client::PriceHistory> underDealLink = client::fetchPriceHistory(client, given, {}, &status);
+        if (underDealLink && !underDealLink->points.empty())
+            history = std::move(underDealLink);
+    }
     if (!history && client::refusedForKey(status)) {
         err << "tessaro-cli history: " << client::KeyRefusedNotice << "\n";
         return ExitNotDone;
@@ -67,7 +92,7 @@ int runHistoryCommand(std::span<const std::string_view> args, std::ostream& out,
         return ExitNotDone;
     }
     out << historyText(*history) << std::flush;
-    return ExitDone;
+    return history->points.empty() ? ExitNotDone : ExitDone;
 }
 
 } // namespace tessaro::cli

@@ -59,12 +59,14 @@ bool selectRule(controls::ControlState& controls, int number, std::ostream& err)
 }
 
 // The deal's texts come from the service's feed: printed without control
-// characters.
-std::string dealLine(const monitor::FeedDeal& deal)
+// characters. A failed price test shows how the price was read in place of
+// the price text.
+std::string dealLine(const monitor::FeedDeal& deal, std::string_view priceReading = {})
 {
     std::string line = deal.title;
-    if (!deal.priceText.empty())
-        line.append("  ").append(deal.priceText);
+    const std::string_view price = priceReading.empty() ? std::string_view(deal.priceText) : priceReading;
+    if (!price.empty())
+        line.append("  ").append(price);
     line.append("  ").append(deal.directLink.empty() ? deal.dealLink : deal.directLink);
     return util::terminalText(line);
 }
@@ -81,7 +83,8 @@ void printTryOut(std::ostream& out, int number, const controls::ReportRow& rule,
         out << "  " << dealLine(deal) << "\n";
     out << "held its words but failed " << tried.failed.size() << ":\n";
     for (const monitor::RuleTryOut::Failed& failed : tried.failed)
-        out << "  [" << monitor::ruleTestName(failed.test) << "] " << dealLine(failed.deal) << "\n";
+        out << "  [" << monitor::ruleTestName(failed.test) << "] " << dealLine(failed.deal, failed.priceReading)
+            << "\n";
     out << std::flush;
 }
 

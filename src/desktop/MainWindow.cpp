@@ -129,7 +129,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options))
     controls_ = std::make_unique<DesktopControlState>(*this, display::mainWindowWithCardTemplate());
     table_ = std::make_unique<search::ResultTable>();
     // The service's addresses are this run's: empty until the first use.
-    service_ = std::make_unique<client::ServiceClient>(settings_);
+    service_ = std::make_shared<client::ServiceClient>(settings_);
     updateCheck_ = std::make_unique<client::UpdateCheck>(
         *controls_, *dispatcher_, settings_,
         client::UpdateCheck::Options{
@@ -402,7 +402,11 @@ void MainWindow::showPriceHistory(int card)
         dispatcher_->messageBox("还没有这件商品的价格记录。", Title, controls::MessageBoxButtons::Ok);
         return;
     }
-    auto* chart = new PriceChartDialog(*history, cell(search::ResultColumn::Title), this);
+    // While open, the chart asks again for the same link off the UI thread.
+    auto* chart = new PriceChartDialog(
+        *history, cell(search::ResultColumn::Title), this,
+        [service = service_, link](std::stop_token stop) { return client::fetchPriceHistory(*service, link, stop); },
+        options_.priceChartRefresh);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     chart->show();
 }

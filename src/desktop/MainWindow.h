@@ -126,6 +126,8 @@ public:
         /// How long after the last edit of a stored box Config.data is
         /// written.
         std::chrono::milliseconds saveDelay{1000};
+        /// How often an open price chart asks the service again.
+        std::chrono::milliseconds priceChartRefresh{60'000};
     };
 
     static constexpr std::string_view Caption = "Tessaro";
@@ -289,7 +291,9 @@ private:
     std::unique_ptr<QMenu> cardAreaMenu_;
     std::unique_ptr<QMenu> monitorListMenu_;
     std::unique_ptr<desktop::cards::ResultPresenter> presenter_;
-    std::unique_ptr<client::ServiceClient> service_;
+    // Shared with the price charts' refresh threads, which may outlive the
+    // window's own members by the moment it takes them to stop.
+    std::shared_ptr<client::ServiceClient> service_;
     std::unique_ptr<links::DirectLinkResolver> resolver_;
     std::unique_ptr<links::DealLinkActions> linkActions_;
     std::unique_ptr<ProductListBrowser> productList_;

@@ -1,18 +1,24 @@
 #include "desktop/PriceChartDialog.h"
 
+#include "desktop/PriceChartScale.h"
 #include "desktop/QtText.h"
 
 #include <QChart>
+#include <QCursor>
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace tessaro::desktop {
 
@@ -21,6 +27,72 @@ namespace {
 QString priceText(double price)
 {
     return QString::number(price, 'f', price == static_cast<double>(static_cast<long long>(price)) ? 0 : 2);
+}
+
+QString qtTimeFormat(TimeLabels labels)
+{
+    switch (labels) {
+    case TimeLabels::HourMinute:
+        break;
+    case TimeLabels::DayHourMinute:
+        return QStringLiteral("MM-dd HH:mm");
+    case TimeLabels::MonthDay:
+        return QStringLiteral("MM-dd");
+    case TimeLabels::YearMonthDay:
+        return QStringLiteral("yyyy-MM-dd");
+    }
+    return QStringLiteral("HH:mm");
+}
+
+QString monthDay(const QDate& day)
+{
+    return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
+}
+
+// What the tick labels leave out: the day of hour ticks, the year of day
+// ticks ("2026年", "2025年 – 2026年").
+QString timeAxisTitle(const TimeScale& scale, std::int64_t firstPoint, std::int64_t lastPoint)
+{
+    const QDate first = QDateTime::fromMSecsSinceEpoch(firstPoint).date();
+    const QDate last = QDateTime::fromMSecsSinceEpoch(lastPoint).date();
+    switch (scale.labels) {
+    case TimeLabels::HourMinute:
+        return first == last ? monthDay(first) : monthDay(first) + QStringLiteral(" – ") + monthDay(last);
+    case TimeLabels::DayHourMinute:
+    case TimeLabels::MonthDay:
+        return first.year() == last.year() ? QStringLiteral("%1年").arg(first.year())
+                                           : QStringLiteral("%1年 – %2年").arg(first.year()).arg(last.year());
+    case TimeLabels::YearMonthDay:
+        break;
+    }
+    return {};
+}
+
+// What a marker under the pointer tells: "¥99.50  12月3日 14:05  白菜哦".
+QString pointCaption(const QPointF& point, const QString& site)
+{
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x()));
+    return QStringLiteral("¥%1  %2 %3  %4")
+        .arg(priceText(point.y()), monthDay(time.date()), time.toString(QStringLiteral("HH:mm")), site);
+}
+
+void tellPointsOnHover(QScatterSeries* markers, const QString& site)
+{
+    QObject::connect(markers, &QScatterSeries::hovered, markers, [site](const QPointF& point, bool entered) {
+        if (entered)
+            QToolTip::showText(QCursor::pos(), pointCaption(point, site));
+        else
+            QToolTip::hideText();
+    });
+}
+
+bool samePoints(const client::PriceHistory& a, const client::PriceHistory& b)
+{
+    return a.item == b.item && a.lowest90 == b.lowest90
+        && std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                      [](const client::PricePoint& x, const client::PricePoint& y) {
+                          return x.time == y.time && x.price == y.price && x.site == y.site;
+                      });
 }
 
 } // namespace
@@ -35,8 +107,9 @@ QString PriceChartDialog::lowestCaption(const client::PricePoint& lowest)
         .arg(fromUtf8(lowest.site));
 }
 
-PriceChartDialog::PriceChartDialog(const client::PriceHistory& history, const std::string& title, QWidget* parent)
-    : QDialog(parent)
+PriceChartDialog::PriceChartDialog(const client::PriceHistory& history, const std::string& title, QWidget* parent,
+                                   HistorySource source, std::chrono::milliseconds refreshInterval)
+    : QDialog(parent), source_(std::move(source))
 {
     setObjectName(QStringLiteral("价格走势"));
     setWindowTitle(QStringLiteral("价格走势 - ") + fromUtf8(title));
@@ -44,61 +117,137 @@ PriceChartDialog::PriceChartDialog(const client::PriceHistory& history, const st
 
     chart_ = new QChart;
     chart_->setTitle(fromUtf8(title));
-    auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("MM-dd"));
-    auto* price = new QValueAxis;
+    timeAxis_ = new QDateTimeAxis;
+    priceAxis_ = new QValueAxis;
+    // Ticks on whole steps from the first, which need not be the axis' end.
+    priceAxis_->setTickType(QValueAxis::TicksDynamic);
     // The label format is read as Latin-1 printf text: the sign goes into
     // the title instead.
-    price->setLabelFormat(QStringLiteral("%.0f"));
-    price->setTitleText(QStringLiteral("价格（元）"));
-    chart_->addAxis(time, Qt::AlignBottom);
-    chart_->addAxis(price, Qt::AlignLeft);
-
-    // One line per site, so the sites are told apart.
-    std::map<std::string, QLineSeries*> bySite;
-    for (const client::PricePoint& point : history.points) {
-        QLineSeries*& series = bySite[point.site];
-        if (!series) {
-            series = new QLineSeries;
-            series->setName(point.site.empty() ? QStringLiteral("其它") : fromUtf8(point.site));
-            series->setPointsVisible(true);
-            chart_->addSeries(series);
-            series->attachAxis(time);
-            series->attachAxis(price);
-        }
-        series->append(static_cast<qreal>(point.time), point.price);
-    }
-
-    if (!history.points.empty()) {
-        const auto lowest = std::min_element(history.points.begin(), history.points.end(),
-                                             [](const auto& a, const auto& b) { return a.price < b.price; });
-        auto* mark = new QScatterSeries;
-        mark->setName(lowestCaption(*lowest));
-        mark->setMarkerSize(12);
-        mark->setColor(Qt::red);
-        mark->append(static_cast<qreal>(lowest->time), lowest->price);
-        chart_->addSeries(mark);
-        mark->attachAxis(time);
-        mark->attachAxis(price);
-
-        const auto [low, high] = std::minmax_element(history.points.begin(), history.points.end(),
-                                                     [](const auto& a, const auto& b) { return a.price < b.price; });
-        const double margin = std::max(1.0, (high->price - low->price) * 0.1);
-        price->setRange(std::max(0.0, low->price - margin), high->price + margin);
-        const qint64 first = history.points.front().time;
-        const qint64 last = std::max<qint64>(history.points.back().time, first + 24LL * 60 * 60 * 1000);
-        time->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
-        // A tick a day at most, so that no two ticks show the same date.
-        constexpr qint64 Day = 24LL * 60 * 60 * 1000;
-        const qint64 days = std::max<qint64>(1, (last - first + Day - 1) / Day);
-        time->setTickCount(static_cast<int>(std::min<qint64>(days, 6) + 1));
-    }
+    priceAxis_->setTitleText(QStringLiteral("价格（元）"));
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    chart_->addAxis(priceAxis_, Qt::AlignLeft);
+    draw(history);
 
     auto* view = new QChartView(chart_, this);
     view->setRenderHint(QPainter::Antialiasing);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
+
+    if (source_) {
+        refreshTimer_.setInterval(refreshInterval);
+        connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
+        refreshTimer_.start();
+    }
+}
+
+PriceChartDialog::~PriceChartDialog()
+{
+    // No answer reaches this dialog from now on; a request under way is
+    // abandoned and joined off the UI thread.
+    gate_.close();
+    if (request_.joinable()) {
+        request_.request_stop();
+        reaper_.reap(std::move(request_));
+    }
+}
+
+void PriceChartDialog::refresh()
+{
+    if (!source_ || requesting_)
+        return;
+    requesting_ = true;
+    // The last request has ended (it posted its answer); its thread is
+    // joined elsewhere.
+    reaper_.reap(std::move(request_));
+    request_ = std::jthread([this, source = source_](std::stop_token stop) {
+        std::optional<client::PriceHistory> history = source(stop);
+        if (stop.stop_requested())
+            return;
+        gate_.post([this, history = std::move(history)]() mutable { takeAnswer(std::move(history)); });
+    });
+}
+
+void PriceChartDialog::takeAnswer(std::optional<client::PriceHistory> history)
+{
+    requesting_ = false;
+    // No answer, or one without prices, leaves the chart as it is: an item's
+    // prices do not vanish while one looks at them.
+    if (!history || history->points.empty() || samePoints(*history, history_))
+        return;
+    draw(*history);
+}
+
+void PriceChartDialog::draw(const client::PriceHistory& history)
+{
+    history_ = history;
+    chart_->removeAllSeries();
+    const std::vector<client::PricePoint>& points = history.points;
+    if (points.empty())
+        return;
+
+    const std::int64_t utcOffset =
+        static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(points.front().time).offsetFromUtc()) * 1000;
+    const PriceChartScale scale = priceChartScale(points, utcOffset);
+    priceAxis_->setRange(scale.price.min, scale.price.max);
+    priceAxis_->setTickAnchor(scale.price.firstTick);
+    priceAxis_->setTickInterval(scale.price.step);
+    priceAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(scale.price.decimals));
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(scale.time.min),
+                        QDateTime::fromMSecsSinceEpoch(scale.time.max));
+    timeAxis_->setTickCount(scale.time.tickCount);
+    timeAxis_->setFormat(qtTimeFormat(scale.time.labels));
+    const auto [first, last] = std::minmax_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+        return a.time < b.time;
+    });
+    timeAxis_->setTitleText(timeAxisTitle(scale.time, first->time, last->time));
+
+    const auto attach = [this](QXYSeries* series) {
+        chart_->addSeries(series);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(priceAxis_);
+    };
+
+    // One line per site, in the order the sites first show up, so that the
+    // sites are told apart; a line of one price is its marker alone.
+    std::vector<std::pair<std::string, QLineSeries*>> lines;
+    for (const client::PricePoint& point : points) {
+        auto line =
+            std::find_if(lines.begin(), lines.end(), [&](const auto& entry) { return entry.first == point.site; });
+        if (line == lines.end()) {
+            auto* series = new QLineSeries;
+            series->setName(point.site.empty() ? QStringLiteral("其它") : fromUtf8(point.site));
+            attach(series);
+            line = lines.insert(lines.end(), {point.site, series});
+        }
+        line->second->append(static_cast<qreal>(point.time), point.price);
+    }
+    // Every price a marker in its line's colour, drawn over the lines; the
+    // legend names each site once.
+    for (const auto& [site, line] : lines) {
+        auto* markers = new QScatterSeries;
+        markers->setName(line->name());
+        markers->setMarkerSize(8);
+        markers->setColor(line->color());
+        markers->setBorderColor(line->color().darker(130));
+        markers->append(line->points());
+        attach(markers);
+        for (QLegendMarker* legend : chart_->legend()->markers(markers))
+            legend->setVisible(false);
+        tellPointsOnHover(markers, line->name());
+    }
+
+    const auto lowest =
+        std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.price < b.price; });
+    auto* mark = new QScatterSeries;
+    mark->setName(lowestCaption(*lowest));
+    mark->setMarkerShape(QScatterSeries::MarkerShapeStar);
+    mark->setMarkerSize(16);
+    mark->setColor(Qt::red);
+    mark->setBorderColor(Qt::darkRed);
+    mark->append(static_cast<qreal>(lowest->time), lowest->price);
+    attach(mark);
+    tellPointsOnHover(mark, lowest->site.empty() ? QStringLiteral("其它") : fromUtf8(lowest->site));
 }
 
 } // namespace tessaro::desktop

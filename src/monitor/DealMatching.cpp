@@ -2,6 +2,7 @@
 
 #include "monitor/MonitorEntry.h"
 #include "search/PriceFilter.h"
+#include "search/PriceText.h"
 
 #include <cstring>
 #include <string>
@@ -53,7 +54,7 @@ RuleView RuleView::of(const controls::ReportRow& row)
 
 DealFacts DealFacts::of(const FeedDeal& deal)
 {
-    return {deal.title, deal.siteText, classifyShopText(deal.shopText), monitorNumber(deal.priceText)};
+    return {deal.title, deal.siteText, classifyShopText(deal.shopText), search::readPriceText(deal.priceText)};
 }
 
 bool occursIn(std::string_view haystack, std::string_view needle)
@@ -112,10 +113,12 @@ RuleTest firstFailingTest(const RuleView& rule, const DealFacts& deal)
         return RuleTest::Words;
     if (!everyPiece(rule.excludeWords, [&](std::string_view word) { return !occursIn(deal.title, word); }))
         return RuleTest::FilterWords;
-    if (!rule.minPrice.empty() && deal.price - monitorNumber(rule.minPrice) < -Tolerance)
-        return RuleTest::LowestPrice;
-    if (!rule.maxPrice.empty() && deal.price - monitorNumber(rule.maxPrice) > Tolerance)
-        return RuleTest::HighestPrice;
+    if (deal.price) {
+        if (!rule.minPrice.empty() && *deal.price - monitorNumber(rule.minPrice) < -Tolerance)
+            return RuleTest::LowestPrice;
+        if (!rule.maxPrice.empty() && *deal.price - monitorNumber(rule.maxPrice) > Tolerance)
+            return RuleTest::HighestPrice;
+    }
     if (deal.platform == "淘宝|天猫超市") {
         if (!occursIn(rule.shops, "淘") && !occursIn(rule.shops, "猫"))
             return RuleTest::Platform;
@@ -151,6 +154,19 @@ std::string_view ruleTestName(RuleTest test)
         return "网站";
     }
     return "";
+}
+
+std::string priceTestText(RuleTest test, const RuleView& rule, std::string_view priceText)
+{
+    if (test != RuleTest::LowestPrice && test != RuleTest::HighestPrice)
+        return {};
+    const std::optional<double> price = search::readPriceText(priceText);
+    if (!price)
+        return {};
+    const bool lowest = test == RuleTest::LowestPrice;
+    const double bound = monitorNumber(lowest ? rule.minPrice : rule.maxPrice);
+    return std::string(priceText) + " → " + search::priceNumberText(*price) + (lowest ? " < " : " > ")
+         + search::priceNumberText(bound);
 }
 
 } // namespace tessaro::monitor

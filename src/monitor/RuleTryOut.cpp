@@ -25,7 +25,7 @@ RuleTryOut tryRule(const controls::ReportRow& row, const DealFeed& deals)
         if (failed == RuleTest::None)
             result.taken.push_back(deal);
         else if (failed != RuleTest::Words && failed != RuleTest::Ticked)
-            result.failed.push_back({deal, failed});
+            result.failed.push_back({deal, failed, priceTestText(failed, rule, deal.priceText)});
     }
     return result;
 }
@@ -76,11 +76,14 @@ namespace {
 
 constexpr std::string_view TryOutTitle = "试一试";
 
-std::string dealLine(const FeedDeal& deal)
+// The deal's title and price text, or in place of the price text how it
+// was read against the bound it failed.
+std::string dealLine(const FeedDeal& deal, std::string_view priceReading = {})
 {
     std::string line = deal.title;
-    if (!deal.priceText.empty())
-        line.append("  ").append(deal.priceText);
+    const std::string_view price = priceReading.empty() ? std::string_view(deal.priceText) : priceReading;
+    if (!price.empty())
+        line.append("  ").append(price);
     return line;
 }
 
@@ -99,7 +102,8 @@ std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed)
     text += "\n含关键词但未通过 " + std::to_string(tried.failed.size()) + " 条";
     text += tried.failed.empty() ? "。\n" : "：\n";
     for (std::size_t i = 0; i < tried.failed.size() && i < maxListed; ++i)
-        text += "  [" + std::string(ruleTestName(tried.failed[i].test)) + "] " + dealLine(tried.failed[i].deal) + "\n";
+        text += "  [" + std::string(ruleTestName(tried.failed[i].test)) + "] "
+              + dealLine(tried.failed[i].deal, tried.failed[i].priceReading) + "\n";
     if (tried.failed.size() > maxListed)
         text += "  ……另有 " + std::to_string(tried.failed.size() - maxListed) + " 条\n";
     return text;

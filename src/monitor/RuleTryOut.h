@@ -29,6 +29,7 @@ struct RuleTryOut {
     struct Failed {
         FeedDeal deal;
         RuleTest test = RuleTest::None;
+        std::string priceReading; ///< priceTestText of a failed price test, else empty
     };
 
     bool fetched = false; ///< false when the service gave no past deals
@@ -56,7 +57,8 @@ RuleTryOut tryRuleOnPastDeals(client::ServiceClient& service, const controls::Re
 inline constexpr int WindowTryOutDays = 7;
 
 /// A try-out as the window's message box tells it: the deals the rule
-/// would have alerted on and those that failed a test, each list cut after
+/// would have alerted on and those that failed a test, a failed price test
+/// with the price as read ("[最低价] 标题  ¥5 → 5 < 10"), each list cut after
 /// `maxListed` deals.
 std::string tryOutText(const RuleTryOut& tried, int days, std::size_t maxListed = 20);
 

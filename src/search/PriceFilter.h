@@ -6,16 +6,12 @@ namespace tessaro::search {
 
 /// Whether a deal whose price reads `priceText` lies within the bounds the
 /// user typed (`lower`, `upper`: the texts of the two price boxes). The price
-/// is the first run of digits in the text with an optional "." and further
-/// digits ("¥99.9包邮" → 99.9, "1,299" → 1); a text without a digit always
-/// passes. An empty lower bound counts as 0, an empty upper bound as none; a
-/// price equal to a bound passes (tolerance 0.0000001). Bounds are read like
-/// a text-to-number conversion does: see numberFromText.
+/// is read by readPriceText ("¥99.9包邮" → 99.9, "1,299" → 1299); a text
+/// without a price always passes. An empty lower bound counts as 0, an empty
+/// upper bound as none; a price equal to a bound passes (tolerance
+/// 0.0000001). Bounds are read like a text-to-number conversion does: see
+/// numberFromText.
 bool passesPriceFilter(std::string_view priceText, std::string_view lower, std::string_view upper);
-
-/// The price a text shows: the first match of "[0-9]{1,}\.?[0-9]{0,}" in it
-/// ("¥12.50起" → "12.50"); empty when the text holds no ASCII digit.
-std::string_view firstPriceNumber(std::string_view priceText);
 
 /// The number at the start of `text`, after leading ASCII blanks: an optional
 /// "+" or "-", digits with an optional "." and fraction (".5" too); whatever

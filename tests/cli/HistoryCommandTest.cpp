@@ -3,6 +3,7 @@
 #include "server/store/StoreLocation.h"
 #include "support/BuiltPrograms.h"
 #include "support/ChildProcess.h"
+#include "support/LoopbackServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +83,51 @@ TEST_F(HistoryCommandTest, PrintsTheItemsPricesOldestFirstAndTheLowest)
     EXPECT_EQ(result.out, "jd:100\n" + minute(first) + "  99  什么值得买\n" + minute(second)
                               + "  89.5  慢慢买\nlowest in 90 days: 89.5\n");
 
+    // No price known: said, and the command did not do what it was asked.
     const ChildResult unseen = runChild(CliProgram, {"history", "https://go.example/x"}, environment());
-    EXPECT_EQ(unseen.exitCode, 0) << unseen.err;
+    EXPECT_EQ(unseen.exitCode, 1) << unseen.err;
     EXPECT_EQ(unseen.out, "https://go.example/x\nno prices seen\nlowest in 90 days: none\n");
+}
+
+// A deal site's link is followed to the shop's link as a card's direct link
+// is; a deal stored without a shop link is found under its deal link.
+TEST_F(HistoryCommandTest, FollowsADealSitesLinkToTheShopsItem)
+{
+    LoopbackServer pages;
+    ASSERT_TRUE(pages.running());
+    pages.reply("/zzz/go/7", 200, "<script>var rdsurl='https://item.jd.com/100.html';</script>");
+    pages.reply("/zzz/go/8", 200, "<script>var rdsurl='https://item.jd.com/300.html';</script>");
+    std::ofstream(home / "Settings.ini", std::ios::app)
+        << "SiteDomainStems=白菜哦=/bco/,慢慢买=/mmb/,值值值=/zzz/,聚超值=/jcz/,什么值得买=/smzdm/\n";
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    monitor::FeedDeal withoutShopLink = deal("", "75", "值值值");
+    withoutShopLink.dealLink = pages.url("/zzz/go/8");
+    {
+        auto opened = server::openServiceStore("", home);
+        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(opened.value()->addDeals({deal("https://item.jd.com/100.html", "99", "值值值"), withoutShopLink},
+                                             now - 60'000));
+    }
+
+    struct Case {
+        std::string link;
+        std::string item;
+    };
+    for (const Case& c : std::vector<Case>{
+             // The site's page names the shop's link.
+             {pages.url("/zzz/go/7"), "jd:100"},
+             // The link itself names it.
+             {"http://127.0.0.1:1/mmb/r?tourl=https://item.m.jd.com/product/100.html", "jd:100"},
+             // The shop's item has no price; the deal link has.
+             {pages.url("/zzz/go/8"), pages.url("/zzz/go/8")},
+         }) {
+        const ChildResult result = runChild(CliProgram, {"history", c.link}, environment());
+        EXPECT_EQ(result.exitCode, 0) << c.link << "\n" << result.err;
+        EXPECT_TRUE(result.out.starts_with(c.item + "\n")) << c.link << "\n" << result.out;
+        EXPECT_EQ(result.out.find("no prices seen"), std::string::npos) << c.link;
+    }
 }
 
 TEST_F(HistoryCommandTest, TellsAnUnreachableServiceAndBadUsage)

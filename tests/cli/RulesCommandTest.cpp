@@ -263,6 +263,35 @@ TEST_F(RulesCommandTest, RulesReachTheTerminalWithoutControlCharacters)
     EXPECT_EQ(document["rows"][0]["cells"][1], words);
 }
 
+// rules try shows a failed price test with the price as read and the bound.
+TEST_F(RulesCommandTest, TryShowsThePriceAsReadBesideAPriceReason)
+{
+    std::vector<FeedEntry> deals;
+    for (const char* price : {"¥49.9", "券后¥89.9", "¥129", "¥5"}) {
+        const std::string n = std::to_string(deals.size() + 1);
+        deals.push_back({.biaoti = "%E8%80%B3%E6%9C%BA+" + n, // 耳机 N
+                         .yuanlianjie = "https://deal.test/" + n,
+                         .jiage = price,
+                         .dspt = "京东",
+                         .xspt = "白菜哦",
+                         .zhidalianjie = "https://shop.test/" + n});
+    }
+    service.setFeed(deals);
+    ASSERT_EQ(run({"add", "--words", "耳机", "--price", "10-100", "--site", "白菜哦", "--platform", "京东"}).exitCode,
+              0);
+
+    const ChildResult tried = run({"try", "1"});
+    EXPECT_EQ(tried.exitCode, 0) << tried.err;
+    EXPECT_EQ(tried.out,
+              "rule 1 (耳机) on 4 deals of the last 7 days\n"
+              "would alert on 2:\n"
+              "  耳机 1  ¥49.9  https://shop.test/1\n"
+              "  耳机 2  券后¥89.9  https://shop.test/2\n"
+              "held its words but failed 2:\n"
+              "  [最高价] 耳机 3  ¥129 → 129 > 100  https://shop.test/3\n"
+              "  [最低价] 耳机 4  ¥5 → 5 < 10  https://shop.test/4\n");
+}
+
 TEST_F(RulesCommandTest, BadUsageChangesNothing)
 {
     ASSERT_EQ(run({"add", "--words", "a"}).exitCode, 0);

@@ -5,6 +5,7 @@
 #include "monitor/DealMatching.h"
 #include "monitor/FeedDeal.h"
 #include "monitor/MonitorAlert.h"
+#include "search/PriceText.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ class MatchingTable : public testing::TestWithParam<MatchCase> {};
 TEST_P(MatchingTable, RuleTakesDealOrNot)
 {
     const MatchCase& c = GetParam();
-    const DealFacts facts{c.title, c.siteText, classifyShopText(c.shopText), monitorNumber(c.price)};
+    const DealFacts facts{c.title, c.siteText, classifyShopText(c.shopText), search::readPriceText(c.price)};
     EXPECT_EQ(matchesRule(c.rule, facts), c.matches);
 }
 
@@ -67,8 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"PriceAtLowerBound", rule("", "", "100"), "t", "100", "京东", "白菜哦", true},
         MatchCase{"PriceAboveUpperBound", rule("", "", "", "50"), "t", "50.01", "京东", "白菜哦", false},
         MatchCase{"EmptyUpperBoundIsNone", rule("", "", "1", ""), "t", "99999", "京东", "白菜哦", true},
-        MatchCase{"CurrencySignReadsAsZero", rule("", "", "1"), "t", "¥199", "京东", "白菜哦", false},
-        MatchCase{"EmptyPriceReadsAsZero", rule("", "", "", "10"), "t", "", "京东", "白菜哦", true},
+        MatchCase{"CurrencySignBeforeThePrice", rule("", "", "10", "100"), "t", "¥49.9", "京东", "白菜哦", true},
+        MatchCase{"WordsBeforeThePrice", rule("", "", "10", "100"), "t", "券后¥89.9", "京东", "白菜哦", true},
+        MatchCase{"CurrencySignAboveUpperBound", rule("", "", "10", "100"), "t", "¥129", "京东", "白菜哦", false},
+        MatchCase{"ThousandsSeparatorCounts", rule("", "", "1000"), "t", "到手价：1,299元", "京东", "白菜哦", true},
+        MatchCase{"NoPricePassesBothBounds", rule("", "", "10", "100"), "t", "免费", "京东", "白菜哦", true},
+        MatchCase{"EmptyPricePassesBothBounds", rule("", "", "10", "100"), "t", "", "京东", "白菜哦", true},
         MatchCase{"FullWidthDigitsCount", rule("", "", "100"), "t", "１２０元", "京东", "白菜哦", true},
         MatchCase{"FullWidthBound", rule("", "", "", "１００"), "t", "120", "京东", "白菜哦", false},
         MatchCase{"TmallMarketTakenByTaobaoRule", rule("", "", "", "", "淘宝"), "t", "1", "天猫超市", "白菜哦", true},
@@ -120,6 +125,8 @@ TEST(ShopClassification, FirstRuleThatHoldsDecides)
         EXPECT_EQ(classifyShopText(shop), platform) << shop;
 }
 
+// A rule's bounds are read as before: the leading number, full-width
+// digits counted.
 TEST(MonitorNumber, LeadingNumberWithFullWidthDigits)
 {
     const std::vector<std::pair<std::string, double>> cases = {

@@ -208,6 +208,26 @@ TEST_F(MonitorCycleTest, FirstPassShowsEachMatchOnceAndAlertsEveryRule)
     EXPECT_EQ(table.rowCount(), 2);
 }
 
+// A price range reads the price as the search filter does: after a
+// currency sign or a word, not as 0.
+TEST_F(MonitorCycleTest, APriceRangeReadsThePriceAfterACurrencySignOrAWord)
+{
+    std::vector<FeedEntry> deals;
+    for (const char* price : {"¥49.9", "券后¥89.9", "¥129", "¥ 5"}) {
+        deals.push_back(feedDeal(std::to_string(deals.size() + 1), ApplePhone));
+        deals.back().jiage = price;
+    }
+    service.setFeed(deals);
+    addRule(MonitorEntry{"1", "苹果", "", "10", "100", AllSites, AllShops, "即时达|K", true}.toRow());
+
+    const MonitorCycle::PassReport report = cycle().runMonitorPass({});
+    EXPECT_EQ(report.rowsAdded, 2);
+    EXPECT_EQ(report.alertsSent, 2);
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.cell(0, 3), "¥49.9");
+    EXPECT_EQ(table.cell(1, 3), "券后¥89.9");
+}
+
 TEST_F(MonitorCycleTest, NewDealsUpToTheLastSeenOneAndAFailedFeedForgetsNothing)
 {
     addRule(ruleRow("苹果", "即时达|K"));

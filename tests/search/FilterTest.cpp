@@ -2,12 +2,9 @@
 #include "controls/MainWindowControls.h"
 #include "search/PlatformFilter.h"
 #include "search/PriceFilter.h"
-#include "util/text/RegexMatcher.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <random>
 #include <set>
 #include <string>
 
@@ -44,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         PriceCase{"BelowLowerBound", "¥99.9包邮", "100", "", false},
         PriceCase{"EqualToLowerBound", "¥99.9包邮", "99.9", "", true},
         PriceCase{"NoDigitPassesAnyBounds", "券后价", "100", "1", true},
-        PriceCase{"FullWidthDigitsAreNoDigits", "９９元", "100", "1", true},
-        PriceCase{"ThousandsSeparatorCutsThePrice", "1,299", "0", "1", true},
-        PriceCase{"ThousandsSeparatorCutsThePriceLow", "1,299", "2", "", false},
+        PriceCase{"FullWidthDigitsCount", "９９元", "100", "", false},
+        PriceCase{"CurrencySignAndWordsBeforeThePrice", "券后¥89.9", "10", "100", true},
+        PriceCase{"ThousandsSeparatorJoinsTheGroups", "到手价：1,299元", "1000", "1299", true},
+        PriceCase{"ThousandsSeparatorJoinsTheGroupsHigh", "1,299", "0", "1000", false},
         PriceCase{"FirstNumberCounts", "2件7.5折 到手价300", "0", "5", true},
         PriceCase{"TrailingDot", "99.元", "99", "99", true},
         PriceCase{"WithinTolerance", "10.00000005", "", "10", true},
@@ -59,26 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         PriceCase{"BoundNegative", "0", "-1", "", true}, PriceCase{"BoundExponentIgnored", "2", "", "1e3", false},
         PriceCase{"HugePriceAboveAnyBound", std::string(400, '9'), "", "1e300", false}),
     [](const testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.name); });
-
-// The price scan must find exactly what the price pattern finds.
-TEST(FirstPriceNumber, MatchesThePricePattern)
-{
-    const std::array<std::string, 14> pieces{"0", "7", "9", ".",      ",",  "¥",  "元",
-                                             "a", " ", "-", "\u0661", "９", "..", "\n"};
-    std::mt19937 random(20230814);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    std::uniform_int_distribution<int> length(0, 12);
-    util::RegexMatcher matcher;
-    for (int round = 0; round < 3000; ++round) {
-        std::string subject;
-        for (int n = length(random); n > 0; --n)
-            subject += pieces[pick(random)];
-        ASSERT_TRUE(matcher.execute("[0-9]{1,}\\.?[0-9]{0,}", subject, false, true, false));
-        const std::string expected = matcher.matchCount() > 0 ? matcher.matchText(1) : std::string();
-        ASSERT_EQ(firstPriceNumber(subject), expected) << subject;
-    }
-    EXPECT_EQ(firstPriceNumber("¥12.50起"), "12.50");
-}
 
 TEST(NumberFromText, ReadsTheLeadingNumber)
 {

@@ -105,6 +105,26 @@ TEST_F(RuleTryOutTest, ShowsTheDealsARuleTakesAndTheFirstTestEachOtherFailed)
     }
 }
 
+// A failed price test shows the price as read and the bound it failed, in
+// the window's text as in the try-out itself.
+TEST_F(RuleTryOutTest, APriceTestShowsThePriceAsRead)
+{
+    constexpr StoreTime Hour = 60LL * 60 * 1000;
+    ASSERT_TRUE(service.store().addDeals({pastDeal("耳机 A", "¥49.9", "京东自营", "什么值得买", "e1"),
+                                          pastDeal("耳机 B", "券后¥89.9", "京东自营", "什么值得买", "e2"),
+                                          pastDeal("耳机 C", "¥129", "京东自营", "什么值得买", "e3"),
+                                          pastDeal("耳机 D", "到手价：５元", "京东自营", "什么值得买", "e4")},
+                                         nowMs() - Hour));
+    const monitor::RuleTryOut tried = tryOut({"耳机", "", "10", "100", "什么值得买", "京东", "电脑端提醒"});
+    ASSERT_TRUE(tried.fetched) << tried.problem;
+    EXPECT_EQ(monitor::tryOutText(tried, 7),
+              "过去 7 天的 9 条优惠信息中：\n\n"
+              "会提醒 2 条：\n  耳机 B  券后¥89.9\n  耳机 A  ¥49.9\n\n"
+              "含关键词但未通过 2 条：\n"
+              "  [最低价] 耳机 D  到手价：５元 → 5 < 10\n"
+              "  [最高价] 耳机 C  ¥129 → 129 > 100\n");
+}
+
 TEST_F(RuleTryOutTest, AnUntickedRuleIsTriedAsIfTickedAndDaysReachFurtherBack)
 {
     const monitor::RuleTryOut tried = tryOut({"旧款", "", "", "", "什么值得买", "京东", "电脑端提醒"}, 30, 0);

@@ -376,6 +376,31 @@ TYPED_TEST(ServerMonitorTest, AStartedMonitorLooksAgainOnceItsIntervalHasPassed)
     EXPECT_NE(this->metrics.exposition({}).find("\ntessaro_monitor_looks_total 2\n"), std::string::npos);
 }
 
+// The server's pass reads a price range as the program's pass does: the
+// price after a currency sign or a word.
+TYPED_TEST(ServerMonitorTest, APriceRangeReadsThePriceAfterACurrencySignOrAWord)
+{
+    ServiceStore& store = *this->store;
+    StoredRule ranged = rule("牙膏", "", "息知|XZ_KEY_ONE");
+    ranged.cells[2] = "10";
+    ranged.cells[3] = "100";
+    ASSERT_TRUE(store.replaceRules("machine-1", {ranged}));
+    std::vector<monitor::FeedDeal> deals;
+    for (const char* price : {"¥49.9", "券后¥89.9", "¥129", "¥ 5"}) {
+        deals.push_back(deal(std::string("牙膏 ") + price, "京东自营", std::to_string(deals.size() + 1)));
+        deals.back().priceText = price;
+    }
+    ASSERT_TRUE(store.addDeals(deals, 1000));
+
+    ServerMonitor monitor(store, this->log, this->metrics, this->clock, this->options());
+    EXPECT_EQ(monitor.lookOnce().sent, 2);
+    const std::map<std::string, int> expected = {
+        {"息知 XZ_KEY_ONE 牙膏 有新的优惠信息 / 牙膏 ¥49.9", 1},
+        {"息知 XZ_KEY_ONE 牙膏 有新的优惠信息 / 牙膏 券后¥89.9", 1},
+    };
+    EXPECT_EQ(tally(this->pushes.received()), expected);
+}
+
 // The index only spares tests: it takes exactly what matchesRule takes.
 TEST(RuleIndexTest, TakesWhatTheRulesTake)
 {

@@ -163,14 +163,14 @@ TYPED_TEST(ServiceStoreTest, KeepsEachItemsPricesAcrossSitesAndLinkForms)
                                             {t0 + 600'000, 95, "什么值得买"},
                                             {t0 + 600'000 + Day, 95, "什么值得买"}}));
     EXPECT_EQ(store.priceHistory("jd:100", t0 + 2)->size(), 2u);
-    // Taobao and Tmall share their ids; "¥5" and "0" are no price.
-    EXPECT_EQ(*store.priceHistory("tb:7", 0), (std::vector<PricePoint>{{t0 + 5, 15, "没得比"}}));
+    // Taobao and Tmall share their ids; "¥5" is 5 and "0" no price.
+    EXPECT_EQ(*store.priceHistory("tb:7", 0), (std::vector<PricePoint>{{t0, 5, "白菜哦"}, {t0 + 5, 15, "没得比"}}));
     EXPECT_EQ(*store.priceHistory("https://go.example/x", 0), (std::vector<PricePoint>{{t0, 12.5, "值值值"}}));
     EXPECT_TRUE(store.priceHistory("jd:999", 0)->empty());
 
     const auto lows = store.lowestPrices({"jd:100", "tb:7", "jd:999"}, 0);
     ASSERT_TRUE(lows) << lows.error();
-    EXPECT_EQ(*lows, (std::vector<std::optional<PriceLow>>{PriceLow{89, 4}, PriceLow{15, 1}, std::nullopt}));
+    EXPECT_EQ(*lows, (std::vector<std::optional<PriceLow>>{PriceLow{89, 4}, PriceLow{5, 2}, std::nullopt}));
     EXPECT_EQ(store.lowestPrices({"jd:100"}, t0 + 2)->at(0), (PriceLow{95, 2}));
     EXPECT_TRUE(store.lowestPrices({}, 0)->empty());
 

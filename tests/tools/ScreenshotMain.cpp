@@ -4,12 +4,17 @@
 // other sizes, as a user dragging its border would.
 //
 //     tessaro_screenshot OUTPUT.png [--closed HOSTKEY]
+//     tessaro_screenshot OUTPUT.png --chart one|day|weeks|outlier
 //
 // --closed points one site's host setting (BaicaioHost, say) at a port where
 // nothing listens, so the picture shows how a failing site is reported.
+// --chart saves the price chart instead, for a made-up item with one price,
+// a day of prices on two sites, weeks of prices on three, or ten days with
+// one bogus ¥0.01 among them.
 #include "controls/ControlState.h"
 #include "controls/MainWindowControls.h"
 #include "desktop/MainWindow.h"
+#include "desktop/PriceChartDialog.h"
 #include "desktop/QtTranslations.h"
 #include "search/SearchController.h"
 #include "util/http/HttpClient.h"
@@ -20,6 +25,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -32,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -65,13 +72,66 @@ std::array<std::string, 6> makePictures()
     return pictures;
 }
 
+// A made-up history ending now: one price, a day's prices on two sites,
+// or six weeks' prices on three.
+std::optional<tessaro::client::PriceHistory> sampleHistory(const std::string& kind)
+{
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000;
+    constexpr std::int64_t Hour = 3'600'000;
+    tessaro::client::PriceHistory history{"jd:100012043978", {}, std::nullopt};
+    if (kind == "one") {
+        history.points.push_back({now, 70, "白菜哦"});
+    } else if (kind == "day") {
+        for (int i = 0; i < 36; ++i)
+            history.points.push_back({now - 18 * Hour + i * Hour / 2, 129.0 - (i * 7) % 9 - (i > 30 ? 10 : 0),
+                                      i % 3 ? "什么值得买" : "值值值"});
+    } else if (kind == "weeks") {
+        const char* sites[] = {"什么值得买", "白菜哦", "慢慢买"};
+        for (int i = 0; i < 42; ++i)
+            history.points.push_back({now - (42 - i) * 24 * Hour + (i % 5) * Hour,
+                                      4999.0 - (i * 37) % 400 - (i / 10) * 50, sites[i % 3]});
+    } else if (kind == "outlier") {
+        for (int i = 0; i < 10; ++i)
+            history.points.push_back({now - (10 - i) * 24 * Hour, i == 6 ? 0.01 : 99.0 - i, "白菜哦"});
+    } else {
+        return std::nullopt;
+    }
+    return history;
+}
+
+int saveChart(const char* output, const std::string& kind)
+{
+    const std::optional<tessaro::client::PriceHistory> history = sampleHistory(kind);
+    if (!history) {
+        std::fprintf(stderr, "no sample chart %s (one, day, weeks, outlier)\n", kind.c_str());
+        return 2;
+    }
+    tessaro::desktop::PriceChartDialog dialog(*history, "某品牌 27英寸 4K 显示器", nullptr);
+    dialog.show();
+    for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 500;) {
+        if (!settle.isValid())
+            settle.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (!dialog.grab().save(QString::fromLocal8Bit(output), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 4 && std::string(argv[2]) == "--chart") {
+        QApplication application(argc, argv);
+        return saveChart(argv[1], argv[3]);
+    }
     const bool closedSite = argc == 4 && std::string(argv[2]) == "--closed";
     if (argc != 2 && !closedSite) {
-        std::fprintf(stderr, "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY]\n");
+        std::fprintf(stderr,
+                     "usage: tessaro_screenshot OUTPUT.png [--closed HOSTKEY | --chart one|day|weeks|outlier]\n");
         return 2;
     }
     const std::filesystem::path home = tessaro::test::freshWindowHome("tessaro-screenshot");

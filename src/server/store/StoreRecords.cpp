@@ -1,6 +1,6 @@
 #include "server/store/StoreRecords.h"
 
-#include "monitor/DealMatching.h"
+#include "search/PriceText.h"
 #include "client/ItemIdentity.h"
 #include "util/text/Charset.h"
 
@@ -22,10 +22,10 @@ std::optional<DealPrice> dealPrice(const monitor::FeedDeal& deal)
     const std::string key = dealKey(deal);
     if (key.empty())
         return std::nullopt;
-    const double price = monitor::monitorNumber(deal.priceText);
-    if (!std::isfinite(price) || price <= 0)
+    const std::optional<double> price = search::readPriceText(deal.priceText);
+    if (!price || !std::isfinite(*price) || *price <= 0)
         return std::nullopt;
-    return DealPrice{client::itemKey(key), price};
+    return DealPrice{client::itemKey(key), *price};
 }
 
 std::string storableText(std::string_view text)

@@ -49,8 +49,8 @@ inline constexpr StoreTime PriceRepeatMs = 24LL * 60 * 60 * 1000;
 std::string wordKey(std::string_view keyword);
 
 /// What the store records of a deal's price: its item (the shop's own item
-/// of its direct link, else of its deal link) and its price as the
-/// monitoring pass reads the price text.
+/// of its direct link, else of its deal link) and its price as every filter
+/// reads the price text (search::readPriceText).
 struct DealPrice {
     std::string item;
     double price = 0;
