@@ -12,6 +12,7 @@
 #include "cli/MonitorCommandParser.h"
 #include "cli/ProgressPrinter.h"
 #include "links/DirectLinkResolver.h"
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
 #include "monitor/MonitorLoop.h"
@@ -102,6 +103,8 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
     const links::DirectLinkResolver resolver(settings, &probe);
     monitor::PushHold pushHold(monitor::PushLimits::fromSettings(settings),
                                platform::dataDirectory() / monitor::HeldPushesFile);
+    monitor::AlertedItems alertedItems(monitor::RepeatLimits::fromSettings(settings),
+                                       platform::dataDirectory() / monitor::AlertedItemsFile);
     monitor::MonitorCycle cycle({
         .controls = controls,
         .ui = ui,
@@ -115,6 +118,7 @@ int runMonitorCommand(std::span<const std::string_view> args, std::ostream& out,
         .startTime = std::nullopt,
         .lastSeenFile = platform::dataDirectory() / monitor::LastSeenLinkFile,
         .pushHold = &pushHold,
+        .alertedItems = &alertedItems,
         // What the window passes over in silence: a feed not read, a push
         // not answered.
         .notice = [&progress](const std::string& text) { progress.notice("tessaro-cli monitor: ", text); },

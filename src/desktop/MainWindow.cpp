@@ -28,6 +28,7 @@
 #include "links/DealLinkActions.h"
 #include "links/DirectLinkResolver.h"
 #include "monitor/BentPushTargets.h"
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
 #include "client/PriceHistory.h"
@@ -517,6 +518,8 @@ void MainWindow::startMonitoringIfTicked()
         clock.now = options_.uptime;
     pushHold_ = std::make_unique<monitor::PushHold>(monitor::PushLimits::fromSettings(settings_),
                                                     configPath_.parent_path() / monitor::HeldPushesFile);
+    alertedItems_ = std::make_unique<monitor::AlertedItems>(monitor::RepeatLimits::fromSettings(settings_),
+                                                            configPath_.parent_path() / monitor::AlertedItemsFile);
     monitorCycle_ = std::make_unique<monitor::MonitorCycle>(monitor::MonitorCycle::Dependencies{
         .controls = *controls_,
         .ui = *dispatcher_,
@@ -529,6 +532,7 @@ void MainWindow::startMonitoringIfTicked()
         .startTime = startTime_,
         .lastSeenFile = configPath_.parent_path() / monitor::LastSeenLinkFile,
         .pushHold = pushHold_.get(),
+        .alertedItems = alertedItems_.get(),
     });
     monitorLoop_ = std::make_unique<monitor::MonitorLoop>(*controls_, *monitorCycle_, clock);
     if (auto* box = widget<QCheckBox>(*this, controls::StartMonitoringBox)) {

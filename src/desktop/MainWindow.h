@@ -53,6 +53,7 @@ class LinkProbe;
 
 namespace tessaro::monitor {
 class MonitorCycle;
+class AlertedItems;
 class PushHold;
 class MonitorLoop;
 } // namespace tessaro::monitor
@@ -303,6 +304,7 @@ private:
     std::unique_ptr<probe::LinkProbe> linkProbe_;
     std::unique_ptr<desktop::rules::RuleEditor> ruleEditor_;
     std::unique_ptr<monitor::PushHold> pushHold_;
+    std::unique_ptr<monitor::AlertedItems> alertedItems_;
     std::unique_ptr<monitor::MonitorCycle> monitorCycle_;
     std::unique_ptr<monitor::MonitorLoop> monitorLoop_;
     std::optional<platform::DataDirectoryLock> monitorLock_;

@@ -36,13 +36,15 @@ std::string alertTitle(std::string_view words)
     return std::string(words) + " 有新的优惠信息";
 }
 
-std::string alertBody(const FeedDeal& deal)
+std::string alertBody(const FeedDeal& deal, std::string_view sameItem)
 {
     std::string body = deal.title;
     body += AlertLineEnd;
     if (!deal.description.empty())
         body.append(deal.description).append(AlertLineEnd);
     body.append(deal.priceText).append(AlertLineEnd);
+    if (!sameItem.empty())
+        body.append(sameItem).append(AlertLineEnd);
     for (const std::string& coupon : deal.coupons)
         if (!coupon.empty())
             body.append(coupon).append(AlertLineEnd);
@@ -78,9 +80,10 @@ std::string convertAlertLinks(std::string body, const AlertLinkConverter& conver
     return body;
 }
 
-Alert composeAlert(std::string_view words, const FeedDeal& deal, const AlertLinkConverter& convert)
+Alert composeAlert(std::string_view words, const FeedDeal& deal, const AlertLinkConverter& convert,
+                   std::string_view sameItem)
 {
-    return {alertTitle(words), convertAlertLinks(alertBody(deal), convert)};
+    return {alertTitle(words), convertAlertLinks(alertBody(deal, sameItem), convert)};
 }
 
 std::string alertLink(std::string_view body)

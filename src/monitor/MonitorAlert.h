@@ -21,9 +21,10 @@ std::string alertTitle(std::string_view words);
 
 /// The body of a phone alert, lines joined by CR LF with none after the last:
 /// the title; the description when there is one; the price (also when
-/// empty); each coupon entry that is not empty, as the feed gives it; then
+/// empty); `sameItem` (the other sites' posts of the item, sameItemLine) when
+/// not empty; each coupon entry that is not empty, as the feed gives it; then
 /// "商品链接：" and on the next line the direct link.
-std::string alertBody(const FeedDeal& deal);
+std::string alertBody(const FeedDeal& deal, std::string_view sameItem = {});
 
 /// What a link found in an alert body becomes: the converted link, with
 /// "\r\n口令：" and the shop password when there is one; the password alone
@@ -53,9 +54,10 @@ struct Alert {
 
 /// The phone alert for a deal a rule with `words` took: alertTitle of the
 /// words, and alertBody of the deal with its links converted by `convert`
-/// (convertAlertLinks). The monitoring pass and the service's own monitoring
+/// (convertAlertLinks), with `sameItem` as alertBody places it. The monitoring pass and the service's own monitoring
 /// both alert through this, so a phone gets the same text from either.
-Alert composeAlert(std::string_view words, const FeedDeal& deal, const AlertLinkConverter& convert);
+Alert composeAlert(std::string_view words, const FeedDeal& deal, const AlertLinkConverter& convert,
+                   std::string_view sameItem = {});
 
 /// Whether a push target names one of the three push services.
 bool isPushChannel(std::string_view pushTarget);

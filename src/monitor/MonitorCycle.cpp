@@ -10,6 +10,7 @@
 #include "monitor/DealFeed.h"
 #include "monitor/DealMatching.h"
 #include "monitor/FeedDealCard.h"
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorAlert.h"
 #include "monitor/MonitorEntry.h"
 #include "monitor/MonitorList.h"
@@ -39,6 +40,18 @@ constexpr std::size_t MaxDealsPerPass = 500;
 // A deal's picture larger than this is not shown; the card keeps its
 // stand-in.
 constexpr std::size_t MaxPictureBytes = std::size_t{5} << 20;
+// The deals of a feed a pass reads for the other sites an item was seen on:
+// the new ones and those of earlier passes the feed still holds.
+constexpr std::size_t MaxSightedDeals = 2 * MaxDealsPerPass;
+
+// The card's information: the other sites' posts of the item first, where
+// a long description cannot hide them.
+std::string cardInfo(const FeedDeal& deal, std::string_view sameItem)
+{
+    if (sameItem.empty())
+        return deal.description;
+    return deal.description.empty() ? std::string(sameItem) : std::string(sameItem) + "\n" + deal.description;
+}
 
 search::ResultRow feedDealRow(const FeedDeal& deal, std::string_view platform, int index)
 {
@@ -71,6 +84,10 @@ MonitorCycle::MonitorCycle(Dependencies deps) : deps_(std::move(deps))
 {
     if (!deps_.clock.now || !deps_.clock.wait)
         deps_.clock = MonitorClock::system();
+    if (!deps_.alertedItems) {
+        ownAlertedItems_ = std::make_unique<AlertedItems>(RepeatLimits{}, std::filesystem::path());
+        deps_.alertedItems = ownAlertedItems_.get();
+    }
     if (!deps_.lastSeenFile.empty()) {
         std::ifstream in(deps_.lastSeenFile, std::ios::binary);
         std::string link;
@@ -201,17 +218,62 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
     std::stop_source resolutionStop;
     std::stop_callback onStop(stop, [&resolutionStop] { resolutionStop.request_stop(); });
     std::stop_callback onLinkStop(linkStop, [&resolutionStop] { resolutionStop.request_stop(); });
-    const std::size_t taken = std::min(feed->size(), MaxDealsPerPass);
-    for (std::size_t i = 0; i < taken; ++i) {
-        if (stop.stop_requested())
-            return report;
+    // The deals of the feed, newest first, with their items: a rule alerts an
+    // item once, and names the other sites it was seen on.
+    const std::size_t sighted = std::min(feed->size(), MaxSightedDeals);
+    std::vector<FeedDeal> deals;
+    deals.reserve(sighted);
+    std::vector<std::string> items;
+    items.reserve(sighted);
+    std::map<std::string, std::vector<std::size_t>, std::less<>> postsOf;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < sighted; ++i) {
+        deals.push_back(feed->deal(i));
+        // A deal without a link is an item of its own.
+        std::string item = dealItem(deals.back());
+        if (!item.empty())
+            postsOf[item].push_back(i);
+        items.push_back(std::move(item));
         // Before any feed was read every deal is new.
-        if (!seen.empty() && feed->dealLink(i) == seen)
-            break;
+        if (taken == i && i < MaxDealsPerPass && (seen.empty() || deals.back().dealLink != seen))
+            taken = i + 1;
+    }
+    std::vector<DealFacts> facts;
+    facts.reserve(deals.size());
+    for (const FeedDeal& deal : deals)
+        facts.push_back(DealFacts::of(deal));
+    AlertedItems& alerted = *deps_.alertedItems;
+    // A post that a later (older) post of the pass undercuts waits for it: the
+    // rule alerts the item once, at its lowest price in the pass.
+    const auto undercut = [&](const RuleView& rule, std::size_t at) {
+        const auto posts = postsOf.find(items[at]);
+        if (posts == postsOf.end() || !facts[at].price)
+            return false;
+        for (const std::size_t other : posts->second)
+            if (other > at && other < taken && facts[other].price && *facts[other].price < *facts[at].price
+                && matchesRule(rule, facts[other]))
+                return true;
+        return false;
+    };
+    const auto sameItemOf = [&](std::size_t at) {
+        const auto posts = postsOf.find(items[at]);
+        if (posts == postsOf.end())
+            return std::string();
+        std::vector<SiteSighting> sightings;
+        for (const std::size_t other : posts->second)
+            if (other != at)
+                sightings.push_back({deals[other].siteText, facts[other].price});
+        return sameItemLine(deals[at].siteText, sightings);
+    };
+
+    for (std::size_t i = 0; i < taken; ++i) {
+        if (stop.stop_requested()) {
+            alerted.save();
+            return report;
+        }
         ++report.dealsTaken;
-        const FeedDeal deal = feed->deal(i);
-        const DealFacts facts = DealFacts::of(deal);
-        const std::string_view platform = facts.platform;
+        const FeedDeal& deal = deals[i];
+        const std::string_view platform = facts[i].platform;
 
         // Read afresh for every deal, so rules edited during a pass count
         // from the next deal on; a list that tells its version is copied
@@ -225,12 +287,19 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
             rulesVersion = version;
         }
         bool onScreen = false;
+        std::optional<std::string> sameItem;
         for (const RuleView& rule : rules) {
-            if (!matchesRule(rule, facts))
+            if (!matchesRule(rule, facts[i]))
                 continue;
+            // Another post of an item the rule alerted alerts again only
+            // when it is cheaper by the drop.
+            if (!items[i].empty() && (undercut(rule, i) || !alerted.admit(ruleKey(rule), items[i], facts[i].price)))
+                continue;
+            if (!sameItem)
+                sameItem = items[i].empty() ? std::string() : sameItemOf(i);
             if (!onScreen) {
                 onScreen = true;
-                if (showDeal(deal, platform, generation, stop))
+                if (showDeal(deal, platform, *sameItem, generation, stop))
                     ++report.rowsAdded;
             }
             if (rule.pushTarget == DesktopPushTarget) {
@@ -241,12 +310,13 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
             // A bent target (kept from Config.data, unticked and told at
             // start, then ticked again) is never sent to.
             if (isSendablePushTarget(rule.pushTarget)) {
-                if (alert(rule.pushTarget, rule.words, deal, platform, resolvedLinks, stop,
+                if (alert(rule.pushTarget, rule.words, deal, platform, *sameItem, resolvedLinks, stop,
                           resolutionStop.get_token()))
                     ++report.alertsSent;
             }
         }
     }
+    alerted.save();
 
     std::string title;
     const std::string newestLink = feed->size() > 0 ? feed->dealLink(0) : std::string();
@@ -266,7 +336,7 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
     return report;
 }
 
-bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
+bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform, std::string_view sameItem,
                             search::ResultTable::Generation generation, std::stop_token stop)
 {
     search::ResultTable& table = deps_.table;
@@ -295,7 +365,7 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
     card.rowIndex = *row;
     card.updateTime = cells[search::ResultColumn::UpdateTime];
     card.title = deal.title;
-    card.description = deal.description;
+    card.description = cardInfo(deal, sameItem);
     card.priceText = feedDealCardPrice(deal);
     // The card speaks to the user; the row keeps the class for conversion.
     card.platformText = feedDealCardPlatform(deal);
@@ -309,8 +379,8 @@ bool MonitorCycle::showDeal(const FeedDeal& deal, std::string_view platform,
 }
 
 bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal,
-                         std::string_view platform, ResolvedLinks& resolvedLinks, std::stop_token stop,
-                         std::stop_token resolutionStop)
+                         std::string_view platform, std::string_view sameItem, ResolvedLinks& resolvedLinks,
+                         std::stop_token stop, std::stop_token resolutionStop)
 {
     const auto convert = [&](const std::string& link) {
         auto known = resolvedLinks.find(link);
@@ -321,7 +391,7 @@ bool MonitorCycle::alert(std::string_view pushTarget, std::string_view words, co
                                                                         client::LinkEncoding::KeepUnreserved, stop);
         return alertLinkReplacement(converted.link, converted.password);
     };
-    const Alert message = composeAlert(words, deal, convert);
+    const Alert message = composeAlert(words, deal, convert, sameItem);
     if (deps_.pushHold && !deps_.pushHold->admit(pushTarget, message))
         return false;
     if (deliverAlert(deps_.settings, pushTarget, message.title, message.body, stop) == AlertDelivery::Failed

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "monitor/FeedDeal.h"
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorClock.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -80,6 +82,11 @@ public:
         /// Holds the pushes of the quiet hours and those over the hourly
         /// cap, and gives their digests; none sends every push at once.
         PushHold* pushHold = nullptr;
+        /// What each rule alerted per item, so that the posts of one item
+        /// on several sites alert a rule once (AlertedItemsFile in the data
+        /// directory outlives a restart); none keeps it in memory for the
+        /// cycle's life, with the default limits.
+        AlertedItems* alertedItems = nullptr;
         /// Told, on the pass thread, what went wrong in a pass beyond what
         /// the window shows: a feed that could not be fetched or read, a push
         /// that got no reply. One line of program text that names no push
@@ -130,14 +137,16 @@ private:
     // Puts the deal into the result table at the end and has its card made,
     // unless a row already holds its direct link. Returns whether a row was
     // added.
-    bool showDeal(const FeedDeal& deal, std::string_view platform, std::uint64_t generation, std::stop_token stop);
+    bool showDeal(const FeedDeal& deal, std::string_view platform, std::string_view sameItem, std::uint64_t generation,
+                  std::stop_token stop);
     // Links resolved during one pass, each once however many rules match
     // the deal that holds it.
     using ResolvedLinks = std::map<std::string, std::string, std::less<>>;
     // Sends the phone alert, unless the push hold keeps it for a digest;
     // returns whether it was sent.
     bool alert(std::string_view pushTarget, std::string_view words, const FeedDeal& deal, std::string_view platform,
-               ResolvedLinks& resolved, std::stop_token stop, std::stop_token resolutionStop);
+               std::string_view sameItem, ResolvedLinks& resolved, std::stop_token stop,
+               std::stop_token resolutionStop);
 
     void keepLastSeenLink(const std::string& link) const;
     void tell(const std::string& notice) const;
@@ -153,7 +162,8 @@ private:
     void shareLocalRules(std::stop_token stop);
 
     Dependencies deps_;
-    std::string sharedRules_; // pass thread only
+    std::unique_ptr<AlertedItems> ownAlertedItems_; // when deps_ names none
+    std::string sharedRules_;                       // pass thread only
     bool rulesShared_ = false;
     mutable std::mutex mutex_;
     std::string lastSeenLink_;

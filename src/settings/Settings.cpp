@@ -25,7 +25,7 @@ struct SettingDefault {
 
 // Defaults marked "unchecked" are the best public knowledge at the time of
 // writing and could not be confirmed from here; Settings.ini overrides them.
-constexpr std::array<SettingDefault, 27> Defaults{{
+constexpr std::array<SettingDefault, 29> Defaults{{
     // A standalone Tessaro service is configured here; these reserved names fail
     // fast until Settings.ini gives the real addresses.
     {"ServiceHost", "https://service.tessaro.invalid", "https"},   // placeholder
@@ -50,6 +50,10 @@ constexpr std::array<SettingDefault, 27> Defaults{{
     // hour of the clock; what is held goes out as one digest afterwards.
     {"QuietHours", "", ""},
     {"MaxPushesPerHour", "20", ""},
+    // An item a rule alerted is alerted again within this many hours only
+    // for a price lower by this percentage (0 hours: every post alerts).
+    {"RepeatWindowHours", "72", ""},
+    {"RepeatDrop", "5", ""},
     {"HelpDocumentAddress", "https://help.tessaro.invalid/", ""}, // placeholder
     {"SiteDomainStems",
      "白菜哦=baicaio.com,慢慢买=manmanbuy.com,值值值=zhizhizhi.com,聚超值=juchaozhi.c,什么值得买=smzdm",

@@ -4,6 +4,7 @@
 #include "controls/MainWindowControls.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/PushHold.h"
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorLoop.h"
 
 #include "controls/ForwardingControlState.h"
@@ -226,6 +227,98 @@ TEST_F(MonitorCycleTest, APriceRangeReadsThePriceAfterACurrencySignOrAWord)
     ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.cell(0, 3), "¥49.9");
     EXPECT_EQ(table.cell(1, 3), "券后¥89.9");
+}
+
+// One item (one JD item behind three deal sites' posts) alerts a rule once,
+// naming the other sites' prices; a later post alerts again only when it is
+// cheaper by RepeatDrop, and a restart forgets none of it.
+TEST_F(MonitorCycleTest, AnItemPostedOnThreeSitesAlertsOnceUntilItIsCheaperByTheDrop)
+{
+    const auto post = [](const std::string& n, const std::string& site, const std::string& price) {
+        FeedEntry deal = feedDeal(n, ApplePhone);
+        deal.xspt = site;
+        deal.jiage = price;
+        deal.zhidalianjie = n == "9" ? "https://go.test/other" : "https://item.jd.com/100012.html";
+        return deal;
+    };
+    const std::filesystem::path file = test::makeTempDir("alerted-items") / AlertedItemsFile;
+    std::int64_t now = 1'700'000'000'000;
+    const auto clock = [&now] { return now; };
+    auto alerted = std::make_unique<AlertedItems>(RepeatLimits{}, file, clock);
+    const auto cycleOf = [&](AlertedItems& items) {
+        return std::make_unique<MonitorCycle>(MonitorCycle::Dependencies{
+            .controls = controls,
+            .ui = ui,
+            .settings = settings,
+            .table = table,
+            .handover = handover,
+            .service = client,
+            .resolver = resolver,
+            .clock = {},
+            .startTime = std::nullopt,
+            .alertedItems = &items,
+        });
+    };
+    auto pass = cycleOf(*alerted);
+    addRule(ruleRow("苹果", "即时达|K"));
+    addRule(ruleRow("苹果", "电脑端提醒"));
+
+    // Within a pass the item is alerted at its cheapest post, the oldest
+    // here; another item is alerted on its own.
+    std::vector<FeedEntry> feed = {post("3", "值值值", "92元"), post("9", "白菜哦", "¥50"),
+                                   post("2", "白菜哦", "¥89.9"), post("1", "什么值得买", "¥88")};
+    service.setFeed(feed);
+    MonitorCycle::PassReport report = pass->runMonitorPass({});
+    EXPECT_EQ(report.alertsSent, 2);
+    EXPECT_EQ(report.desktopTally, 2);
+    EXPECT_EQ(report.rowsAdded, 2);
+    ASSERT_EQ(pushes.received().size(), 2u);
+    EXPECT_EQ(pushes.received()[0].text.find("同款"), std::string::npos);
+    const std::string body = pushes.received()[1].text;
+    EXPECT_TRUE(body.starts_with("苹果 15\r\n好价\r\n¥88\r\n同款：白菜哦 ¥89.9，值值值 ¥92\r\n")) << body;
+    ASSERT_EQ(ui.cards.size(), 2u);
+    EXPECT_EQ(ui.cards[0].description, "好价");
+    EXPECT_EQ(ui.cards[1].description, "同款：白菜哦 ¥89.9，值值值 ¥92\n好价");
+    EXPECT_EQ(ui.cards[1].priceText, "¥88");
+
+    // A later pass: 2 % cheaper than the alert does not alert, 6 % cheaper does.
+    now += 3'600'000;
+    feed.insert(feed.begin(), post("4", "没得比", "¥86.2"));
+    service.setFeed(feed);
+    report = pass->runMonitorPass({});
+    EXPECT_EQ(report.dealsTaken, 1);
+    EXPECT_EQ(report.alertsSent, 0);
+    EXPECT_EQ(report.desktopTally, 0);
+    EXPECT_EQ(report.rowsAdded, 0);
+
+    // A restart: a new cycle reads what was alerted from the file.
+    pass.reset();
+    alerted = std::make_unique<AlertedItems>(RepeatLimits{}, file, clock);
+    pass = cycleOf(*alerted);
+    feed.insert(feed.begin(), post("5", "聚超值", "¥82.7"));
+    service.setFeed(feed);
+    report = pass->runMonitorPass({});
+    EXPECT_EQ(report.alertsSent, 1);
+    EXPECT_EQ(report.desktopTally, 1);
+    ASSERT_EQ(pushes.received().size(), 3u);
+    EXPECT_NE(pushes.received()[2].text.find("¥82.7\r\n同款：没得比 ¥86.2，什么值得买 ¥88，白菜哦 ¥89.9，值值值 ¥92"),
+              std::string::npos)
+        << pushes.received()[2].text;
+
+    // 2 % below the price alerted last does not alert, after a restart either.
+    pass.reset();
+    alerted = std::make_unique<AlertedItems>(RepeatLimits{}, file, clock);
+    pass = cycleOf(*alerted);
+    feed.insert(feed.begin(), post("6", "白菜哦", "¥81.1"));
+    service.setFeed(feed);
+    EXPECT_EQ(pass->runMonitorPass({}).alertsSent, 0);
+
+    // Past the window any post of the item alerts once more.
+    now += 72 * 3'600'000LL;
+    feed.insert(feed.begin(), post("7", "值值值", "¥85"));
+    service.setFeed(feed);
+    EXPECT_EQ(pass->runMonitorPass({}).alertsSent, 1);
+    EXPECT_EQ(pushes.received().size(), 4u);
 }
 
 TEST_F(MonitorCycleTest, NewDealsUpToTheLastSeenOneAndAFailedFeedForgetsNothing)
