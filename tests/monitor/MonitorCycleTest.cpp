@@ -238,7 +238,8 @@ TEST_F(MonitorCycleTest, AnItemPostedOnThreeSitesAlertsOnceUntilItIsCheaperByThe
         FeedEntry deal = feedDeal(n, ApplePhone);
         deal.xspt = site;
         deal.jiage = price;
-        deal.zhidalianjie = n == "9" ? "https://go.test/other" : "https://item.jd.com/100012.html";
+        // Each site's link to the one item.
+        deal.zhidalianjie = n == "9" ? "https://go.test/other" : "https://item.jd.com/100012.html?from=" + n;
         return deal;
     };
     const std::filesystem::path file = test::makeTempDir("alerted-items") / AlertedItemsFile;

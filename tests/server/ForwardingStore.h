@@ -76,6 +76,11 @@ public:
     {
         return store_.recordPush(ruleKey, dealKey, channel, now);
     }
+    StoreResult<bool> admitItemAlert(std::string_view ruleKey, std::string_view item, std::optional<double> price,
+                                     StoreTime now, StoreTime windowStart, double dropPercent) override
+    {
+        return store_.admitItemAlert(ruleKey, item, price, now, windowStart, dropPercent);
+    }
     StoreResult<FeedbackKept> addFeedback(const FeedbackRecord& feedback, const FeedbackBounds& bounds) override
     {
         return store_.addFeedback(feedback, bounds);

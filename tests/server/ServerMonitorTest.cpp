@@ -402,6 +402,51 @@ TYPED_TEST(ServerMonitorTest, APriceRangeReadsThePriceAfterACurrencySignOrAWord)
 }
 
 // The index only spares tests: it takes exactly what matchesRule takes.
+// One JD item behind three sites' posts alerts a rule once, naming the other
+// sites' prices; a later post alerts again only when cheaper by RepeatDrop,
+// also after a restart, since the store keeps what was alerted.
+TYPED_TEST(ServerMonitorTest, AnItemPostedOnThreeSitesIsPushedOnceUntilItIsCheaperByTheDrop)
+{
+    ServiceStore& store = *this->store;
+    StoredRule phone = rule("牙膏", "", "即时达|JSD_ITEM");
+    phone.cells[4] = "什么值得买 白菜哦 值值值 没得比";
+    phone.cells[3] = "";
+    ASSERT_TRUE(store.replaceRules("machine-1", {phone}));
+    const auto post = [](const std::string& n, const std::string& site, const std::string& price) {
+        monitor::FeedDeal d = deal("云南白药牙膏", "京东自营", n);
+        // Each site's link to the one item.
+        d.directLink = "https://item.jd.com/100012.html?from=" + n;
+        d.dealLink = "https://deals.example/" + site + "/" + n;
+        d.siteText = site;
+        d.priceText = price;
+        return d;
+    };
+    ASSERT_TRUE(store.addDeals({post("1", "什么值得买", "¥88"), post("2", "白菜哦", "¥89.9"),
+                                post("3", "值值值", "92元")},
+                               this->clock.now()));
+    auto monitor = std::make_unique<ServerMonitor>(store, this->log, this->metrics, this->clock, this->options());
+    EXPECT_EQ(monitor->lookOnce().sent, 1);
+    ASSERT_EQ(this->pushes.received().size(), 1u);
+    const std::string body = this->pushes.received()[0].text;
+    EXPECT_NE(body.find("¥88\r\n同款：白菜哦 ¥89.9，值值值 ¥92\r\n"), std::string::npos) << body;
+
+    // 2 % below the alert: no push; a restart; 6 % below: a push.
+    ASSERT_TRUE(this->clock.advance(std::chrono::hours(1)));
+    ASSERT_TRUE(store.addDeals({post("4", "没得比", "¥86.2")}, this->clock.now()));
+    EXPECT_EQ(monitor->lookOnce().sent, 0);
+    monitor = std::make_unique<ServerMonitor>(store, this->log, this->metrics, this->clock, this->options());
+    monitor->lookOnce();
+    ASSERT_TRUE(store.addDeals({post("5", "白菜哦", "¥82.7")}, this->clock.now()));
+    EXPECT_EQ(monitor->lookOnce().sent, 1);
+    ASSERT_EQ(this->pushes.received().size(), 2u);
+    EXPECT_NE(this->pushes.received()[1].text.find("¥82.7\r\n同款：没得比 ¥86.2，什么值得买 ¥88，值值值 ¥92\r\n"),
+              std::string::npos)
+        << this->pushes.received()[1].text;
+    ASSERT_TRUE(store.addDeals({post("6", "值值值", "¥81.1")}, this->clock.now()));
+    EXPECT_EQ(monitor->lookOnce().sent, 0);
+    EXPECT_EQ(this->pushes.received().size(), 2u);
+}
+
 TEST(RuleIndexTest, TakesWhatTheRulesTake)
 {
     std::vector<StoredRule> rules = {

@@ -236,15 +236,39 @@ TYPED_TEST(ServiceStoreTest, GivesTheHistoriesOfMoreItemsThanOneStatementNames)
     EXPECT_TRUE(histories->back().empty());
 }
 
+// A rule alerts an item again within the window only at a price lower by
+// the drop; outside it at any price; a post without a price only outside it.
+TYPED_TEST(ServiceStoreTest, AnItemAlertsARuleAgainOnlyWhenCheaperByTheDropWithinTheWindow)
+{
+    ServiceStore& store = *this->store;
+    const auto admit = [&](std::string_view rule, std::optional<double> price, StoreTime now) {
+        const auto admitted = store.admitItemAlert(rule, "jd:1", price, now, now - 100 + 1, 5);
+        EXPECT_TRUE(admitted) << admitted.error();
+        return admitted && *admitted;
+    };
+    EXPECT_TRUE(admit("r1", 100, 1000));
+    EXPECT_FALSE(admit("r1", 98, 1010)) << "2 % lower";
+    EXPECT_FALSE(admit("r1", std::nullopt, 1020)) << "no price";
+    EXPECT_TRUE(admit("r2", 98, 1020)) << "another rule";
+    EXPECT_TRUE(admit("r1", 95, 1030)) << "5 % lower";
+    EXPECT_FALSE(admit("r1", 94, 1040)) << "1 % below the last alert";
+    EXPECT_FALSE(admit("r1", 200, 1129));
+    EXPECT_TRUE(admit("r1", 200, 1130)) << "the window has passed";
+    EXPECT_TRUE(admit("r3", std::nullopt, 1000));
+    EXPECT_FALSE(admit("r3", 1, 1050)) << "no price to compare with";
+    EXPECT_TRUE(admit("r3", 1, 1100));
+}
+
 TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
 {
     ASSERT_TRUE(this->store->addDeals({priced("https://item.jd.com/1.html", "", "10", "慢慢买")}, 1));
     ASSERT_TRUE(this->store->addKeywords({"奶粉"}, 1));
     this->store.reset();
     // The first schema: the same tables, without the price history, the push
-    // counts, the access keys, the words' owners and the indexes of retention.
+    // counts, the access keys, the words' owners, the indexes of retention and
+    // the items alerted.
     ASSERT_EQ(test::runStatements(this->location,
-                                  "DROP TABLE prices; DROP TABLE target_pushes; DROP TABLE access_keys;"
+                                  "DROP TABLE item_alerts; DROP TABLE prices; DROP TABLE target_pushes; DROP TABLE access_keys;"
                                   " DROP TABLE machine_owners; DROP TABLE keyword_owners; DROP TABLE scrape_owners;"
                                   " DROP INDEX pushes_sent; DROP INDEX pushes_deal; DROP INDEX feedback_received;"
                                   " DROP INDEX feedback_client; ALTER TABLE feedback DROP COLUMN client;"

@@ -1,6 +1,7 @@
 #include "server/alerts/ServerMonitor.h"
 
 #include "monitor/DealMatching.h"
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorAlert.h"
 #include "server/http/LinkConversionReply.h"
 #include "server/alerts/RuleIndex.h"
@@ -175,6 +176,22 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, L
         return monitor::alertLinkReplacement(converted.link, converted.password);
     };
 
+    // The posts of one item on several sites alert a rule once, again only
+    // when cheaper by the drop (RepeatWindowHours, RepeatDrop); the alert
+    // names the other sites' latest prices within the window.
+    const monitor::RepeatLimits repeat = monitor::RepeatLimits::fromSettings(options_.settings);
+    const std::string item = monitor::dealItem(deal);
+    std::optional<std::string> sameItem;
+    const auto sameItemLine = [&]() -> StoreResult<std::string> {
+        const auto history = store_.priceHistory(item, now() - repeat.windowMs());
+        if (!history)
+            return StoreResult<std::string>::failure(history.error());
+        std::vector<monitor::SiteSighting> seen;
+        for (auto point = history->rbegin(); point != history->rend(); ++point)
+            seen.push_back({point->site, point->price});
+        return monitor::sameItemLine(deal.siteText, seen);
+    };
+
     for (const std::uint32_t at : taken) {
         if (stop.stop_requested())
             return false;
@@ -191,7 +208,28 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, L
         }
         if (!*won)
             continue;
-        const monitor::Alert alert = monitor::composeAlert(rule.cells[0], deal, convert);
+        // After the pair is recorded, so that the one monitor that sends the
+        // deal is the one that decides on its item.
+        if (!item.empty() && repeat.windowHours > 0) {
+            const StoreTime time = now();
+            const auto admitted = store_.admitItemAlert(rule.pushKey(), item, facts.price, time,
+                                                        time - repeat.windowMs() + 1, repeat.dropPercent);
+            if (!admitted) {
+                log_.error("monitoring: the store failed: " + admitted.error());
+                return false;
+            }
+            if (!*admitted)
+                continue;
+        }
+        if (!sameItem && !item.empty()) {
+            auto line = sameItemLine();
+            if (!line) {
+                log_.error("monitoring: the store failed: " + line.error());
+                return false;
+            }
+            sameItem = std::move(line).value();
+        }
+        const monitor::Alert alert = monitor::composeAlert(rule.cells[0], deal, convert, sameItem.value_or(""));
         if (!hold_.admit(target, alert)) {
             // Recorded, so it goes out in the target's digest and nowhere else.
             ++look.held;

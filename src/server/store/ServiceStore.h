@@ -102,6 +102,15 @@ public:
     virtual StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                          StoreTime now) = 0;
 
+    /// Whether the rule `ruleKey` alerts the item `item` (client::itemKey)
+    /// at `price` (none: the deal shows none) at `now`: true when it alerted
+    /// the item never, or not since `windowStart`, or at a price at least
+    /// `dropPercent` % above this one; the alert is then recorded. One
+    /// statement, so callers on any process never both alert one item.
+    virtual StoreResult<bool> admitItemAlert(std::string_view ruleKey, std::string_view item,
+                                             std::optional<double> price, StoreTime now, StoreTime windowStart,
+                                             double dropPercent) = 0;
+
     /// Counts a push to `target` in `hour` (hours since the epoch) when
     /// fewer than `cap` were counted for that target and hour, by every
     /// caller on the database: true when counted, so the push may go. Counts

@@ -588,6 +588,21 @@ StoreResult<bool> SqlStore::countTargetPush(std::string_view target, std::int64_
     return *counted == 1;
 }
 
+StoreResult<bool> SqlStore::admitItemAlert(std::string_view ruleKey, std::string_view item,
+                                           std::optional<double> price, StoreTime now, StoreTime windowStart,
+                                           double dropPercent)
+{
+    // One statement: the row of (rule, item) decides between callers in
+    // this process or another that alert the item at the same moment.
+    const double stored = price && *price >= 0 ? *price : -1.0;
+    const auto admitted = changeRows(
+        sql::AdmitItemAlert, {storableText(ruleKey), storableText(item), stored, now, windowStart, dropPercent},
+        "admit item alert");
+    if (!admitted)
+        return StoreResult<bool>::failure(admitted.error());
+    return *admitted == 1;
+}
+
 StoreResult<FeedbackKept> SqlStore::addFeedback(const FeedbackRecord& feedback, const FeedbackBounds& bounds)
 {
     FeedbackKept kept = FeedbackKept::Kept;

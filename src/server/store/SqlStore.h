@@ -54,6 +54,8 @@ public:
     StoreResult<std::vector<AccessKeyRecord>> accessKeys() override;
     StoreResult<bool> revokeAccessKey(std::string_view name, StoreTime now) override;
 
+    StoreResult<bool> admitItemAlert(std::string_view ruleKey, std::string_view item, std::optional<double> price,
+                                     StoreTime now, StoreTime windowStart, double dropPercent) override;
     StoreResult<bool> recordPush(std::string_view ruleKey, std::string_view dealKey, std::string_view channel,
                                  StoreTime now) override;
 

@@ -89,6 +89,14 @@ constexpr std::string_view PriceHistoryIndexV6 =
     "CREATE INDEX prices_item_history ON prices (item, seen, site, price);"
     "DROP INDEX prices_item_seen;";
 
+// Version 7: the last alert of each item (client::itemKey) for each rule,
+// so that the posts of one item on several sites alert a rule once until it
+// is cheaper by the drop; the price is -1 when the deal showed none.
+constexpr std::string_view ItemAlertsV7 =
+    "CREATE TABLE item_alerts (rule_key TEXT NOT NULL, item TEXT NOT NULL, price DOUBLE PRECISION NOT NULL,"
+    " alerted BIGINT NOT NULL, PRIMARY KEY (rule_key, item));"
+    "CREATE INDEX item_alerts_alerted ON item_alerts (alerted);";
+
 } // namespace
 
 std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
@@ -97,13 +105,14 @@ std::vector<std::string> schemaUpgrades(const SqlDialect& dialect)
     std::string v1 = "CREATE TABLE deals (id " + id + "," + std::string(DealsV1);
     v1 += "CREATE TABLE feedback (id " + id + "," + std::string(FeedbackV1);
     v1 += TablesV1;
-    static_assert(CurrentSchemaVersion == 6, "add the upgrade step of the new version here");
+    static_assert(CurrentSchemaVersion == 7, "add the upgrade step of the new version here");
     return {std::move(v1),
             std::string(PricesV2),
             std::string(TargetPushesV3),
             std::string(AccessKeysV4),
             std::string(OwnersV5),
-            std::string(PriceHistoryIndexV6)};
+            std::string(PriceHistoryIndexV6),
+            std::string(ItemAlertsV7)};
 }
 
 } // namespace tessaro::server

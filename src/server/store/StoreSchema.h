@@ -10,7 +10,7 @@ namespace tessaro::server {
 
 /// The schema version this build writes. A database at an older version is
 /// upgraded in place when it is opened; one at a newer version is refused.
-inline constexpr int CurrentSchemaVersion = 6;
+inline constexpr int CurrentSchemaVersion = 7;
 
 /// The table that holds the version: one row.
 inline constexpr std::string_view SchemaVersionTable =

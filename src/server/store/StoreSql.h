@@ -111,6 +111,15 @@ inline constexpr std::string_view InsertPush =
 inline constexpr std::string_view CountTargetPush =
     "INSERT INTO target_pushes (target, hour, sent) VALUES (?, ?, 1)"
     " ON CONFLICT (target, hour) DO UPDATE SET sent = target_pushes.sent + 1 WHERE target_pushes.sent < ?";
+/// Records an alert of an item for a rule (rule_key, item, price or -1,
+/// alerted) unless the rule alerted it since the window's start (the start)
+/// at a price this one is not below by the drop (the drop in %): one row
+/// changed when the alert may go.
+inline constexpr std::string_view AdmitItemAlert =
+    "INSERT INTO item_alerts (rule_key, item, price, alerted) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (rule_key, item) DO UPDATE SET price = excluded.price, alerted = excluded.alerted"
+    " WHERE item_alerts.alerted < ? OR (excluded.price >= 0 AND item_alerts.price >= 0"
+    " AND excluded.price * 100 <= item_alerts.price * (100 - ?) + 0.000000001)";
 inline constexpr std::string_view ForgetTargetPushes = "DELETE FROM target_pushes WHERE hour < ?";
 
 inline constexpr std::string_view InsertFeedback =
