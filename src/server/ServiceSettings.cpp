@@ -19,8 +19,9 @@ struct ProgramNumber {
     std::int64_t lowest;
     std::int64_t highest;
 };
-constexpr std::array<ProgramNumber, 3> ProgramNumbers{{
+constexpr std::array<ProgramNumber, 4> ProgramNumbers{{
     {"MaxPushesPerHour", 0, 1000000},
+    {"RepeatWindowHours", 0, 8760},
     {"BackupUploadPort", 1, 65535},
     {"ProbeTimeLimit", 1, 600000},
 }};

@@ -19,6 +19,8 @@ std::string_view kindName(Retained kind)
         return "prices";
     case Retained::Feedback:
         return "feedback messages";
+    case Retained::ItemAlerts:
+        return "alerted items";
     }
     return "records";
 }
@@ -74,10 +76,13 @@ StoreRetention::Swept StoreRetention::sweepOnce(std::stop_token stop)
 {
     Swept swept;
     // Pushes first: a deal stays while a push names it.
-    swept.storeFailed = !sweep(Retained::Pushes, options_.pushesDays, swept.pushes, stop)
-                     || !sweep(Retained::Deals, options_.dealsDays, swept.deals, stop)
-                     || !sweep(Retained::Prices, options_.pricesDays, swept.prices, stop)
-                     || !sweep(Retained::Feedback, options_.feedbackDays, swept.feedback, stop);
+    swept.storeFailed =
+        !sweep(Retained::Pushes, options_.pushesDays, swept.pushes, stop)
+        || !sweep(Retained::Deals, options_.dealsDays, swept.deals, stop)
+        || !sweep(Retained::Prices, options_.pricesDays, swept.prices, stop)
+        || !sweep(Retained::Feedback, options_.feedbackDays, swept.feedback, stop)
+        // An item's last alert is kept as long as the pushes.
+        || !sweep(Retained::ItemAlerts, options_.pushesDays, swept.pushes, stop);
     return swept;
 }
 

@@ -421,8 +421,9 @@ TYPED_TEST(ServerMonitorTest, AnItemPostedOnThreeSitesIsPushedOnceUntilItIsCheap
         d.priceText = price;
         return d;
     };
-    ASSERT_TRUE(store.addDeals({post("1", "什么值得买", "¥88"), post("2", "白菜哦", "¥89.9"),
-                                post("3", "值值值", "92元")},
+    // Stored oldest first: the first two wait for the cheapest, stored last.
+    ASSERT_TRUE(store.addDeals({post("1", "值值值", "92元"), post("2", "白菜哦", "¥89.9"),
+                                post("3", "什么值得买", "¥88")},
                                this->clock.now()));
     auto monitor = std::make_unique<ServerMonitor>(store, this->log, this->metrics, this->clock, this->options());
     EXPECT_EQ(monitor->lookOnce().sent, 1);

@@ -257,6 +257,11 @@ TYPED_TEST(ServiceStoreTest, AnItemAlertsARuleAgainOnlyWhenCheaperByTheDropWithi
     EXPECT_TRUE(admit("r3", std::nullopt, 1000));
     EXPECT_FALSE(admit("r3", 1, 1050)) << "no price to compare with";
     EXPECT_TRUE(admit("r3", 1, 1100));
+
+    // Retention forgets the alerts before its time.
+    EXPECT_EQ(*store.pruneOlderThan(Retained::ItemAlerts, 1101, 10), 2);
+    EXPECT_TRUE(admit("r2", 98, 1102));
+    EXPECT_FALSE(admit("r1", 199, 1102));
 }
 
 TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
@@ -267,13 +272,14 @@ TYPED_TEST(ServiceStoreTest, UpgradesADatabaseOfTheFirstSchemaInPlace)
     // The first schema: the same tables, without the price history, the push
     // counts, the access keys, the words' owners, the indexes of retention and
     // the items alerted.
-    ASSERT_EQ(test::runStatements(this->location,
-                                  "DROP TABLE item_alerts; DROP TABLE prices; DROP TABLE target_pushes; DROP TABLE access_keys;"
-                                  " DROP TABLE machine_owners; DROP TABLE keyword_owners; DROP TABLE scrape_owners;"
-                                  " DROP INDEX pushes_sent; DROP INDEX pushes_deal; DROP INDEX feedback_received;"
-                                  " DROP INDEX feedback_client; ALTER TABLE feedback DROP COLUMN client;"
-                                  " DROP INDEX keywords_word_key; ALTER TABLE keywords DROP COLUMN word_key;"
-                                  " UPDATE schema_version SET version = 1"),
+    ASSERT_EQ(test::runStatements(
+                  this->location,
+                  "DROP TABLE item_alerts; DROP TABLE prices; DROP TABLE target_pushes; DROP TABLE access_keys;"
+                  " DROP TABLE machine_owners; DROP TABLE keyword_owners; DROP TABLE scrape_owners;"
+                  " DROP INDEX pushes_sent; DROP INDEX pushes_deal; DROP INDEX feedback_received;"
+                  " DROP INDEX feedback_client; ALTER TABLE feedback DROP COLUMN client;"
+                  " DROP INDEX keywords_word_key; ALTER TABLE keywords DROP COLUMN word_key;"
+                  " UPDATE schema_version SET version = 1"),
               "");
 
     std::unique_ptr<ServiceStore> upgraded = openStore(this->location);

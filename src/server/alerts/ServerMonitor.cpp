@@ -103,7 +103,8 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
             look.storeFailed = true;
             break;
         }
-        for (const StoredDeal& deal : *deals) {
+        for (std::size_t at = 0; at < deals->size(); ++at) {
+            const StoredDeal& deal = (*deals)[at];
             after = deal.id;
             if (stop.stop_requested() || lookedAt_.contains(deal.id))
                 continue;
@@ -122,7 +123,7 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
                 index.emplace(std::move(taken));
             }
             // A deal the store failed for is looked at again next time.
-            if (!pushDeal(deal, *index, look, stop)) {
+            if (!pushDeal(deal, std::span(*deals).subspan(at + 1), *index, look, stop)) {
                 look.storeFailed = !stop.stop_requested();
                 break;
             }
@@ -159,7 +160,8 @@ void ServerMonitor::tellCapped(const std::string& target, const StoredRule& rule
                  + std::to_string(rule.position + 1) + " of machine " + rule.machineId + ")");
 }
 
-bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, Look& look, std::stop_token stop)
+bool ServerMonitor::pushDeal(const StoredDeal& stored, std::span<const StoredDeal> later, const RuleIndex& index,
+                             Look& look, std::stop_token stop)
 {
     const monitor::FeedDeal& deal = stored.deal;
     const monitor::DealFacts facts = monitor::DealFacts::of(deal);
@@ -192,11 +194,28 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, const RuleIndex& index, L
         return monitor::sameItemLine(deal.siteText, seen);
     };
 
+    // The item's posts stored after this one in the same look, with their
+    // facts: a rule alerts the item once, at its lowest price in the look.
+    std::vector<monitor::DealFacts> laterPosts;
+    if (!item.empty() && facts.price)
+        for (const StoredDeal& next : later)
+            if (!lookedAt_.contains(next.id) && monitor::dealItem(next.deal) == item)
+                laterPosts.push_back(monitor::DealFacts::of(next.deal));
+    const auto undercut = [&](const StoredRule& rule) {
+        const monitor::RuleView view = RuleIndex::viewOf(rule);
+        return std::any_of(laterPosts.begin(), laterPosts.end(), [&](const monitor::DealFacts& next) {
+            return next.price && *next.price < *facts.price && monitor::matchesRule(view, next);
+        });
+    };
+
     for (const std::uint32_t at : taken) {
         if (stop.stop_requested())
             return false;
         ++look.matches;
         const StoredRule& rule = index.rule(at);
+        // Not recorded: the cheaper post is pushed instead, in this look.
+        if (!laterPosts.empty() && undercut(rule))
+            continue;
         const std::string& target = rule.cells[6];
         const std::string_view channel = monitor::pushChannel(target);
         // Recorded first: of all the monitors on this database, only the one

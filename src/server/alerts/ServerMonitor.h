@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <stop_token>
 #include <thread>
@@ -108,7 +109,10 @@ private:
     StoreTime now() const { return clock_.now(); }
     // Pushes `deal` for the rules of `index` that take it; false when the
     // store failed (the deal is then looked at again next time).
-    bool pushDeal(const StoredDeal& deal, const RuleIndex& index, Look& look, std::stop_token stop);
+    // `later` are the deals of the same look stored after it: a rule waits
+    // for a cheaper post of the item among them.
+    bool pushDeal(const StoredDeal& deal, std::span<const StoredDeal> later, const RuleIndex& index, Look& look,
+                  std::stop_token stop);
     // Logs once per target and hour that `target` reached the cap.
     void tellCapped(const std::string& target, const StoredRule& rule, std::int64_t hour);
 

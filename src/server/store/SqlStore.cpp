@@ -92,6 +92,8 @@ RetainedRows retainedRows(Retained kind)
         return {"prices", "seen < ?"};
     case Retained::Feedback:
         return {"feedback", "received < ?"};
+    case Retained::ItemAlerts:
+        return {"item_alerts", "alerted < ?"};
     }
     return {"feedback", "received < ?"};
 }
@@ -595,9 +597,10 @@ StoreResult<bool> SqlStore::admitItemAlert(std::string_view ruleKey, std::string
     // One statement: the row of (rule, item) decides between callers in
     // this process or another that alert the item at the same moment.
     const double stored = price && *price >= 0 ? *price : -1.0;
-    const auto admitted = changeRows(
-        sql::AdmitItemAlert, {storableText(ruleKey), storableText(item), stored, now, windowStart, dropPercent},
-        "admit item alert");
+    const auto admitted =
+        changeRows(sql::AdmitItemAlert,
+                   {storableText(ruleKey), storableText(item), stored, now, windowStart, dropPercent},
+                   "admit item alert");
     if (!admitted)
         return StoreResult<bool>::failure(admitted.error());
     return *admitted == 1;

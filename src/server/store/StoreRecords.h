@@ -121,10 +121,11 @@ enum class FeedbackKept {
 /// The kinds of record the store deletes once they are older than their
 /// retention.
 enum class Retained {
-    Deals,    ///< by first sight; a deal that a kept push names stays
-    Pushes,   ///< by the time it was sent
-    Prices,   ///< by the time it was seen
-    Feedback, ///< by the time it was received
+    Deals,      ///< by first sight; a deal that a kept push names stays
+    Pushes,     ///< by the time it was sent
+    Prices,     ///< by the time it was seen
+    Feedback,   ///< by the time it was received
+    ItemAlerts, ///< a rule's last alert of an item, by the time it was alerted
 };
 
 /// What became of the words one owner's rules name (ServiceStore::setOwnerWords).
