@@ -130,6 +130,44 @@ TEST_F(MonitorCommandTest, ARestartSendsNoAlertTwice)
     EXPECT_EQ(pushes.received(), expectedPushes());
 }
 
+// One item posted on three sites is pushed once, naming the other two; a
+// later start pushes it again only for a post cheaper by RepeatDrop.
+TEST_F(MonitorCommandTest, AnItemOnThreeSitesIsPushedOnceAcrossRestartsUntilItIsCheaperByTheDrop)
+{
+    controls::HeadlessControlState state;
+    settings::applyFirstStartDefaults(state);
+    state.appendRow(controls::MonitorReportList, rule("1", "苹果", "即时达|JSDKEY"));
+    ASSERT_TRUE(settings::ConfigStore(home / "Config.data").persistControls(state, "写", "[超级列表框1]"));
+    const auto post = [](const std::string& n, const std::string& site, const std::string& price) {
+        FeedEntry entry = deal(n, "%E8%8B%B9%E6%9E%9C+15", "京东");
+        entry.xspt = site;
+        entry.jiage = price;
+        entry.zhidalianjie = "https://item.m.jd.com/product/100012.html?from=" + n;
+        return entry;
+    };
+    std::vector<FeedEntry> feed = {post("3", "值值值", "¥92"), post("2", "白菜哦", "¥89.9"),
+                                   post("1", "什么值得买", "¥88")};
+    service.setFeed(feed);
+    ASSERT_EQ(runChild(CliProgram, {"monitor", "--once"}, environment()).exitCode, 0);
+    ASSERT_EQ(pushes.received().size(), 1u);
+    EXPECT_NE(pushes.received()[0].text.find("¥88\r\n同款：白菜哦 ¥89.9，值值值 ¥92\r\n"), std::string::npos)
+        << pushes.received()[0].text;
+    EXPECT_TRUE(std::filesystem::exists(home / "AlertedItems.json"));
+
+    feed.insert(feed.begin(), post("4", "没得比", "¥86.2")); // 2 % below
+    service.setFeed(feed);
+    ASSERT_EQ(runChild(CliProgram, {"monitor", "--once"}, environment()).exitCode, 0);
+    EXPECT_EQ(pushes.received().size(), 1u);
+
+    feed.insert(feed.begin(), post("5", "聚超值", "¥82.7")); // 6 % below
+    service.setFeed(feed);
+    ASSERT_EQ(runChild(CliProgram, {"monitor", "--once"}, environment()).exitCode, 0);
+    ASSERT_EQ(pushes.received().size(), 2u);
+    EXPECT_NE(pushes.received()[1].text.find("¥82.7\r\n同款：没得比 ¥86.2，什么值得买 ¥88，白菜哦 ¥89.9，值值值 ¥92"),
+              std::string::npos)
+        << pushes.received()[1].text;
+}
+
 // Rules read from Config.data whose push targets could reach another path,
 // query member or key than their own are kept but unticked, named once, and
 // reach no one; the sound rules beside them still push.

@@ -25,6 +25,7 @@
 #include "util/http/HttpClient.h"
 #include "util/text/Charset.h"
 
+#include "monitor/ItemRepeats.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorLoop.h"
 #include "support/ServiceFake.h"
@@ -55,6 +56,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace tessaro::test::main_window_test {
 namespace {
@@ -149,6 +152,7 @@ private Q_SLOTS:
     void messageBoxesSpeakChineseWithAFittingIcon();
     void monitoringBoxRunsPassesUntilUnticked();
     void monitoringIsRefusedWhileAnotherProgramMonitors();
+    void anItemOnThreeSitesMakesOneCardNamingTheOtherTwo();
     void whatTheUserTypesIsSavedWithoutAClose();
 };
 
@@ -777,6 +781,61 @@ void MainWindowTest::monitoringBoxRunsPassesUntilUnticked()
     started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
     QCOMPARE(service.feedRequests(), std::size_t{1});
+}
+
+void MainWindowTest::anItemOnThreeSitesMakesOneCardNamingTheOtherTwo()
+{
+    const std::filesystem::path home = test::freshWindowHome();
+    test::ServiceFake service;
+    std::vector<test::FeedEntry> feed;
+    for (const auto& [n, site, price] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"3", "值值值", "¥92"},
+                                                                        {"2", "白菜哦", "¥89.9"},
+                                                                        {"1", "什么值得买", "¥88"}}) {
+        test::FeedEntry deal;
+        deal.biaoti = "%E8%8B%B9%E6%9E%9C+15"; // 苹果 15
+        deal.yuanlianjie = "https://deal.test/p/" + n;
+        deal.jiage = price;
+        deal.dspt = "京东";
+        deal.xspt = site;
+        deal.zhidalianjie = "https://item.jd.com/100012.html?from=" + n;
+        deal.neirong = "%E5%A5%BD%E4%BB%B7"; // 好价
+        deal.gxshijian = "2024-05-12+10:30:00";
+        feed.push_back(deal);
+    }
+    service.setFeed(feed);
+    std::ofstream(home / "Settings.ini")
+        << "[Settings]\nServiceHost=" << service.baseUrl() << "\nBackupHost=http://127.0.0.1:1\n";
+
+    MainWindow::Options options;
+    options.playAlertSound = [](const std::filesystem::path&) {};
+    options.popupArea = [] { return QRect(0, 0, 1920, 1040); };
+    StartedWindow started(std::move(options));
+    controls::ControlState& controls = started.controls();
+    controls.appendRow(controls::MonitorReportList,
+                       {1, {"1", "苹果", "", "", "", "什么值得买 白菜哦 值值值", "京东", "电脑端提醒"}});
+    controls.setText(controls::IntervalBox, "5");
+    started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
+
+    // One card and one popup for the item, at its lowest price, naming the
+    // other sites' prices first in its information.
+    QTRY_VERIFY_WITH_TIMEOUT(started.window->popupNotifier() != nullptr, 20000);
+    QCOMPARE(started.window->resultTable().rowCount(), 1);
+    QCOMPARE(started.window->monitorCycle()->popupTitleText(), std::string("找到1条相关记录"));
+    desktop::cards::ResultPresenter& presenter = *started.window->presenter();
+    const auto* info = qobject_cast<desktop::cards::CardLabel*>(
+        presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品信息));
+    QVERIFY(info);
+    QCOMPARE(info->caption(), q("同款：白菜哦 ¥89.9，值值值 ¥92\n好价"));
+    const auto* price = qobject_cast<desktop::cards::CardLabel*>(
+        presenter.cardList().cellControl(1, presenter.cardTemplate().标签商品价格));
+    QVERIFY(price);
+    QCOMPARE(price->caption(), q("¥88"));
+
+    started.widget<QCheckBox>(controls::StartMonitoringBox)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!started.window->monitorLoop()->isRunning(), 20000);
+    // Kept for the next start.
+    QVERIFY(std::filesystem::exists(home / monitor::AlertedItemsFile));
 }
 
 void MainWindowTest::monitoringIsRefusedWhileAnotherProgramMonitors()
