@@ -50,7 +50,11 @@ class PushHold;
 /// are new since the previous pass, tests each against every rule of the
 /// monitor list, shows each matching deal once as a result row and card, and
 /// alerts: a push message per phone rule, one desktop popup per pass for the
-/// desktop rules. Keeps lastSeenLink and the popup texts between passes.
+/// desktop rules. A rule alerts an item once (AlertedItems): the posts of one
+/// shop item on several sites make one alert, at the lowest price of the
+/// pass, naming the other sites' prices, and a later post alerts again only
+/// when cheaper by the drop; a post no rule alerts makes no card. Keeps lastSeenLink and the popup texts between
+/// passes.
 ///
 /// Passes run one at a time on the monitoring worker; the getters may be
 /// called from any thread.
@@ -100,7 +104,7 @@ public:
         int dealsTaken = 0;    ///< deals before lastSeenLink
         int rowsAdded = 0;     ///< result rows (and cards) added
         int alertsSent = 0;    ///< push messages sent (not those held for a digest)
-        int desktopTally = 0;  ///< matches of desktop rules
+        int desktopTally = 0;  ///< alerts of desktop rules
 
         friend bool operator==(const PassReport&, const PassReport&) = default;
     };

@@ -103,6 +103,10 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
             look.storeFailed = true;
             break;
         }
+        std::vector<std::string> items;
+        items.reserve(deals->size());
+        for (const StoredDeal& deal : *deals)
+            items.push_back(monitor::dealItem(deal.deal));
         for (std::size_t at = 0; at < deals->size(); ++at) {
             const StoredDeal& deal = (*deals)[at];
             after = deal.id;
@@ -123,7 +127,8 @@ ServerMonitor::Look ServerMonitor::lookOnce(std::stop_token stop)
                 index.emplace(std::move(taken));
             }
             // A deal the store failed for is looked at again next time.
-            if (!pushDeal(deal, std::span(*deals).subspan(at + 1), *index, look, stop)) {
+            if (!pushDeal(deal, std::span(*deals).subspan(at + 1), std::span(items).subspan(at + 1), *index, look,
+                          stop)) {
                 look.storeFailed = !stop.stop_requested();
                 break;
             }
@@ -160,8 +165,9 @@ void ServerMonitor::tellCapped(const std::string& target, const StoredRule& rule
                  + std::to_string(rule.position + 1) + " of machine " + rule.machineId + ")");
 }
 
-bool ServerMonitor::pushDeal(const StoredDeal& stored, std::span<const StoredDeal> later, const RuleIndex& index,
-                             Look& look, std::stop_token stop)
+bool ServerMonitor::pushDeal(const StoredDeal& stored, std::span<const StoredDeal> later,
+                             std::span<const std::string> laterItems, const RuleIndex& index, Look& look,
+                             std::stop_token stop)
 {
     const monitor::FeedDeal& deal = stored.deal;
     const monitor::DealFacts facts = monitor::DealFacts::of(deal);
@@ -198,9 +204,9 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, std::span<const StoredDea
     // facts: a rule alerts the item once, at its lowest price in the look.
     std::vector<monitor::DealFacts> laterPosts;
     if (!item.empty() && facts.price)
-        for (const StoredDeal& next : later)
-            if (!lookedAt_.contains(next.id) && monitor::dealItem(next.deal) == item)
-                laterPosts.push_back(monitor::DealFacts::of(next.deal));
+        for (std::size_t next = 0; next < later.size(); ++next)
+            if (laterItems[next] == item && !lookedAt_.contains(later[next].id))
+                laterPosts.push_back(monitor::DealFacts::of(later[next].deal));
     const auto undercut = [&](const StoredRule& rule) {
         const monitor::RuleView view = RuleIndex::viewOf(rule);
         return std::any_of(laterPosts.begin(), laterPosts.end(), [&](const monitor::DealFacts& next) {

@@ -109,10 +109,11 @@ private:
     StoreTime now() const { return clock_.now(); }
     // Pushes `deal` for the rules of `index` that take it; false when the
     // store failed (the deal is then looked at again next time).
-    // `later` are the deals of the same look stored after it: a rule waits
-    // for a cheaper post of the item among them.
-    bool pushDeal(const StoredDeal& deal, std::span<const StoredDeal> later, const RuleIndex& index, Look& look,
-                  std::stop_token stop);
+    // `later` are the deals of the same look stored after it, with their
+    // items (monitor::dealItem): a rule waits for a cheaper post of the item
+    // among them.
+    bool pushDeal(const StoredDeal& deal, std::span<const StoredDeal> later, std::span<const std::string> laterItems,
+                  const RuleIndex& index, Look& look, std::stop_token stop);
     // Logs once per target and hour that `target` reached the cap.
     void tellCapped(const std::string& target, const StoredRule& rule, std::int64_t hour);
 
