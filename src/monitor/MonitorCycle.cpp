@@ -85,7 +85,8 @@ MonitorCycle::MonitorCycle(Dependencies deps) : deps_(std::move(deps))
     if (!deps_.clock.now || !deps_.clock.wait)
         deps_.clock = MonitorClock::system();
     if (!deps_.alertedItems) {
-        ownAlertedItems_ = std::make_unique<AlertedItems>(RepeatLimits{}, std::filesystem::path());
+        ownAlertedItems_ =
+            std::make_unique<AlertedItems>(RepeatLimits::fromSettings(deps_.settings), std::filesystem::path());
         deps_.alertedItems = ownAlertedItems_.get();
     }
     if (!deps_.lastSeenFile.empty()) {

@@ -89,7 +89,7 @@ public:
         /// What each rule alerted per item, so that the posts of one item
         /// on several sites alert a rule once (AlertedItemsFile in the data
         /// directory outlives a restart); none keeps it in memory for the
-        /// cycle's life, with the default limits.
+        /// cycle's life, with the limits of the settings.
         AlertedItems* alertedItems = nullptr;
         /// Told, on the pass thread, what went wrong in a pass beyond what
         /// the window shows: a feed that could not be fetched or read, a push
