@@ -245,14 +245,15 @@ MonitorCycle::PassReport MonitorCycle::matchFeed(std::string_view reply, std::st
         facts.push_back(DealFacts::of(deal));
     AlertedItems& alerted = *deps_.alertedItems;
     // A post that a later (older) post of the pass undercuts waits for it: the
-    // rule alerts the item once, at its lowest price in the pass.
+    // rule alerts the item once, at its lowest price in the pass. A post
+    // without a price waits for any post with one.
     const auto undercut = [&](const RuleView& rule, std::size_t at) {
         const auto posts = postsOf.find(items[at]);
-        if (posts == postsOf.end() || !facts[at].price)
+        if (posts == postsOf.end())
             return false;
         for (const std::size_t other : posts->second)
-            if (other > at && other < taken && facts[other].price && *facts[other].price < *facts[at].price
-                && matchesRule(rule, facts[other]))
+            if (other > at && other < taken && facts[other].price
+                && (!facts[at].price || *facts[other].price < *facts[at].price) && matchesRule(rule, facts[other]))
                 return true;
         return false;
     };

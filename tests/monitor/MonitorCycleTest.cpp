@@ -322,6 +322,25 @@ TEST_F(MonitorCycleTest, AnItemPostedOnThreeSitesAlertsOnceUntilItIsCheaperByThe
     EXPECT_EQ(pushes.received().size(), 4u);
 }
 
+// A post without a price gives way to one of the same item with a price, so
+// that the alert, and any later comparison, has a price.
+TEST_F(MonitorCycleTest, AnItemsPostWithoutAPriceWaitsForOneWithAPrice)
+{
+    FeedEntry unpriced = feedDeal("1", ApplePhone);
+    unpriced.jiage = "好价";
+    unpriced.zhidalianjie = "https://item.jd.com/7.html?a";
+    FeedEntry priced = feedDeal("2", ApplePhone);
+    priced.xspt = "值值值";
+    priced.jiage = "¥50";
+    priced.zhidalianjie = "https://item.jd.com/7.html?b";
+    service.setFeed({unpriced, priced});
+    addRule(ruleRow("苹果", "即时达|K"));
+    EXPECT_EQ(cycle().runMonitorPass({}).alertsSent, 1);
+    ASSERT_EQ(pushes.received().size(), 1u);
+    EXPECT_NE(pushes.received()[0].text.find("¥50\r\n同款：白菜哦\r\n"), std::string::npos)
+        << pushes.received()[0].text;
+}
+
 TEST_F(MonitorCycleTest, NewDealsUpToTheLastSeenOneAndAFailedFeedForgetsNothing)
 {
     addRule(ruleRow("苹果", "即时达|K"));

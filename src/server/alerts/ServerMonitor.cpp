@@ -203,14 +203,15 @@ bool ServerMonitor::pushDeal(const StoredDeal& stored, std::span<const StoredDea
     // The item's posts stored after this one in the same look, with their
     // facts: a rule alerts the item once, at its lowest price in the look.
     std::vector<monitor::DealFacts> laterPosts;
-    if (!item.empty() && facts.price)
+    if (!item.empty())
         for (std::size_t next = 0; next < later.size(); ++next)
             if (laterItems[next] == item && !lookedAt_.contains(later[next].id))
                 laterPosts.push_back(monitor::DealFacts::of(later[next].deal));
     const auto undercut = [&](const StoredRule& rule) {
         const monitor::RuleView view = RuleIndex::viewOf(rule);
         return std::any_of(laterPosts.begin(), laterPosts.end(), [&](const monitor::DealFacts& next) {
-            return next.price && *next.price < *facts.price && monitor::matchesRule(view, next);
+            // A post without a price waits for any post with one.
+            return next.price && (!facts.price || *next.price < *facts.price) && monitor::matchesRule(view, next);
         });
     };
 
