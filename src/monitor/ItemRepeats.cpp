@@ -52,10 +52,17 @@ RepeatLimits RepeatLimits::fromSettings(const settings::Settings& settings)
     const std::optional<double> hours = numberOf(settings.value("RepeatWindowHours"));
     if (hours && *hours >= 0 && *hours <= MaxWindowHours && *hours == std::floor(*hours))
         limits.windowHours = static_cast<int>(*hours);
-    const std::optional<double> drop = numberOf(settings.value("RepeatDrop"));
-    if (drop && *drop >= 0 && *drop <= 100)
+    if (const std::optional<double> drop = readDrop(settings.value("RepeatDrop")))
         limits.dropPercent = *drop;
     return limits;
+}
+
+std::optional<double> RepeatLimits::readDrop(std::string_view text)
+{
+    const std::optional<double> drop = numberOf(text);
+    if (!drop || *drop < 0 || *drop > 100)
+        return std::nullopt;
+    return drop;
 }
 
 std::string dealItem(const FeedDeal& deal)

@@ -38,6 +38,9 @@ struct RepeatLimits {
     /// 8760) and RepeatDrop (a percentage from 0 to 100, "5", "2.5" or "5%");
     /// anything else gives the default.
     static RepeatLimits fromSettings(const settings::Settings& settings);
+    /// A RepeatDrop value as a percentage from 0 to 100; none when it is
+    /// not one.
+    static std::optional<double> readDrop(std::string_view text);
     std::int64_t windowMs() const { return std::int64_t{windowHours} * 3'600'000; }
 };
 

@@ -1,5 +1,6 @@
 #include "server/ServiceSettings.h"
 
+#include "monitor/ItemRepeats.h"
 #include "settings/IniDocument.h"
 #include "util/text/AsciiText.h"
 
@@ -87,6 +88,9 @@ ServiceSettings ServiceSettings::parse(std::string_view iniText)
                                        "not a whole number from " + std::to_string(number.lowest) + " to "
                                            + std::to_string(number.highest)});
     }
+    if (const std::optional<std::string> drop = ini.value(settings::SettingsSection, "RepeatDrop");
+        drop && !monitor::RepeatLimits::readDrop(*drop))
+        loaded.problems.push_back({"RepeatDrop", *drop, "not a percentage from 0 to 100"});
     for (const auto& [key, value] : ini.entries(settings::SettingsSection))
         if (!knownKey(key))
             loaded.problems.push_back({key, "", "unknown setting"});

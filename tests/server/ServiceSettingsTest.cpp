@@ -30,6 +30,8 @@ TEST(ServiceSettings, NamesEachUnusableValueAndKeepsItsDefault)
         {"MaxRulesPerMachine", "1234567890123456789"},
         {"MaxBodyBytes", "99999999999999999999"},
         {"MaxPushesPerHour", "1234567890123456789"},
+        {"RepeatWindowHours", "a week"},
+        {"RepeatDrop", "120%"},
         {"ServiceThreads", "1"},
         {"LeaseSeconds", "5 min"},
         {"TrustedProxies", "10.0.0.0/33"},
