@@ -5,12 +5,16 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <regex>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace tessaro::server::bench {
 
@@ -231,6 +235,69 @@ long statusKilobytes(pid_t pid, const std::string& field)
             return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     }
     return -1;
+}
+
+std::string findProgram(const std::string& program)
+{
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    path += ":/usr/local/sbin:/usr/sbin:/sbin:/usr/local/bin:/usr/bin";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::filesystem::path candidate = std::filesystem::path(path.substr(start, end - start)) / program;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
+
+namespace {
+
+long sumOfNumbers(const std::string& text)
+{
+    long sum = 0;
+    const std::regex number("[0-9]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        sum += std::stol(it->str());
+    return sum;
+}
+
+} // namespace
+
+LoadFigures runLoad(const std::string& wrk, const std::string& url, int clients, int seconds,
+                    const std::string& header)
+{
+    std::vector<std::string> args{"-t2", "-c" + std::to_string(clients), "-d" + std::to_string(seconds) + "s",
+                                  "--timeout", "10s"};
+    if (!header.empty())
+        args.insert(args.end(), {"-H", header});
+    args.push_back(url);
+    const tessaro::test::ChildResult result = tessaro::test::runChild(wrk, args);
+    LoadFigures figures;
+    std::smatch found;
+    if (result.exitCode != 0 || !std::regex_search(result.out, found, std::regex("Requests/sec:\\s*([0-9.]+)"))) {
+        std::cerr << "wrk failed on " << url << ":\n" << result.out << result.err;
+        return figures;
+    }
+    figures.ran = true;
+    figures.requestsPerSecond = std::stod(found[1].str());
+    if (std::regex_search(result.out, found, std::regex("Latency\\s+(\\S+)")))
+        figures.latency = found[1].str();
+    if (std::regex_search(result.out, found, std::regex("Transfer/sec:\\s*(\\S+)")))
+        figures.transfer = found[1].str();
+    if (std::regex_search(result.out, found, std::regex("Non-2xx or 3xx responses:\\s*([0-9]+)")))
+        figures.failures += std::stol(found[1].str());
+    if (std::regex_search(result.out, found, std::regex("Socket errors:([^\\n]*)")))
+        figures.failures += sumOfNumbers(found[1].str());
+    return figures;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace tessaro::server::bench

@@ -86,4 +86,24 @@ std::optional<std::string> loopbackGet(int port, const std::string& path);
 /// A field of /proc/PID/status in kB ("VmHWM", "VmRSS"); -1 when unknown.
 long statusKilobytes(pid_t pid, const std::string& field);
 
+/// The path of `program` on PATH, or in the system folders root's PATH has
+/// and a user's may not (nginx is in /usr/sbin); empty when there is none.
+std::string findProgram(const std::string& program);
+
+/// What one run of wrk measured.
+struct LoadFigures {
+    double requestsPerSecond = 0;
+    std::string latency;  ///< wrk's average latency text
+    std::string transfer; ///< wrk's bytes per second text
+    long failures = 0;    ///< answers other than 2xx/3xx, and socket errors
+    bool ran = false;
+};
+
+/// Runs wrk on `url` with two threads, `clients` kept-alive connections for
+/// `seconds`, and `header` ("Name: value") on every request when not empty.
+LoadFigures runLoad(const std::string& wrk, const std::string& url, int clients, int seconds,
+                    const std::string& header = {});
+
+double median(std::vector<double> values);
+
 } // namespace tessaro::server::bench

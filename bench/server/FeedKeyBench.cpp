@@ -61,58 +61,6 @@ std::optional<Options> parseOptions(int argc, char* argv[])
     return options;
 }
 
-std::string findWrk()
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    folders += ":/usr/bin:/usr/local/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/wrk";
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-struct Load {
-    double requestsPerSecond = 0;
-    long failures = 0; // answers other than 2xx/3xx, and socket errors
-    bool ran = false;
-};
-
-Load runLoad(const std::string& wrk, const std::string& url, const std::string& header, const Options& options)
-{
-    std::vector<std::string> args{"-t2", "-c" + std::to_string(options.clients),
-                                  "-d" + std::to_string(options.seconds) + "s", "--timeout", "10s"};
-    if (!header.empty())
-        args.insert(args.end(), {"-H", header});
-    args.push_back(url);
-    const tessaro::test::ChildResult result = tessaro::test::runChild(wrk, args);
-    Load load;
-    std::smatch found;
-    if (result.exitCode != 0 || !std::regex_search(result.out, found, std::regex("Requests/sec:\\s*([0-9.]+)"))) {
-        std::cerr << "wrk failed on " << url << ":\n" << result.out << result.err;
-        return load;
-    }
-    load.ran = true;
-    load.requestsPerSecond = std::stod(found[1].str());
-    if (std::regex_search(result.out, found, std::regex("Non-2xx or 3xx responses:\\s*([0-9]+)")))
-        load.failures += std::stol(found[1].str());
-    if (std::regex_search(result.out, found, std::regex("Socket errors:[^0-9]*([0-9]+)")))
-        load.failures += std::stol(found[1].str());
-    return load;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // A data directory with the benchmark's deals; with `keyed`, reading needs
 // a key and `key` is set to one made in its store.
 bool prepare(const std::filesystem::path& dataDirectory, const Options& options, bool keyed, std::string& key)
@@ -131,7 +79,7 @@ bool prepare(const std::filesystem::path& dataDirectory, const Options& options,
 
 int run(const Options& options)
 {
-    const std::string wrk = findWrk();
+    const std::string wrk = findProgram("wrk");
     if (wrk.empty()) {
         std::cerr << "bench_server_feed_keys needs wrk: run scripts/bench\n";
         return 1;
@@ -163,16 +111,18 @@ int run(const Options& options)
     std::vector<double> keyedRates;
     long failures = 0;
     const auto openLoad = [&] {
-        return runLoad(wrk, "http://127.0.0.1:" + std::to_string(open.port()) + feedPath, "", options);
+        return runLoad(wrk, "http://127.0.0.1:" + std::to_string(open.port()) + feedPath, options.clients,
+                       options.seconds);
     };
     const auto keyedLoad = [&] {
-        return runLoad(wrk, "http://127.0.0.1:" + std::to_string(keyed.port()) + feedPath, header, options);
+        return runLoad(wrk, "http://127.0.0.1:" + std::to_string(keyed.port()) + feedPath, options.clients,
+                       options.seconds, header);
     };
     for (int round = 1; round <= options.rounds; ++round) {
         // Each goes first in every other round, so that neither always
         // meets the machine as the other left it.
-        Load openRun;
-        Load keyedRun;
+        LoadFigures openRun;
+        LoadFigures keyedRun;
         if (round % 2 == 1) {
             openRun = openLoad();
             keyedRun = keyedLoad();

@@ -63,64 +63,6 @@ std::optional<Options> parseOptions(int argc, char* argv[])
     return options;
 }
 
-// The path of `program` on PATH, or in the system folders root's PATH has
-// and a user's may not (nginx is in /usr/sbin).
-std::string findProgram(const std::string& program)
-{
-    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    path += ":/usr/local/sbin:/usr/sbin:/sbin";
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find(':', start), path.size());
-        const std::filesystem::path candidate = std::filesystem::path(path.substr(start, end - start)) / program;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
-
-struct LoadFigures {
-    double requestsPerSecond = 0;
-    std::string latency;  // wrk's average latency text
-    std::string transfer; // wrk's bytes per second text
-    long failures = 0;    // answers other than 2xx/3xx, and socket errors
-    bool ran = false;
-};
-
-long sumOfNumbers(const std::string& text)
-{
-    long sum = 0;
-    const std::regex number("[0-9]+");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        sum += std::stol(it->str());
-    return sum;
-}
-
-LoadFigures runLoad(const std::string& wrk, const std::string& url, const Options& options)
-{
-    const tessaro::test::ChildResult result =
-        tessaro::test::runChild(wrk, {"-t2", "-c" + std::to_string(options.clients),
-                                      "-d" + std::to_string(options.seconds) + "s", "--timeout", "10s", url});
-    LoadFigures figures;
-    std::smatch found;
-    if (result.exitCode != 0 || !std::regex_search(result.out, found, std::regex("Requests/sec:\\s*([0-9.]+)"))) {
-        std::cerr << "wrk failed on " << url << ":\n" << result.out << result.err;
-        return figures;
-    }
-    figures.ran = true;
-    figures.requestsPerSecond = std::stod(found[1].str());
-    if (std::regex_search(result.out, found, std::regex("Latency\\s+(\\S+)")))
-        figures.latency = found[1].str();
-    if (std::regex_search(result.out, found, std::regex("Transfer/sec:\\s*(\\S+)")))
-        figures.transfer = found[1].str();
-    if (std::regex_search(result.out, found, std::regex("Non-2xx or 3xx responses:\\s*([0-9]+)")))
-        figures.failures += std::stol(found[1].str());
-    if (std::regex_search(result.out, found, std::regex("Socket errors:([^\\n]*)")))
-        figures.failures += sumOfNumbers(found[1].str());
-    return figures;
-}
-
 std::string nginxConfig(const std::filesystem::path& prefix, int port, const Options& options)
 {
     const std::string p = prefix.string();
@@ -219,13 +161,6 @@ private:
     bool ready_ = false;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 int run(const Options& options)
 {
     const std::string wrk = findProgram("wrk");
@@ -268,10 +203,10 @@ int run(const Options& options)
     std::vector<double> theirs;
     long failures = 0;
     for (int round = 1; round <= options.rounds; ++round) {
-        const LoadFigures ourRun =
-            runLoad(wrk, "http://127.0.0.1:" + std::to_string(service.port()) + feedPath, options);
-        const LoadFigures staticRun =
-            runLoad(wrk, "http://127.0.0.1:" + std::to_string(staticFeed.port()) + feedPath, options);
+        const LoadFigures ourRun = runLoad(wrk, "http://127.0.0.1:" + std::to_string(service.port()) + feedPath,
+                                           options.clients, options.seconds);
+        const LoadFigures staticRun = runLoad(wrk, "http://127.0.0.1:" + std::to_string(staticFeed.port()) + feedPath,
+                                              options.clients, options.seconds);
         if (!ourRun.ran || !staticRun.ran)
             return 1;
         ours.push_back(ourRun.requestsPerSecond);
