@@ -100,15 +100,20 @@ protected:
     ServiceLog log{logText};
 };
 
+// The upload hook of a scheduler made after the service: uploads queue their
+// words with whichever scheduler `current` points at.
+decltype(ServiceHooks::rulesUploaded) queueingInto(ScrapeScheduler*& current)
+{
+    return [&current](const std::string& machineId, const std::string& keyName, const std::vector<StoredRule>& rules,
+                      const std::string& client) { return current->queueRules(machineId, keyName, rules, client); };
+}
+
 TEST_F(ScrapeSchedulerTest, TheFirstFeedAfterANewRuleWordHoldsTheDealsTheSitesListForIt)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
-                                     const std::vector<StoredRule>& rules, const std::string& client) {
-        return current->queueRules(machineId, keyName, rules, client);
-    };
+    hooks.rulesUploaded = queueingInto(current);
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -155,10 +160,7 @@ TEST_F(ScrapeSchedulerTest, AFeedThatStopsWaitingForASlowSiteHoldsTheOtherSitesD
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
-                                     const std::vector<StoredRule>& rules, const std::string& client) {
-        return current->queueRules(machineId, keyName, rules, client);
-    };
+    hooks.rulesUploaded = queueingInto(current);
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), ""));
@@ -207,10 +209,7 @@ TEST_F(ScrapeSchedulerTest, WordsOfRemovedRulesAreScrapedNoMore)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
-                                     const std::vector<StoredRule>& rules, const std::string& client) {
-        return current->queueRules(machineId, keyName, rules, client);
-    };
+    hooks.rulesUploaded = queueingInto(current);
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "奶粉")));
@@ -431,10 +430,7 @@ TEST_F(ScrapeSchedulerTest, AnUploadOfManyNewWordsHoldsOnlyItsOwnClientsFeed)
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
     hooks.beforeFeed = [&current](const std::string& client) { current->waitForNewWords(client); };
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
-                                     const std::vector<StoredRule>& rules, const std::string& client) {
-        return current->queueRules(machineId, keyName, rules, client);
-    };
+    hooks.rulesUploaded = queueingInto(current);
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
@@ -475,10 +471,7 @@ TEST_F(ScrapeSchedulerTest, AnUploadPastTheScrapeQueuesBoundIsRefusedAndChangesN
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
-                                     const std::vector<StoredRule>& rules, const std::string& client) {
-        return current->queueRules(machineId, keyName, rules, client);
-    };
+    hooks.rulesUploaded = queueingInto(current);
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler::Options options = optionsFrom(settingsWith(six.settingsText(), "奶粉"));
@@ -513,10 +506,7 @@ TEST_F(ScrapeSchedulerTest, TheScrapeQueueTakesTurnsBetweenKeys)
 {
     ScrapeScheduler* current = nullptr;
     ServiceHooks hooks;
-    hooks.rulesUploaded = [&current](const std::string& machineId, const std::string& keyName,
-                                     const std::vector<StoredRule>& rules, const std::string& client) {
-        return current->queueRules(machineId, keyName, rules, client);
-    };
+    hooks.rulesUploaded = queueingInto(current);
     RunningService service({}, hooks, &clock);
     ASSERT_TRUE(service.running());
     ScrapeScheduler scheduler(service.store(), log, clock, optionsFrom(settingsWith(six.settingsText(), "")));
