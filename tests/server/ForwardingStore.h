@@ -24,6 +24,10 @@ public:
     {
         return store_.machineOwner(machineId);
     }
+    StoreResult<std::map<std::string, std::string, std::less<>>> machineOwners() override
+    {
+        return store_.machineOwners();
+    }
     StoreResult<bool> addAccessKey(const AccessKeyRecord& key) override { return store_.addAccessKey(key); }
     StoreResult<std::vector<AccessKeyRecord>> accessKeys() override { return store_.accessKeys(); }
     StoreResult<bool> revokeAccessKey(std::string_view name, StoreTime now) override

@@ -575,6 +575,9 @@ TYPED_TEST(ServiceStoreTest, AMachineIdBelongsToTheFirstKeyThatUploadsForIt)
     EXPECT_EQ(*store.replaceOwnedRules("m1", "b", 5, {rule("x", "息知|k")}, 5), RulesChange::OwnedByAnother);
     EXPECT_TRUE(store.rulesOf("m1")->empty());
     EXPECT_EQ(*store.machineOwner("m1"), "a");
+    const auto owners = store.machineOwners();
+    ASSERT_TRUE(owners) << owners.error();
+    EXPECT_EQ(*owners, (std::map<std::string, std::string, std::less<>>{{"m1", "a"}, {"m2", "a"}, {"old", "b"}}));
 
     ASSERT_TRUE(*store.addAccessKey(newKey("a", *makeAccessKey(), 1)));
     EXPECT_EQ(store.accessKeys()->at(0).machines, 2);

@@ -157,19 +157,17 @@ bool ScrapeScheduler::reconcileWords()
         log_.error("cannot read the stored rules: " + rules.error());
         return false;
     }
+    const auto keyOfMachine = store_.machineOwners();
+    if (!keyOfMachine) {
+        log_.error("cannot read who holds the stored rules: " + keyOfMachine.error());
+        return false;
+    }
     std::map<std::string, std::vector<StoredRule>> byOwner;
-    std::map<std::string, std::string, std::less<>> keyOfMachine;
     for (StoredRule& rule : std::move(rules).value()) {
-        auto known = keyOfMachine.find(rule.machineId);
-        if (known == keyOfMachine.end()) {
-            const auto owner = store_.machineOwner(rule.machineId);
-            if (!owner) {
-                log_.error("cannot read who holds the stored rules: " + owner.error());
-                return false;
-            }
-            known = keyOfMachine.emplace(rule.machineId, owner->value_or("")).first;
-        }
-        byOwner[ownerOfRules(rule.machineId, known->second)].push_back(std::move(rule));
+        const auto key = keyOfMachine->find(rule.machineId);
+        const std::string_view keyName =
+            key == keyOfMachine->end() ? std::string_view() : std::string_view(key->second);
+        byOwner[ownerOfRules(rule.machineId, keyName)].push_back(std::move(rule));
     }
     std::vector<std::pair<std::string, std::vector<std::string>>> owners;
     owners.reserve(byOwner.size());

@@ -4,6 +4,8 @@
 #include "server/store/StoreResult.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +85,8 @@ public:
                                                        StoreTime now) = 0;
     /// The name of the key that holds `machineId`; nothing when none does.
     virtual StoreResult<std::optional<std::string>> machineOwner(std::string_view machineId) = 0;
+    /// Every machine id a key holds, with that key's name.
+    virtual StoreResult<std::map<std::string, std::string, std::less<>>> machineOwners() = 0;
 
     // Access keys.
     /// Keeps a new key (name, salt, digest, created; not revoked). False when

@@ -520,6 +520,16 @@ StoreResult<std::optional<std::string>> SqlStore::machineOwner(std::string_view 
     return outcome(why, std::move(owner));
 }
 
+StoreResult<std::map<std::string, std::string, std::less<>>> SqlStore::machineOwners()
+{
+    std::map<std::string, std::string, std::less<>> owners;
+    const std::string why = read([&](SqlConnection& db) {
+        return eachRow(db, sql::MachineOwners, {}, "read machine owners",
+                       [&](const SqlStatement& row) { owners.emplace(row.text(0), row.text(1)); });
+    });
+    return outcome(why, std::move(owners));
+}
+
 StoreResult<bool> SqlStore::addAccessKey(const AccessKeyRecord& key)
 {
     const auto added =

@@ -49,6 +49,7 @@ public:
     StoreResult<RulesChange> replaceOwnedRules(std::string_view machineId, std::string_view keyName, int maxMachines,
                                                const std::vector<StoredRule>& rules, StoreTime now) override;
     StoreResult<std::optional<std::string>> machineOwner(std::string_view machineId) override;
+    StoreResult<std::map<std::string, std::string, std::less<>>> machineOwners() override;
 
     StoreResult<bool> addAccessKey(const AccessKeyRecord& key) override;
     StoreResult<std::vector<AccessKeyRecord>> accessKeys() override;

@@ -85,6 +85,7 @@ inline constexpr std::string_view RulesOfKeyTail =
     " ORDER BY machine_id, position";
 
 inline constexpr std::string_view MachineOwner = "SELECT key_name FROM machine_owners WHERE machine_id = ?";
+inline constexpr std::string_view MachineOwners = "SELECT machine_id, key_name FROM machine_owners";
 inline constexpr std::string_view MachinesOfKey = "SELECT COUNT(*) FROM machine_owners WHERE key_name = ?";
 /// Chooses the key's row so that the transaction holds it (the dialect's
 /// lockRows is appended): uploads of one key claim machine ids one after
